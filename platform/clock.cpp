@@ -1,0 +1,143 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/session.h"
+
+namespace pc {
+
+Clock clock;
+
+namespace {
+
+// Costs in emulated nanoseconds at 100 % speed. The machine they model is a
+// 386DX at 33 MHz with a 16-bit ISA VGA card, running code compiled by a
+// 1990s Pascal compiler: a BIOS call costs tens of microseconds, an ISA
+// video access about a microsecond, and a loop iteration around a
+// frame-buffer write as much again.
+constexpr std::int64_t kBaseCost[static_cast<int>(Service::kCount)] = {
+    800,      // kKeyTest: call, CLI, two word loads, STI, compare
+    2000,     // kKeyRead: INT 16h
+    25000,    // kPixelRead: INT 10h function 0Dh, address arithmetic in ROM
+    1500,     // kFrameWrite: ISA byte write plus the caller's loop and index work
+    250,      // kFrameCopy: REP MOVSW to ISA memory, per byte
+    1000,     // kTextWrite: ISA byte write
+    1000,     // kPortOut: OUT to the DAC
+    1000,     // kPortIn: IN from the status register
+    2000,     // kRandom: 32-bit multiply in 16-bit code
+    40000,    // kConsoleChar: DOS write through the BIOS teletype
+    5000000,  // kModeSet: INT 10h function 00h, clearing video memory
+    200000,   // kDosCall: INT 21h file or memory service
+    500,      // kFileByte: disk read, per byte
+};
+
+std::int64_t Floor(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The refresh period that `time` lies in.
+std::int64_t PeriodOf(std::int64_t time) {
+  return Floor(time * kRefreshDenominator, kRefreshNumerator);
+}
+
+}  // namespace
+
+bool InRetrace(std::int64_t time) {
+  return PeriodStart(PeriodOf(time) + 1) - time <= kRetraceLength;
+}
+
+std::int64_t NextRetraceChange(std::int64_t time) {
+  const std::int64_t end = PeriodStart(PeriodOf(time) + 1);
+  const std::int64_t start = end - kRetraceLength;
+  return time < start ? start : end;
+}
+
+void SetSpeed(int speedPercent) {
+  for (int i = 0; i < static_cast<int>(Service::kCount); ++i) {
+    const std::int64_t cost = kBaseCost[i] * 100 / speedPercent;
+    clock.cost[i] = cost > 0 ? cost : 1;
+  }
+}
+
+void ChargeMany(Service service, std::int64_t count) {
+  clock.calls += static_cast<std::uint64_t>(count);
+  AdvanceTo(machine.time + clock.cost[static_cast<int>(service)] * count);
+}
+
+void AdvanceTo(std::int64_t time) {
+  while (clock.nextEvent <= time) {
+    if (machine.time < clock.nextEvent) machine.time = clock.nextEvent;
+    PassEvents();
+  }
+  machine.time = time;
+}
+
+namespace {
+
+void HoldToWallClock() {
+  using namespace std::chrono;
+  const std::int64_t wallNow = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+  const std::int64_t due = session.wallStart + machine.time;
+  // More than two refreshes behind: start again from now rather than
+  // catching up with a burst of frames.
+  if (wallNow - due > 2 * PeriodStart(1)) {
+    session.wallStart = wallNow - machine.time;
+    return;
+  }
+  if (due > wallNow) std::this_thread::sleep_until(steady_clock::time_point(nanoseconds(due)));
+}
+
+void ShowRefresh() {
+  ++machine.refreshes;
+  host::Display* display = session.display;
+  if (display != nullptr) {
+    if (display->Paced()) HoldToWallClock();
+    display->Show(machine);
+  }
+  for (host::Observer* observer : session.observers) observer->Refresh(machine);
+  if (display != nullptr) {
+    std::vector<std::uint16_t> keys;
+    display->TakeKeys(keys);
+    for (std::uint16_t key : keys) machine.keys.Push(key);
+    int status = 0;
+    if (display->EndRequested(status)) throw EndOfRun{status};
+  }
+}
+
+constexpr std::uint16_t kScriptedKey = 0x3920;  // the space bar
+
+std::int64_t NextEventTime() {
+  std::int64_t next = RetraceStart(machine.refreshes + 1);
+  if (!session.scriptedKeys.empty() && session.scriptedKeys.front() < next) next = session.scriptedKeys.front();
+  if (session.timeout >= 0 && session.timeout < next) next = session.timeout;
+  return next;
+}
+
+}  // namespace
+
+void PassEvents() {
+  const std::int64_t now = machine.time;
+  while (clock.nextEvent <= now) {
+    const std::int64_t at = clock.nextEvent;
+    machine.time = at;
+    if (session.timeout >= 0 && at >= session.timeout) throw EndOfRun{124};
+    while (!session.scriptedKeys.empty() && session.scriptedKeys.front() <= at) {
+      session.scriptedKeys.pop_front();
+      machine.keys.Push(kScriptedKey);
+    }
+    if (at >= RetraceStart(machine.refreshes + 1)) ShowRefresh();
+    clock.nextEvent = NextEventTime();
+  }
+  machine.time = now;
+}
+
+void StartClock() {
+  using namespace std::chrono;
+  machine.time = 0;
+  machine.refreshes = 0;
+  session.wallStart = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+  clock.nextEvent = NextEventTime();
+  // Keys scripted at time 0 are already waiting at start.
+  if (clock.nextEvent <= 0) PassEvents();
+}
+
+}  // namespace pc

@@ -1,0 +1,77 @@
+// Emulated time. Nothing in the programs measures time: they pace
+// themselves by busy polls, retrace waits and delays. Every service of the
+// virtual PC therefore advances this clock by its cost, and the refresh
+// schedule of the display is a pure function of the clock.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+enum class Service : std::uint8_t {
+  kKeyTest,       // keystroke waiting test (BIOS buffer head against tail)
+  kKeyRead,       // keystroke read
+  kPixelRead,     // video BIOS read-pixel call
+  kFrameWrite,    // one frame-buffer byte, with the loop around it
+  kFrameCopy,     // per byte of a block copy into the frame buffer
+  kTextWrite,     // one text-screen byte
+  kPortOut,       // an OUT to a VGA port
+  kPortIn,        // an IN from a VGA port
+  kRandom,        // one draw of the run-time's random generator
+  kConsoleChar,   // one character through DOS or the run-time's console
+  kModeSet,       // video BIOS set-mode call
+  kDosCall,       // a DOS file or memory service
+  kFileByte,      // per byte read from a file
+  kCount
+};
+
+// A display refresh lasts 800 x 449 pixel clocks of 25.175 MHz:
+// 14368000000 / 1007 ns = 14.2681 ms (70.086 Hz).
+constexpr std::int64_t kRefreshNumerator = 14368000000;
+constexpr std::int64_t kRefreshDenominator = 1007;
+// The retrace bit is set for the last 63.6 us of every refresh period.
+constexpr std::int64_t kRetraceLength = 63600;
+
+// Start of refresh period n (n >= 0), in emulated ns.
+constexpr std::int64_t PeriodStart(std::int64_t n) {
+  return n * kRefreshNumerator / kRefreshDenominator;
+}
+// The n-th retrace (n >= 1) begins here; the display shows refresh n then.
+constexpr std::int64_t RetraceStart(std::int64_t n) { return PeriodStart(n) - kRetraceLength; }
+// The retrace bit as a pure function of the time.
+bool InRetrace(std::int64_t time);
+// The first instant after `time` at which the retrace bit changes.
+std::int64_t NextRetraceChange(std::int64_t time);
+
+// Something happens at a known emulated time: a retrace starts, a scripted
+// key arrives, the run times out. The clock calls this when it passes it.
+struct Clock {
+  std::int64_t cost[static_cast<int>(Service::kCount)] = {};
+  std::int64_t nextEvent = 0;
+  std::uint64_t calls = 0;  // services charged so far (tells polls in a row)
+};
+extern Clock clock;
+
+// Sets the cost table for a machine running at `speedPercent` of the default.
+void SetSpeed(int speedPercent);
+
+// Handles every event due at or before machine.time (retraces, keys, the
+// time-out) and sets clock.nextEvent; defined by the run-time.
+void PassEvents();
+
+// Advances the clock by a service's cost.
+inline void Charge(Service service) {
+  ++clock.calls;
+  machine.time += clock.cost[static_cast<int>(service)];
+  if (machine.time >= clock.nextEvent) PassEvents();
+}
+
+// Advances by a count of the same service at once (block copies).
+void ChargeMany(Service service, std::int64_t count);
+
+// Advances to emulated time `time`, passing every event on the way.
+void AdvanceTo(std::int64_t time);
+
+}  // namespace pc

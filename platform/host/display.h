@@ -1,0 +1,73 @@
+// What shows the virtual PC to a person: a window, a terminal, or nothing.
+// The platform calls a display at every refresh (the start of a vertical
+// retrace) with the machine as it is at that instant, and asks it for the
+// keystrokes that the person typed. A display never changes the machine.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace host {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // A program selected a video mode (called after the switch).
+  virtual void ModeSet(const pc::Machine& machine) { (void)machine; }
+
+  // Refresh number machine.refreshes begins: show the machine as it is.
+  // The clock has already held emulated time to the wall clock when
+  // Paced() is true.
+  virtual void Show(const pc::Machine& machine) = 0;
+
+  // Appends the keystrokes (scan code high, ASCII low) that arrived since
+  // the last call, in arrival order.
+  virtual void TakeKeys(std::vector<std::uint16_t>& keys) { (void)keys; }
+
+  // True once the person asked to end the run (window closed, Ctrl-C);
+  // `status` is then the exit status to end with.
+  virtual bool EndRequested(int& status) const {
+    (void)status;
+    return false;
+  }
+
+  // True when emulated time must be held to the wall clock.
+  virtual bool Paced() const { return false; }
+
+  // The run ends: restore whatever the host needs (terminal modes, the
+  // window). Called once, before the final text screen is written out.
+  virtual void Finish(const pc::Machine& machine) { (void)machine; }
+
+  // True when the display has already left the final text screen where
+  // the person sees it (so the platform need not write it out again).
+  virtual bool ShowsFinalText() const { return false; }
+};
+
+// Something else that watches the machine at every refresh: snapshots,
+// recordings, tests.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void Refresh(const pc::Machine& machine) = 0;
+  // Just before a video mode switch (the machine still in the old mode).
+  virtual void BeforeModeSwitch(const pc::Machine& machine) { (void)machine; }
+  // The program has ended; the machine as it was left.
+  virtual void Exit(const pc::Machine& machine) { (void)machine; }
+};
+
+// The headless display: shows nothing. Its keyboard is standard input when
+// that is a terminal (raw mode, restored by Finish), else none.
+std::unique_ptr<Display> MakeNoDisplay();
+
+// A window (nullptr and `why` set when none can be opened).
+std::unique_ptr<Display> MakeWindowDisplay(std::string& why);
+
+// The terminal (nullptr and `why` set when standard output is no terminal).
+std::unique_ptr<Display> MakeTerminalDisplay(std::string& why);
+
+}  // namespace host

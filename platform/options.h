@@ -1,0 +1,46 @@
+// The host options: what the virtual PC takes out of the command line
+// before the program sees its DOS command tail.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+enum class DisplayChoice { kAuto, kWindow, kTerminal, kNone };
+enum class ConsoleChoice { kAuto, kScreen, kStdout };
+
+// A timed snapshot: at `seconds` of emulated time, or at refresh `refresh`.
+struct SnapshotTime {
+  std::optional<double> seconds;
+  std::int64_t refresh = 0;
+};
+
+struct HostOptions {
+  DisplayChoice display = DisplayChoice::kAuto;
+  int speedPercent = 100;
+  std::optional<std::uint32_t> seed;
+  std::vector<double> keys;  // scripted keystrokes, emulated seconds
+  std::optional<double> timeout;
+  std::string timeoutText;  // the value as given, for the message
+  ConsoleChoice console = ConsoleChoice::kAuto;
+  std::string snapshotDir;
+  std::vector<SnapshotTime> snapshotAt;
+  std::int64_t snapshotEvery = 0;
+  std::string record;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> commandTail;  // everything else, in order
+};
+
+// Parses argv[1..]; returns an error message for a bad value of a host
+// option, nullopt when all is well.
+std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args,
+                                            HostOptions& options);
+
+// The host usage text for --help.
+std::string HostUsage(const std::string& program);
+
+}  // namespace pc

@@ -1,0 +1,37 @@
+// The run in progress: what the start-up built around the machine (the
+// display, the observers, the scripted keystrokes, the time-out) and what
+// the clock's events act on.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/host/display.h"
+#include "platform/options.h"
+
+namespace pc {
+
+struct Session {
+  host::Display* display = nullptr;
+  std::vector<host::Observer*> observers;
+  std::deque<std::int64_t> scriptedKeys;  // arrival times, ascending
+  std::int64_t timeout = -1;              // emulated ns, or -1
+  std::int64_t wallStart = 0;             // host steady clock when time was 0, ns
+};
+extern Session session;
+
+// The run ends early: the time-out passed (status 124) or the person asked.
+struct EndOfRun {
+  int status;
+};
+
+// The program ended through Halt (status = exit code) or RunError.
+struct ProgramExit {
+  int status;
+};
+
+// Starts the clock at 0 with the events of the session.
+void StartClock();
+
+}  // namespace pc

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/dos.h"
 #include "platform/host/fonts.h"
 #include "platform/pc.h"
 
@@ -92,7 +93,7 @@ void ToHost(std::string_view text) {
   consoleRouting.wentToHost = true;
   errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (!written || std::fflush(out) != 0) RunError(errno == EBADF ? 6 : 101);
+  if (!written || std::fflush(out) != 0) RaiseRunError(errno == EBADF ? 6 : 101, RunTimeUnit::kConsole);
 }
 
 }  // namespace

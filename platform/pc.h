@@ -111,7 +111,4 @@ std::uint8_t* GetMem(std::uint16_t size);
 // Ends the program with an exit code.
 [[noreturn]] void Halt(std::uint8_t code);
 
-// Ends the program with the run-time's error report "Runtime error N at ...".
-[[noreturn]] void RunError(std::uint16_t code);
-
 }  // namespace pc

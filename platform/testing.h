@@ -12,8 +12,8 @@
 namespace pc::testing {
 
 // A fresh machine as at program start (text mode, empty buffers, clock 0),
-// with no display and no observers; the random generator seeded with `seed`;
-// `commandTail` as the DOS command tail.
+// with no display and no observers, DOS standard output to the screen; the
+// random generator seeded with `seed`; `commandTail` as the DOS command tail.
 void ResetMachine(std::uint32_t seed = 1, const std::string& commandTail = {});
 
 // Replace Random(n) by a scripted source (empty function: the generator).
@@ -22,11 +22,7 @@ void SetRandomSource(std::function<std::uint16_t(std::uint16_t)> source);
 // A keystroke enters the BIOS buffer now.
 void PressKey(std::uint16_t key = 0x3920);
 
-// A keystroke enters the BIOS buffer at emulated time `nanoseconds`.
-void PressKeyAt(std::int64_t nanoseconds, std::uint16_t key = 0x3920);
-
-// What went to host standard output through DOS standard output (the
-// console is routed to this capture while testing).
-std::string TakeStdout();
+// A space-bar keystroke enters the BIOS buffer at emulated time `nanoseconds`.
+void PressKeyAt(std::int64_t nanoseconds);
 
 }  // namespace pc::testing

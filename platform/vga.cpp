@@ -53,6 +53,23 @@ constexpr std::array<std::uint8_t, 768> BuildDefaultDac() {
 
 const std::array<std::uint8_t, 768> kDefaultDac = BuildDefaultDac();
 
+namespace {
+
+void BlankTextScreen() {
+  for (std::size_t i = 0; i < kTextSize; i += 2) {
+    machine.text[i] = ' ';
+    machine.text[i + 1] = 0x07;
+  }
+}
+
+}  // namespace
+
+void PowerOn() {
+  machine = Machine{};
+  machine.dac = kDefaultDac;
+  BlankTextScreen();
+}
+
 void SetVideoMode(std::uint8_t mode) {
   for (host::Observer* observer : session.observers) observer->BeforeModeSwitch(machine);
   Charge(Service::kModeSet);
@@ -65,10 +82,7 @@ void SetVideoMode(std::uint8_t mode) {
   if (mode == kGraphicsMode) {
     machine.frame.fill(0);
   } else {
-    for (std::size_t i = 0; i < kTextSize; i += 2) {
-      machine.text[i] = ' ';
-      machine.text[i + 1] = 0x07;
-    }
+    BlankTextScreen();
   }
   if (session.display != nullptr) session.display->ModeSet(machine);
 }

@@ -1,0 +1,185 @@
+// DOS and the language run-time: delay, random numbers, the command tail,
+// file search and reading, the heap, exit and the run-time error report.
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/session.h"
+
+namespace pc {
+
+DosState dos;
+
+namespace {
+
+constexpr std::uint32_t kHeapSize = 560 * 1024;  // what a DOS 5 PC leaves free
+constexpr std::uint16_t kOutOfMemory = 203;
+constexpr std::uint16_t kDiskReadError = 100;
+
+std::deque<std::vector<std::uint8_t>> heapBlocks;
+std::vector<int> openFiles;  // host descriptors, by handle
+
+std::string Lower(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return result;
+}
+
+std::string Upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return result;
+}
+
+// A regular file, or a link to one: nothing else is a DOS file.
+bool IsOrdinaryFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// DOS matches names in any letter case. Of the host files whose names match,
+// the canonical capital spelling wins, then all small letters, then the
+// first other spelling in name order.
+std::optional<std::string> ResolveDosName(std::string_view name) {
+  for (const std::string& spelling : {Upper(name), Lower(name)})
+    if (IsOrdinaryFile(spelling)) return spelling;
+  std::vector<std::string> others;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    const std::string found = entry.path().filename().string();
+    if (Lower(found) == Lower(name) && IsOrdinaryFile(found)) others.push_back(found);
+  }
+  if (others.empty()) return std::nullopt;
+  return *std::min_element(others.begin(), others.end());
+}
+
+int HostDescriptor(FileHandle file) {
+  if (file < 0 || file >= static_cast<int>(openFiles.size()) || openFiles[file] < 0)
+    RaiseRunError(6, RunTimeUnit::kFiles);  // invalid handle
+  return openFiles[file];
+}
+
+}  // namespace
+
+std::uint16_t DosErrorOf(int error) {
+  switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EBADF: return 6;
+    default: return 5;  // access denied
+  }
+}
+
+[[noreturn]] void RaiseRunError(std::uint16_t code, RunTimeUnit unit) { throw RunTimeError{code, unit}; }
+
+std::string RunErrorReport(const RunTimeError& error) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %u at %04X:0000.", error.code,
+                static_cast<unsigned>(error.unit));
+  return line;
+}
+
+void CloseFiles() {
+  for (int descriptor : openFiles)
+    if (descriptor >= 0) close(descriptor);
+  openFiles.clear();
+  heapBlocks.clear();
+}
+
+void Delay(std::uint16_t milliseconds) { AdvanceTo(machine.time + std::int64_t{milliseconds} * 1000000); }
+
+void Randomize() {
+  if (dos.seed) {
+    dos.randSeed = *dos.seed;
+    return;
+  }
+  // The time of day in hundredths of a second, as DOS gives it.
+  using namespace std::chrono;
+  const auto now = system_clock::now().time_since_epoch();
+  dos.randSeed = static_cast<std::uint32_t>(duration_cast<milliseconds>(now).count() / 10 % 8640000);
+}
+
+std::uint16_t Random(std::uint16_t n) {
+  Charge(Service::kRandom);
+  if (dos.randomSource) return dos.randomSource(n);
+  // A linear congruential generator in fixed 32-bit arithmetic; the high
+  // bits, scaled to n, give the draw.
+  dos.randSeed = dos.randSeed * 1664525u + 1013904223u;
+  return static_cast<std::uint16_t>((std::uint64_t{dos.randSeed} * n) >> 32);
+}
+
+std::string FirstArgument() {
+  const std::string& tail = dos.commandTail;
+  const auto start = std::find_if(tail.begin(), tail.end(), [](char c) { return static_cast<unsigned char>(c) > 32; });
+  const auto end = std::find_if(start, tail.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+  return std::string(start, end);
+}
+
+std::uint16_t FindFirst(std::string_view name) {
+  Charge(Service::kDosCall);
+  return ResolveDosName(name) ? kDosOk : kDosNoMoreFiles;
+}
+
+FileHandle OpenFile(std::string_view name) {
+  Charge(Service::kDosCall);
+  const std::optional<std::string> path = ResolveDosName(name);
+  if (!path) RaiseRunError(kDosFileNotFound, RunTimeUnit::kFiles);
+  // Non-blocking, so that a file swapped for a FIFO after the search cannot
+  // hang the open; then only a regular file is accepted.
+  const int descriptor = open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) RaiseRunError(DosErrorOf(errno), RunTimeUnit::kFiles);
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    RaiseRunError(kDosFileNotFound, RunTimeUnit::kFiles);
+  }
+  openFiles.push_back(descriptor);
+  return static_cast<FileHandle>(openFiles.size() - 1);
+}
+
+std::uint32_t FileSize(FileHandle file) {
+  Charge(Service::kDosCall);
+  struct stat info {};
+  if (fstat(HostDescriptor(file), &info) != 0) RaiseRunError(DosErrorOf(errno), RunTimeUnit::kFiles);
+  return static_cast<std::uint32_t>(std::min<off_t>(info.st_size, 0xFFFFFFFF));
+}
+
+std::uint16_t BlockRead(FileHandle file, std::uint8_t* buffer, std::uint16_t count) {
+  Charge(Service::kDosCall);
+  const int descriptor = HostDescriptor(file);
+  std::uint16_t done = 0;
+  while (done < count) {
+    const ssize_t got = read(descriptor, buffer + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) RaiseRunError(kDiskReadError, RunTimeUnit::kFiles);
+    if (got == 0) break;
+    done = static_cast<std::uint16_t>(done + got);
+  }
+  ChargeMany(Service::kFileByte, done);
+  return done;
+}
+
+std::uint8_t* GetMem(std::uint16_t size) {
+  Charge(Service::kDosCall);
+  if (dos.heapUsed + size > kHeapSize) RaiseRunError(kOutOfMemory, RunTimeUnit::kHeap);
+  dos.heapUsed += size;
+  return heapBlocks.emplace_back(size).data();
+}
+
+[[noreturn]] void Halt(std::uint8_t code) { throw ProgramExit{code}; }
+
+}  // namespace pc

@@ -1,0 +1,42 @@
+// The DOS side of the run: the command tail, the random generator's state,
+// the heap, and the run-time's error report.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pc {
+
+struct DosState {
+  std::string commandTail;
+  std::optional<std::uint32_t> seed;  // --seed, else the time of day
+  std::uint32_t randSeed = 0;         // the generator's state
+  std::function<std::uint16_t(std::uint16_t)> randomSource;  // tests only
+  std::uint32_t heapUsed = 0;
+};
+extern DosState dos;
+
+// Where in the run-time a failure was found: shown as the segment of the
+// error report's code location.
+enum class RunTimeUnit : std::uint16_t { kConsole = 1, kFiles = 2, kHeap = 3 };
+
+// A run-time error ends the program: "Runtime error N at SSSS:OOOO."
+struct RunTimeError {
+  std::uint16_t code;
+  RunTimeUnit unit;
+};
+
+[[noreturn]] void RaiseRunError(std::uint16_t code, RunTimeUnit unit);
+
+// The DOS error code for a host errno.
+std::uint16_t DosErrorOf(int error);
+
+// The report line, without line end.
+std::string RunErrorReport(const RunTimeError& error);
+
+// Closes every file the program opened (at the end of a run).
+void CloseFiles();
+
+}  // namespace pc

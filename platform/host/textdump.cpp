@@ -1,0 +1,67 @@
+#include "platform/host/textdump.h"
+
+#include "platform/host/fonts.h"
+
+namespace host {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The PC's colour order (blue first) against ANSI's (red first).
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Light grey on black, the DOS default, is the terminal's own default, so
+// that the page reads on light and dark terminals alike.
+std::string Sgr(std::uint8_t attribute) {
+  if ((attribute & 0x7F) == 0x07) return "\x1b[0m";
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;
+  std::string sgr = "\x1b[0;";
+  sgr += std::to_string((foreground & 8 ? 90 : 30) + kAnsiOfPc[foreground & 7]);
+  sgr += background == 0 ? ";49" : ";" + std::to_string(40 + kAnsiOfPc[background]);
+  return sgr + "m";
+}
+
+bool Blank(std::uint8_t character) { return character == ' ' || character == 0; }
+
+}  // namespace
+
+std::string TextScreenLines(const pc::Machine& machine, bool colour) {
+  int rows = pc::kTextRows;
+  const auto rowLength = [&](int row) {
+    int length = pc::kTextColumns;
+    while (length > 0 && Blank(machine.text[pc::TextOffset(length - 1, row)])) --length;
+    return length;
+  };
+  while (rows > 0 && rowLength(rows - 1) == 0) --rows;
+  std::string out;
+  for (int row = 0; row < rows; ++row) {
+    int current = 0x07;
+    for (int column = 0; column < rowLength(row); ++column) {
+      const int offset = pc::TextOffset(column, row);
+      const std::uint8_t attribute = machine.text[offset + 1];
+      if (colour && (attribute & 0x7F) != current) {
+        out += Sgr(attribute);
+        current = attribute & 0x7F;
+      }
+      AppendUtf8(out, kCp437ToUnicode[machine.text[offset]]);
+    }
+    if (colour && current != 0x07) out += "\x1b[0m";
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace host

@@ -1,0 +1,199 @@
+// Host options: parsed into values at the edge, errors returned as text.
+#include "platform/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+namespace pc {
+
+namespace {
+
+using Error = std::optional<std::string>;
+
+// A decimal whole number within [low, high].
+template <typename T>
+std::optional<T> ParseWhole(std::string_view text, T low, T high) {
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// Decimal seconds: digits, optionally a point and more digits.
+std::optional<double> ParseSeconds(std::string_view text) {
+  const auto point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  const auto digits = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || !digits(whole) || !digits(fraction)) return std::nullopt;
+  if (point != std::string_view::npos && fraction.empty()) return std::nullopt;
+  if (whole.size() > 9) return std::nullopt;  // beyond any sensible run
+  return std::stod(std::string(text));
+}
+
+template <typename Item>
+Error ParseList(std::string_view text, const std::function<std::optional<Item>(std::string_view)>& parse,
+                std::vector<Item>& out) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view piece = text.substr(start, comma - start);
+    const std::optional<Item> item = parse(piece);
+    if (!item) return std::string(piece);
+    out.push_back(*item);
+    if (comma == std::string_view::npos) return std::nullopt;
+    start = comma + 1;
+  }
+}
+
+std::optional<SnapshotTime> ParseSnapshotTime(std::string_view text) {
+  if (!text.empty() && text[0] == 'f') {
+    const auto refresh = ParseWhole<std::int64_t>(text.substr(1), 1, 1'000'000'000);
+    if (!refresh) return std::nullopt;
+    return SnapshotTime{std::nullopt, *refresh};
+  }
+  const auto seconds = ParseSeconds(text);
+  if (!seconds) return std::nullopt;
+  return SnapshotTime{seconds, 0};
+}
+
+std::string Bad(std::string_view option, std::string_view value, std::string_view expected) {
+  return "bad value '" + std::string(value) + "' for " + std::string(option) + ": expected " +
+         std::string(expected);
+}
+
+using Handler = std::function<Error(std::string_view value, HostOptions& options)>;
+
+// Every option with a value, declared once: its name, what it takes, and
+// how it is stored.
+const std::map<std::string, Handler, std::less<>>& ValueOptions() {
+  static const std::map<std::string, Handler, std::less<>> options = {
+      {"--display",
+       [](std::string_view v, HostOptions& o) -> Error {
+         static const std::map<std::string_view, DisplayChoice> choices = {
+             {"auto", DisplayChoice::kAuto}, {"window", DisplayChoice::kWindow},
+             {"terminal", DisplayChoice::kTerminal}, {"none", DisplayChoice::kNone}};
+         const auto found = choices.find(v);
+         if (found == choices.end()) return Bad("--display", v, "window, terminal or none");
+         o.display = found->second;
+         return std::nullopt;
+       }},
+      {"--speed",
+       [](std::string_view v, HostOptions& o) -> Error {
+         const auto speed = ParseWhole<int>(v, 1, 100000);
+         if (!speed) return Bad("--speed", v, "a percentage from 1 to 100000");
+         o.speedPercent = *speed;
+         return std::nullopt;
+       }},
+      {"--seed",
+       [](std::string_view v, HostOptions& o) -> Error {
+         const auto seed = ParseWhole<std::uint32_t>(v, 0, UINT32_MAX);
+         if (!seed) return Bad("--seed", v, "a whole number from 0 to 4294967295");
+         o.seed = *seed;
+         return std::nullopt;
+       }},
+      {"--keys",
+       [](std::string_view v, HostOptions& o) -> Error {
+         if (ParseList<double>(v, ParseSeconds, o.keys)) return Bad("--keys", v, "times in seconds, T[,T...]");
+         std::sort(o.keys.begin(), o.keys.end());
+         return std::nullopt;
+       }},
+      {"--timeout",
+       [](std::string_view v, HostOptions& o) -> Error {
+         const auto seconds = ParseSeconds(v);
+         if (!seconds || *seconds <= 0) return Bad("--timeout", v, "a time in seconds above 0");
+         o.timeout = *seconds;
+         o.timeoutText = std::string(v);
+         return std::nullopt;
+       }},
+      {"--console",
+       [](std::string_view v, HostOptions& o) -> Error {
+         static const std::map<std::string_view, ConsoleChoice> choices = {
+             {"auto", ConsoleChoice::kAuto}, {"screen", ConsoleChoice::kScreen}, {"stdout", ConsoleChoice::kStdout}};
+         const auto found = choices.find(v);
+         if (found == choices.end()) return Bad("--console", v, "auto, screen or stdout");
+         o.console = found->second;
+         return std::nullopt;
+       }},
+      {"--snapshot-dir",
+       [](std::string_view v, HostOptions& o) -> Error {
+         if (v.empty()) return Bad("--snapshot-dir", v, "a folder");
+         o.snapshotDir = std::string(v);
+         return std::nullopt;
+       }},
+      {"--snapshot-at",
+       [](std::string_view v, HostOptions& o) -> Error {
+         if (ParseList<SnapshotTime>(v, ParseSnapshotTime, o.snapshotAt))
+           return Bad("--snapshot-at", v, "times T (seconds) or fN (refresh numbers), comma-separated");
+         return std::nullopt;
+       }},
+      {"--snapshot-every",
+       [](std::string_view v, HostOptions& o) -> Error {
+         const auto every = ParseWhole<std::int64_t>(v, 1, 1'000'000'000);
+         if (!every) return Bad("--snapshot-every", v, "a number of refreshes from 1");
+         o.snapshotEvery = *every;
+         return std::nullopt;
+       }},
+      {"--record",
+       [](std::string_view v, HostOptions& o) -> Error {
+         if (v.empty()) return Bad("--record", v, "a file name ending in .gif");
+         o.record = std::string(v);
+         return std::nullopt;
+       }},
+  };
+  return options;
+}
+
+}  // namespace
+
+std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args, HostOptions& options) {
+  for (const std::string& arg : args) {
+    if (arg == "--help") {
+      options.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      options.version = true;
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = std::string_view(arg).substr(0, equals);
+    const auto handler = ValueOptions().find(name);
+    if (handler == ValueOptions().end()) {
+      options.commandTail.push_back(arg);  // the program's own argument
+      continue;
+    }
+    if (equals == std::string::npos) return std::string(name) + " needs a value: " + std::string(name) + "=...";
+    if (Error error = handler->second(std::string_view(arg).substr(equals + 1), options)) return error;
+  }
+  const bool timedSnapshots = !options.snapshotAt.empty() || options.snapshotEvery > 0;
+  if (timedSnapshots && options.snapshotDir.empty()) return "--snapshot-at and --snapshot-every need --snapshot-dir";
+  return std::nullopt;
+}
+
+std::string HostUsage(const std::string& program) {
+  return "usage: " + program + " [host options] [program arguments]\n"
+         "\n"
+         "Host options (everything else goes to the program's DOS command tail):\n"
+         "  --display=window|terminal|none  how to show the PC (default: a window when one\n"
+         "                                  can be opened, else the terminal, else none)\n"
+         "  --speed=P           emulated machine speed in percent (default 100)\n"
+         "  --seed=N            seed the random generator with N instead of the time of day\n"
+         "  --keys=T[,T...]     scripted keystrokes at emulated times T seconds (0: waiting at start)\n"
+         "  --timeout=T         end the run after T emulated seconds (exit status 124)\n"
+         "  --console=auto|screen|stdout   where DOS standard output goes (auto: the screen\n"
+         "                                 when standard output is a terminal, else stdout)\n"
+         "  --snapshot-dir=DIR  write machine snapshots (.state and .png) into DIR\n"
+         "  --snapshot-at=LIST  snapshots at times T (seconds) or fN (refresh N), comma-separated\n"
+         "  --snapshot-every=N  a snapshot every N refreshes\n"
+         "  --record=FILE.gif   record what the display shows as an animated GIF\n"
+         "  --help, --version   this text, or the version\n";
+}
+
+}  // namespace pc

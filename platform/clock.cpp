@@ -32,11 +32,10 @@ constexpr std::int64_t kBaseCost[static_cast<int>(Service::kCount)] = {
     500,      // kFileByte: disk read, per byte
 };
 
-std::int64_t Floor(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-// The refresh period that `time` lies in.
+// The refresh period that `time` (>= 0) lies in: the largest n with
+// PeriodStart(n) <= time.
 std::int64_t PeriodOf(std::int64_t time) {
-  return Floor(time * kRefreshDenominator, kRefreshNumerator);
+  return ((time + 1) * kRefreshDenominator - 1) / kRefreshNumerator;
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/pc.h"
+#include "platform/testing.h"
+
+namespace {
+
+TEST(Clock, RefreshScheduleIs800By449PixelClocks) {
+  EXPECT_EQ(pc::PeriodStart(1), 14268123);  // 14.2681 ms
+  EXPECT_EQ(pc::RetraceStart(1), 14268123 - 63600);
+  EXPECT_EQ(pc::PeriodStart(1007), 14368000000);  // exact after 1007 periods
+}
+
+TEST(Clock, RetraceBitIsSetForTheLast63Point6MicrosecondsOfEachPeriod) {
+  const struct {
+    std::int64_t time;
+    bool set;
+  } cases[] = {
+      {0, false},
+      {pc::RetraceStart(1) - 1, false},
+      {pc::RetraceStart(1), true},
+      {pc::PeriodStart(1) - 1, true},
+      {pc::PeriodStart(1), false},
+      {pc::RetraceStart(700), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pc::InRetrace(c.time), c.set) << c.time;
+}
+
+// The two busy waits of a retrace wait, as a program writes them.
+void WaitRetrace() {
+  while ((pc::In(pc::kInputStatus) & pc::kRetraceBit) == 0) {
+  }
+  while ((pc::In(pc::kInputStatus) & pc::kRetraceBit) != 0) {
+  }
+}
+
+TEST(Clock, RetraceWaitEndsWherePollingOneByOneWould) {
+  pc::testing::ResetMachine();
+  pc::Delay(3);  // start somewhere inside a period
+  const std::int64_t cost = pc::clock.cost[static_cast<int>(pc::Service::kPortIn)];
+  std::int64_t expected = pc::machine.time;
+  do expected += cost;
+  while (!pc::InRetrace(expected));
+  do expected += cost;
+  while (pc::InRetrace(expected));
+
+  WaitRetrace();
+  EXPECT_EQ(pc::machine.time, expected);
+  EXPECT_EQ(pc::machine.refreshes, 1);
+}
+
+TEST(Clock, EachRetraceWaitReturnsOncePerRefresh) {
+  pc::testing::ResetMachine();
+  for (int n = 1; n <= 5; ++n) {
+    WaitRetrace();
+    EXPECT_EQ(pc::machine.refreshes, n);
+    EXPECT_GE(pc::machine.time, pc::PeriodStart(n));
+    EXPECT_LT(pc::machine.time, pc::PeriodStart(n) + 2000);
+  }
+}
+
+TEST(Clock, DelayPassesEveryRetraceOnTheWay) {
+  pc::testing::ResetMachine();
+  pc::Delay(1500);
+  EXPECT_EQ(pc::machine.time, 1'500'000'000);
+  EXPECT_EQ(pc::machine.refreshes, 105);  // retrace 106 starts at 1.5124 s
+}
+
+TEST(Clock, SpeedScalesEveryCost) {
+  pc::SetSpeed(100);
+  const std::int64_t normal = pc::clock.cost[static_cast<int>(pc::Service::kPixelRead)];
+  pc::SetSpeed(200);
+  EXPECT_EQ(pc::clock.cost[static_cast<int>(pc::Service::kPixelRead)], normal / 2);
+  pc::SetSpeed(100);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "platform/dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/pc.h"
+#include "platform/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test works in a folder of its own, as the program's current folder.
+class DosFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("dos_test_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    pc::testing::ResetMachine();
+  }
+  void TearDown() override {
+    pc::CloseFiles();
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+  static void Make(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+  static std::string ReadAll(const std::string& name) {
+    const pc::FileHandle file = pc::OpenFile(name);
+    std::uint8_t buffer[64] = {};
+    const std::uint16_t count = pc::BlockRead(file, buffer, sizeof buffer);
+    return std::string(reinterpret_cast<char*>(buffer), count);
+  }
+  fs::path home_, dir_;
+};
+
+TEST_F(DosFiles, OnlyRegularFilesOrLinksToThemAreFound) {
+  const struct {
+    const char* kind;
+    void (*make)();
+    bool found;
+  } cases[] = {
+      {"regular file", [] { Make("LANDSCAP.DTA", "x"); }, true},
+      {"link to a file", [] { Make("real", "x"); fs::create_symlink("real", "landscap.dta"); }, true},
+      {"directory", [] { fs::create_directory("LANDSCAP.DTA"); }, false},
+      {"fifo", [] { mkfifo("landscap.dta", 0600); }, false},
+      {"dangling link", [] { fs::create_symlink("nowhere", "LANDSCAP.DTA"); }, false},
+      {"link to a directory", [] { fs::create_directory("d"); fs::create_symlink("d", "landscap.dta"); }, false},
+  };
+  for (const auto& c : cases) {
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    c.make();
+    EXPECT_EQ(pc::FindFirst("landscap.dta") == pc::kDosOk, c.found) << c.kind;
+  }
+}
+
+TEST_F(DosFiles, NamesMatchInAnyCasePreferringCapitalsThenSmallLetters) {
+  Make("LandScap.Dta", "mixed");
+  EXPECT_EQ(ReadAll("landscap.dta"), "mixed");
+  Make("landscap.dta", "small");
+  EXPECT_EQ(ReadAll("landscap.dta"), "small");
+  Make("LANDSCAP.DTA", "capitals");
+  EXPECT_EQ(ReadAll("landscap.dta"), "capitals");
+}
+
+TEST_F(DosFiles, ReadOnlyFilesOpenAndShortReadsAreNoError) {
+  Make("LANDSCAP.DTA", "abc");
+  fs::permissions("LANDSCAP.DTA", fs::perms::owner_read);
+  const pc::FileHandle file = pc::OpenFile("landscap.dta");
+  EXPECT_EQ(pc::FileSize(file), 3u);
+  std::uint8_t buffer[10] = {};
+  EXPECT_EQ(pc::BlockRead(file, buffer, 10), 3);
+  EXPECT_EQ(pc::BlockRead(file, buffer, 10), 0);
+}
+
+TEST_F(DosFiles, OpeningAMissingFileIsRunTimeError2) {
+  try {
+    pc::OpenFile("landscap.dta");
+    FAIL() << "no error";
+  } catch (const pc::RunTimeError& error) {
+    EXPECT_EQ(error.code, 2);
+  }
+}
+
+TEST(DosHeap, RunningOutOfMemoryIsRunTimeError203) {
+  pc::testing::ResetMachine();
+  try {
+    for (int i = 0; i < 100; ++i) pc::GetMem(65535);
+    FAIL() << "no error";
+  } catch (const pc::RunTimeError& error) {
+    EXPECT_EQ(error.code, 203);
+    EXPECT_EQ(pc::RunErrorReport(error), "Runtime error 203 at 0003:0000.");
+  }
+  pc::CloseFiles();
+}
+
+TEST(DosRandom, SameSeedSameDrawsEveryDrawInRange) {
+  pc::testing::ResetMachine(42);
+  std::vector<std::uint16_t> first;
+  for (int i = 0; i < 1000; ++i) first.push_back(pc::Random(320));
+  pc::testing::ResetMachine(42);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(pc::Random(320), first[i]);
+  for (std::uint16_t draw : first) EXPECT_LT(draw, 320);
+  EXPECT_EQ(pc::Random(1), 0);
+  pc::testing::ResetMachine(43);
+  int same = 0;
+  for (int i = 0; i < 1000; ++i) same += pc::Random(320) == first[i];
+  EXPECT_LT(same, 20);
+}
+
+TEST(DosCommandTail, FirstArgumentIsTheFirstRunAboveCode32) {
+  const struct {
+    const char* tail;
+    const char* first;
+  } cases[] = {{"", ""}, {"/?", "/?"}, {"  /? more", "/?"}, {"\t/?x", "/?x"}, {"a b", "a"}};
+  for (const auto& c : cases) {
+    pc::testing::ResetMachine(1, c.tail);
+    EXPECT_EQ(pc::FirstArgument(), c.first) << c.tail;
+  }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "platform/host/textdump.h"
 
+#include <cstdio>
+
 #include "platform/host/fonts.h"
 
 namespace host {
@@ -28,10 +30,10 @@ std::string Sgr(std::uint8_t attribute) {
   if ((attribute & 0x7F) == 0x07) return "\x1b[0m";
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
-  std::string sgr = "\x1b[0;";
-  sgr += std::to_string((foreground & 8 ? 90 : 30) + kAnsiOfPc[foreground & 7]);
-  sgr += background == 0 ? ";49" : ";" + std::to_string(40 + kAnsiOfPc[background]);
-  return sgr + "m";
+  char sgr[32];
+  std::snprintf(sgr, sizeof sgr, "\x1b[0;%d;%dm", (foreground & 8 ? 90 : 30) + kAnsiOfPc[foreground & 7],
+                background == 0 ? 49 : 40 + kAnsiOfPc[background]);
+  return sgr;
 }
 
 bool Blank(std::uint8_t character) { return character == ' ' || character == 0; }

@@ -1,0 +1,41 @@
+// Host cost of the virtual PC's hottest services.
+#include <benchmark/benchmark.h>
+
+#include "platform/pc.h"
+#include "platform/testing.h"
+
+namespace {
+
+void BM_KeyWaiting(benchmark::State& state) {
+  pc::testing::ResetMachine();
+  for (auto _ : state) benchmark::DoNotOptimize(pc::KeyWaiting());
+}
+BENCHMARK(BM_KeyWaiting);
+
+void BM_ReadPixel(benchmark::State& state) {
+  pc::testing::ResetMachine();
+  std::uint16_t x = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(pc::ReadPixel(x++ % 320, 100));
+}
+BENCHMARK(BM_ReadPixel);
+
+void BM_PokeFrame(benchmark::State& state) {
+  pc::testing::ResetMachine();
+  std::uint16_t offset = 0;
+  for (auto _ : state) pc::PokeFrame(offset++ % 64000, 7);
+}
+BENCHMARK(BM_PokeFrame);
+
+// Two busy waits on the status port: one whole refresh of emulated time.
+void BM_RetraceWait(benchmark::State& state) {
+  pc::testing::ResetMachine();
+  for (auto _ : state) {
+    while ((pc::In(pc::kInputStatus) & pc::kRetraceBit) == 0) {
+    }
+    while ((pc::In(pc::kInputStatus) & pc::kRetraceBit) != 0) {
+    }
+  }
+}
+BENCHMARK(BM_RetraceWait);
+
+}  // namespace

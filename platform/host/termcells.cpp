@@ -10,7 +10,7 @@ namespace host {
 
 namespace {
 
-constexpr int kFullColumns = pc::kScreenWidth;     // one pixel per column
+constexpr int kFullColumns = pc::kScreenWidth;    // one pixel per column
 constexpr int kFullRows = pc::kScreenHeight / 2;  // two pixels per row
 
 Layout Centre(int columns, int rows, int width, int height) {
@@ -58,8 +58,9 @@ void TextCells(const pc::Machine& machine, const Layout& layout, std::vector<Cel
       const int offset = pc::TextOffset(column, row);
       const std::uint8_t character = machine.text[offset];
       const std::uint8_t attribute = machine.text[offset + 1];
-      // Code 0 shows as a blank on the PC; the table may map it to U+0000.
-      const char32_t glyph = character == 0 ? U' ' : kCp437ToUnicode[character];
+      // Code 0 shows as a blank on the PC; no terminal draws U+0000.
+      const char32_t unicode = kCp437ToUnicode[character];
+      const char32_t glyph = unicode == 0 ? U' ' : unicode;
       cells[row * layout.columns + column] = {glyph, TextColour(attribute & 0x0F),
                                               TextColour((attribute >> 4) & 0x07)};
     }

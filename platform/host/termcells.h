@@ -11,9 +11,10 @@
 
 namespace host {
 
-// `glyph` kPixelPair: the cell shows two pixels, `fore` the upper one and
-// `back` the lower one. Otherwise a character in colour `fore` on `back`.
-constexpr char32_t kPixelPair = 0;
+// `glyph` kPixelPair (no Unicode character): the cell shows two pixels,
+// `fore` the upper one and `back` the lower one. Otherwise a character in
+// colour `fore` on `back`.
+constexpr char32_t kPixelPair = 0xFFFFFFFF;
 
 struct Cell {
   char32_t glyph = kPixelPair;

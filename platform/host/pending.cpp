@@ -8,7 +8,6 @@
 
 namespace host {
 __attribute__((weak)) std::unique_ptr<Display> MakeWindowDisplay(std::string& why) { why = "not built"; return nullptr; }
-__attribute__((weak)) std::unique_ptr<Display> MakeTerminalDisplay(std::string& why) { why = "not built"; return nullptr; }
 __attribute__((weak)) std::unique_ptr<Observer> MakeRecorder(const std::string&, std::string& error) { error = "recording not built"; return nullptr; }
 }  // namespace host
 namespace host {

@@ -1,0 +1,86 @@
+// Loading SDL2 with the dynamic loader.
+#include "platform/host/sdl_api.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace host {
+namespace {
+
+// A symbol as a function pointer of the declared type (POSIX guarantees
+// that a dlsym result converts).
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& function) {
+  void* symbol = dlsym(library, name);
+  if (symbol == nullptr) return false;
+  static_assert(sizeof(function) == sizeof(symbol));
+  std::memcpy(&function, &symbol, sizeof(function));
+  return true;
+}
+
+// True when `renderer` draws through OpenGL on a driver that rasterises on
+// the processor (Mesa's llvmpipe, softpipe and swrast).
+bool IsProcessorGl(const SdlApi& sdl, SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (sdl.SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (std::string_view(info.name).substr(0, 6) != "opengl") return false;
+  // The renderer's context is current once it has been created.
+  const unsigned char* (*getString)(unsigned int) = nullptr;
+  void* address = sdl.SDL_GL_GetProcAddress("glGetString");
+  if (address == nullptr) return false;
+  std::memcpy(&getString, &address, sizeof(getString));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString(kGlRenderer);
+  if (name == nullptr) return false;
+  const std::string_view text(reinterpret_cast<const char*>(name));
+  for (const std::string_view emulated :
+       {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (text.find(emulated) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+SDL_Renderer* CreateRenderer(const SdlApi& sdl, SDL_Window* window) {
+  const char* chosen = sdl.SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (chosen != nullptr && *chosen != '\0') return sdl.SDL_CreateRenderer(window, -1, 0);
+  SDL_Renderer* renderer =
+      sdl.SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer != nullptr && !IsProcessorGl(sdl, renderer)) return renderer;
+  if (renderer != nullptr) sdl.SDL_DestroyRenderer(renderer);
+  // Named as a hint too, so that SDL gives the renderer the window's own
+  // framebuffer rather than a texture of another renderer.
+  sdl.SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  return sdl.SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+}
+
+const SdlApi* LoadSdl(std::string& why) {
+  static SdlApi api;
+  static bool loaded = false;
+  static std::string failure;
+  if (!loaded && failure.empty()) {
+    // The library stays loaded for the rest of the process: the X libraries
+    // it pulls in register exit handlers of their own.
+    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* error = dlerror();
+      failure = error != nullptr ? error : "cannot load libSDL2-2.0.so.0";
+    } else {
+#define HOST_SDL_RESOLVE(name) \
+  if (failure.empty() && !Resolve(library, #name, api.name)) failure = "SDL lacks " #name;
+      HOST_SDL_FUNCTIONS(HOST_SDL_RESOLVE)
+#undef HOST_SDL_RESOLVE
+      loaded = failure.empty();
+    }
+  }
+  if (!loaded) {
+    why = failure;
+    return nullptr;
+  }
+  return &api;
+}
+
+}  // namespace host

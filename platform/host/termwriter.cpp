@@ -12,7 +12,22 @@ constexpr char32_t kFullBlock = U'\u2588';
 constexpr char32_t kUpperHalf = U'\u2580';
 constexpr char32_t kLowerHalf = U'\u2584';
 
-void AppendNumber(int value, std::string& out) { out += std::to_string(value); }
+// Never shown by the writer: the terminal's cell is unknown.
+constexpr Cell kUnknown{0xFFFFFFFE, 0, 0};
+
+int Digits(int value) {
+  return value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4 + (value >= 10000);
+}
+
+void AppendNumber(int value, std::string& out) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) out += digits[--count];
+}
 
 void AppendUtf8(char32_t c, std::string& out) {
   if (c < 0x80) {
@@ -32,13 +47,23 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-void AppendColour(const char* selector, std::uint32_t colour, std::string& out) {
-  out += selector;
-  AppendNumber(static_cast<int>(colour >> 16), out);
+int Red(std::uint32_t colour) { return static_cast<int>(colour >> 16); }
+int Green(std::uint32_t colour) { return static_cast<int>((colour >> 8) & 0xFF); }
+int Blue(std::uint32_t colour) { return static_cast<int>(colour & 0xFF); }
+
+// "38;2;R;G;B" or "48;2;R;G;B".
+int ColourLength(std::uint32_t colour) {
+  return 7 + Digits(Red(colour)) + Digits(Green(colour)) + Digits(Blue(colour));
+}
+
+void AppendColour(char layer, std::uint32_t colour, std::string& out) {
+  out += layer;
+  out += "8;2;";
+  AppendNumber(Red(colour), out);
   out += ';';
-  AppendNumber(static_cast<int>((colour >> 8) & 0xFF), out);
+  AppendNumber(Green(colour), out);
   out += ';';
-  AppendNumber(static_cast<int>(colour & 0xFF), out);
+  AppendNumber(Blue(colour), out);
 }
 
 // One way to draw a cell: a glyph and the colours it needs (none: any).
@@ -75,9 +100,7 @@ void ScreenWriter::Relayout(int columns, const Layout& layout) {
   columns_ = columns;
   layout_ = layout;
   cleared_ = false;
-  const std::size_t count = static_cast<std::size_t>(layout.columns) * layout.rows;
-  shown_.assign(count, Cell{});
-  known_.assign(count, false);
+  shown_.assign(static_cast<std::size_t>(layout.columns) * layout.rows, kUnknown);
   at_.reset();
   fore_.reset();
   back_.reset();
@@ -96,9 +119,11 @@ void ScreenWriter::Update(const std::vector<Cell>& cells, std::optional<Position
   }
   bool hidden = false;
   for (int row = 0; row < layout_.rows; ++row) {
+    const std::size_t start = static_cast<std::size_t>(row) * layout_.columns;
     for (int column = 0; column < layout_.columns; ++column) {
-      const std::size_t i = static_cast<std::size_t>(row) * layout_.columns + column;
-      if (known_[i] && shown_[i] == cells[i]) continue;
+      const Cell& cell = cells[start + column];
+      Cell& shown = shown_[start + column];
+      if (shown == cell) continue;
       if (!hidden && (cursorShown_ || !cursorKnown_)) {
         out += "\x1b[?25l";  // no cursor flying over the picture while it is drawn
         cursorShown_ = false;
@@ -106,9 +131,8 @@ void ScreenWriter::Update(const std::vector<Cell>& cells, std::optional<Position
       }
       hidden = true;
       MoveTo(layout_.left + column, layout_.top + row, out);
-      Put(cells[i], out);
-      shown_[i] = cells[i];
-      known_[i] = true;
+      Put(cell, out);
+      shown = cell;
     }
   }
   if (cursor) {
@@ -125,43 +149,41 @@ void ScreenWriter::Update(const std::vector<Cell>& cells, std::optional<Position
 
 void ScreenWriter::MoveTo(int column, int row, std::string& out) {
   if (at_ && at_->column == column && at_->row == row) return;
-  std::string best = "\x1b[";
-  AppendNumber(row + 1, best);
-  best += ';';
-  AppendNumber(column + 1, best);
-  best += 'H';
-  if (at_) {
-    std::string relative = "\x1b[";
-    if (at_->row == row) {
-      const int distance = column - at_->column;
-      if (distance != 1 && distance != -1)
-        AppendNumber(distance > 0 ? distance : -distance, relative);
-      relative += distance > 0 ? 'C' : 'D';
-    } else if (column == 0 && row > at_->row) {
-      if (row - at_->row != 1) AppendNumber(row - at_->row, relative);
-      relative += 'E';
-    }
-    if (relative.size() > 2 && relative.size() < best.size()) best = relative;
+  // Absolute (CUP), or relative along the row (CUF, CUB) or to the start
+  // of a row below (CNL), whichever is shorter.
+  const int absolute = 4 + Digits(row + 1) + Digits(column + 1);
+  char relative = 0;
+  int count = 0;
+  if (at_ && at_->row == row) {
+    relative = column > at_->column ? 'C' : 'D';
+    count = column > at_->column ? column - at_->column : at_->column - column;
+  } else if (at_ && column == 0 && row > at_->row) {
+    relative = 'E';
+    count = row - at_->row;
   }
-  out += best;
+  out += "\x1b[";
+  if (relative != 0 && 3 + (count == 1 ? 0 : Digits(count)) < absolute) {
+    if (count != 1) AppendNumber(count, out);
+    out += relative;
+  } else {
+    AppendNumber(row + 1, out);
+    out += ';';
+    AppendNumber(column + 1, out);
+    out += 'H';
+  }
   at_ = Position{column, row};
 }
 
 void ScreenWriter::Put(const Cell& cell, std::string& out) {
   std::array<Drawing, 2> ways;
   const int count = Drawings(cell, ways);
-  std::string colours = Colours(ways[0].fore, ways[0].back);
   int chosen = 0;
   for (int k = 1; k < count; ++k) {
-    std::string other = Colours(ways[k].fore, ways[k].back);
-    if (other.size() < colours.size()) {
-      colours = std::move(other);
+    if (ColoursLength(ways[k].fore, ways[k].back) < ColoursLength(ways[0].fore, ways[0].back)) {
       chosen = k;
     }
   }
-  out += colours;
-  if (ways[chosen].fore) fore_ = ways[chosen].fore;
-  if (ways[chosen].back) back_ = ways[chosen].back;
+  SetColours(ways[chosen].fore, ways[chosen].back, out);
   AppendUtf8(ways[chosen].glyph, out);
   // At the last column the cursor stays put or wraps, depending on the
   // terminal: its place is unknown.
@@ -172,18 +194,27 @@ void ScreenWriter::Put(const Cell& cell, std::string& out) {
   }
 }
 
-std::string ScreenWriter::Colours(std::optional<std::uint32_t> fore,
-                                  std::optional<std::uint32_t> back) const {
+int ScreenWriter::ColoursLength(std::optional<std::uint32_t> fore,
+                                std::optional<std::uint32_t> back) const {
   const bool newFore = fore && fore != fore_;
   const bool newBack = back && back != back_;
-  std::string out;
-  if (!newFore && !newBack) return out;
+  if (!newFore && !newBack) return 0;
+  return 3 + (newFore ? ColourLength(*fore) : 0) + (newBack ? ColourLength(*back) : 0) +
+         (newFore && newBack ? 1 : 0);
+}
+
+void ScreenWriter::SetColours(std::optional<std::uint32_t> fore, std::optional<std::uint32_t> back,
+                              std::string& out) {
+  const bool newFore = fore && fore != fore_;
+  const bool newBack = back && back != back_;
+  if (!newFore && !newBack) return;
   out += "\x1b[";
-  if (newFore) AppendColour("38;2;", *fore, out);
+  if (newFore) AppendColour('3', *fore, out);
   if (newFore && newBack) out += ';';
-  if (newBack) AppendColour("48;2;", *back, out);
+  if (newBack) AppendColour('4', *back, out);
   out += 'm';
-  return out;
+  if (newFore) fore_ = fore;
+  if (newBack) back_ = back;
 }
 
 }  // namespace host

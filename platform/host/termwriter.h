@@ -35,14 +35,16 @@ class ScreenWriter {
  private:
   void MoveTo(int column, int row, std::string& out);
   void Put(const Cell& cell, std::string& out);
-  // The escape that sets these colours (none: keep), empty when they are set.
-  std::string Colours(std::optional<std::uint32_t> fore, std::optional<std::uint32_t> back) const;
+  // The length of the escape that sets these colours (none: any), 0 when
+  // they are set already; and the escape itself.
+  int ColoursLength(std::optional<std::uint32_t> fore, std::optional<std::uint32_t> back) const;
+  void SetColours(std::optional<std::uint32_t> fore, std::optional<std::uint32_t> back,
+                  std::string& out);
 
   int columns_ = 0;
   Layout layout_;
   bool cleared_ = false;
-  std::vector<Cell> shown_;
-  std::vector<bool> known_;  // shown_[i] is what the terminal shows
+  std::vector<Cell> shown_;  // what the terminal shows of the picture
   // The terminal's state as far as this writer knows it.
   std::optional<Position> at_;
   std::optional<std::uint32_t> fore_, back_;

@@ -8,3 +8,10 @@ add_executable(terminal_tests
 target_link_libraries(terminal_tests PRIVATE pc GTest::gtest_main)
 target_compile_options(terminal_tests PRIVATE ${LOADERS_WARNINGS})
 gtest_discover_tests(terminal_tests)
+
+# memorial played in a detached tmux session (Debian: tmux).
+if(TARGET memorial)
+  add_test(NAME terminal_tmux
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/terminal_tmux_test.sh $<TARGET_FILE:memorial>)
+  set_tests_properties(terminal_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
+endif()

@@ -371,8 +371,8 @@ def main():
     out.append("};")
     out.append("")
     own = " and ".join("%02X" % code for code in sorted(OWN_8X16))
-    out.append("// The 8x16 glyphs of Terminus (OFL-1.1), one a line. Code 00 is blank; codes %s," % own)
-    out.append("// which its IBM-437 build lacks, are drawn in its style.")
+    out.append("// The 8x16 glyphs of Terminus (OFL-1.1), one a line. Code 00 is blank;")
+    out.append("// codes %s, which its IBM-437 build lacks, are drawn in its style." % own)
     out.append("const std::array<std::uint8_t, 256 * 16> kFont8x16 = {")
     for code in range(256):
         out.append("  %s  // %02X" % (hex_bytes(glyphs16[code]), code))

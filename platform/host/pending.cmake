@@ -1,6 +1,0 @@
-target_sources(pc PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host/pending.cpp)
-if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/host/fonts.cpp)
-  get_target_property(pc_sources pc SOURCES)
-  list(REMOVE_ITEM pc_sources host/fonts.cpp)
-  set_target_properties(pc PROPERTIES SOURCES "${pc_sources}")
-endif()

@@ -1,0 +1,7 @@
+#include "memorial/memorial.h"
+#include "platform/startup.h"
+
+int main(int argc, char** argv) {
+  return pc::RunProgram(argc, argv, {"memorial", "memorial loader of The Lantern Chamber"},
+                        memorial::MemorialMain);
+}

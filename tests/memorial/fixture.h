@@ -1,0 +1,81 @@
+// Shared helpers of the memorial tests: a fresh machine in the graphics
+// mode, direct pixel access, and a scripted random source that records
+// every draw asked for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "memorial/memorial.h"
+#include "platform/machine.h"
+#include "platform/testing.h"
+
+namespace memorial::test {
+
+inline std::uint8_t& Pixel(int x, int y) {
+  return pc::machine.frame[static_cast<std::size_t>(320 * y + x)];
+}
+
+inline std::uint8_t Attribute(int column, int row) {
+  return pc::machine.text[static_cast<std::size_t>(pc::TextOffset(column, row) + 1)];
+}
+
+// The characters of a text row, trailing blanks dropped.
+inline std::string TextRow(const std::array<std::uint8_t, pc::kTextSize>& text, int row) {
+  std::string line;
+  for (int column = 0; column < pc::kTextColumns; ++column) {
+    line += static_cast<char>(text[static_cast<std::size_t>(pc::TextOffset(column, row))]);
+  }
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+// Random(n) answers from a script, in order; `asked` keeps every n.
+class ScriptedRandom {
+ public:
+  explicit ScriptedRandom(std::vector<std::uint16_t> answers = {}) : answers_(std::move(answers)) {
+    pc::testing::SetRandomSource([this](std::uint16_t n) { return Answer(n); });
+  }
+  // Answers by a rule instead of a list.
+  explicit ScriptedRandom(std::function<std::uint16_t(std::uint16_t)> rule)
+      : rule_(std::move(rule)) {
+    pc::testing::SetRandomSource([this](std::uint16_t n) { return Answer(n); });
+  }
+  ~ScriptedRandom() { pc::testing::SetRandomSource({}); }
+  ScriptedRandom(const ScriptedRandom&) = delete;
+  ScriptedRandom& operator=(const ScriptedRandom&) = delete;
+
+  std::vector<std::uint16_t> asked;
+
+ private:
+  std::uint16_t Answer(std::uint16_t n) {
+    asked.push_back(n);
+    if (rule_) return rule_(n);
+    if (next_ >= answers_.size()) {
+      ADD_FAILURE() << "Random(" << n << ") drawn beyond the script";
+      return 0;
+    }
+    const std::uint16_t answer = answers_[next_++];
+    EXPECT_LT(answer, n) << "script answer out of range";
+    return answer;
+  }
+
+  std::vector<std::uint16_t> answers_;
+  std::function<std::uint16_t(std::uint16_t)> rule_;
+  std::size_t next_ = 0;
+};
+
+// A fresh machine in mode 13h with a black screen and the program's globals
+// as at start.
+inline void FreshGraphicsMachine(std::uint32_t seed = 1) {
+  pc::testing::ResetMachine(seed);
+  pc::SetVideoMode(pc::kGraphicsMode);
+  notFinished = true;
+  dripCount = 0;
+  spawnAttempts = 0;
+  ResetDrops();
+}
+
+}  // namespace memorial::test

@@ -28,6 +28,12 @@ void BM_RainFrameOf75FallingDrops(benchmark::State& state) {
   StartRain();
   const auto frame = pc::machine.frame;
   const auto drops = memorial::Drops;
+  for (int i = 0; i < 15; ++i) memorial::RainFrame();
+  for (const memorial::Drop& drop : memorial::Drops) {
+    if (drop.stuck) state.SkipWithError("a drop came to rest within the 15 frames");
+  }
+  pc::machine.frame = frame;
+  memorial::Drops = drops;
   int frames = 0;
   for (auto _ : state) {
     memorial::RainFrame();
@@ -58,6 +64,8 @@ void BM_WholeHeadlessRun(benchmark::State& state) {
   for (auto _ : state) {
     pc::testing::ResetMachine(1);
     pc::testing::PressKeyAt(25'000'000'000);
+    memorial::dripCount = 0;  // as in a fresh process
+    memorial::spawnAttempts = 0;
     const auto start = std::chrono::steady_clock::now();
     try {
       memorial::MemorialMain();

@@ -17,7 +17,7 @@ namespace {
 // video access about a microsecond, and a loop iteration around a
 // frame-buffer write as much again.
 constexpr std::int64_t kBaseCost[static_cast<int>(Service::kCount)] = {
-    800,      // kKeyTest: call, CLI, two word loads, STI, compare
+    1200,     // kKeyTest: call, CLI, two word loads from 0040h, STI, compare, loop: ~40 clocks
     2000,     // kKeyRead: INT 16h
     25000,    // kPixelRead: INT 10h function 0Dh, address arithmetic in ROM
     1500,     // kFrameWrite: ISA byte write plus the caller's loop and index work

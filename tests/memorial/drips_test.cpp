@@ -333,10 +333,11 @@ TEST(SingleDrips, FiveDripsThenTheFifthInFlight) {
 
 TEST(SingleDrips, AKeyDuringThePhaseEndsIt) {
   FreshGraphicsMachine();
-  pc::testing::PressKeyAt(pc::machine.time + 2'000'000'000);
+  pc::testing::PressKeyAt(pc::machine.time + 1'000'000'000);
   EXPECT_TRUE(RunSingleDrips());
-  EXPECT_EQ(dripCount, 1);  // a fall from row 1 to the floor takes over 3 s
-  EXPECT_GT(Drops[0].y, 100);
+  EXPECT_EQ(dripCount, 1);  // a fall from row 1 to the floor takes several seconds
+  EXPECT_GT(Drops[0].y, 10);  // still in flight when the key stopped it
+  EXPECT_LT(Drops[0].y, 197);
   EXPECT_EQ(pc::machine.keys.Count(), 1);
 }
 

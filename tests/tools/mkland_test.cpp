@@ -1,0 +1,293 @@
+// mkland as a person runs it: options, the output file, and height
+// pictures turned into maps.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/mkland/heightmap.h"
+
+namespace mkland {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  WriteBytes(path, Bytes(text.begin(), text.end()));
+}
+
+// A raw PGM of 8-bit (maxValue < 256) or 16-bit samples.
+Bytes Pgm(int width, int height, int maxValue, const std::vector<int>& samples) {
+  const std::string header = "P5\n# made by the test\n" + std::to_string(width) + " " +
+                             std::to_string(height) + "\n" + std::to_string(maxValue) + "\n";
+  Bytes bytes(header.begin(), header.end());
+  for (const int v : samples) {
+    if (maxValue > 255) bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(v));
+  }
+  return bytes;
+}
+
+// A PNG written by libpng: `format` PNG_FORMAT_GRAY or PNG_FORMAT_RGB.
+void WritePngFile(const fs::path& path, int width, int height, png_uint_32 format,
+                  const Bytes& pixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = format;
+  ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
+}
+
+class MklandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("mkland_test_" + std::to_string(::getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs mkland in the test's folder; its standard output and error are
+  // kept in out_ and err_.
+  int Run(const std::string& arguments) {
+    const std::string command =
+        "cd '" + dir_.string() + "' && '" MKLAND_PATH "' " + arguments + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    const Bytes out = ReadBytes(dir_ / "out.txt");
+    const Bytes err = ReadBytes(dir_ / "err.txt");
+    out_.assign(out.begin(), out.end());
+    err_.assign(err.begin(), err.end());
+    fs::remove(dir_ / "out.txt");
+    fs::remove(dir_ / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Converts picture file `name` and returns the map (empty on failure).
+  Bytes Convert(const std::string& name) {
+    fs::remove(dir_ / "map.dta");
+    if (Run("--from=" + name + " -o map.dta") != 0) {
+      ADD_FAILURE() << err_;
+      return {};
+    }
+    return ReadBytes(dir_ / "map.dta");
+  }
+
+  fs::path dir_;
+  std::string out_;
+  std::string err_;
+};
+
+TEST_F(MklandTest, WritesLandscapDtaHere) {
+  ASSERT_EQ(Run(""), 0) << err_;
+  EXPECT_EQ(ReadBytes(dir_ / "LANDSCAP.DTA").size(), kMapSize);
+  EXPECT_EQ(err_, "");
+}
+
+TEST_F(MklandTest, SameSeedSameFileOtherSeedOtherFile) {
+  ASSERT_EQ(Run("--seed=9 -o a.dta"), 0);
+  ASSERT_EQ(Run("--seed=9 --roughness=0.55 -o b.dta"), 0);
+  ASSERT_EQ(Run("--seed=10 -o c.dta"), 0);
+  ASSERT_EQ(Run("-o d.dta"), 0);
+  ASSERT_EQ(Run("--seed=1 -o e.dta"), 0);
+  EXPECT_EQ(ReadBytes(dir_ / "a.dta"), ReadBytes(dir_ / "b.dta"));
+  EXPECT_NE(ReadBytes(dir_ / "a.dta"), ReadBytes(dir_ / "c.dta"));
+  EXPECT_EQ(ReadBytes(dir_ / "d.dta"), ReadBytes(dir_ / "e.dta"));  // the default seed is 1
+}
+
+TEST_F(MklandTest, NeverOverwritesWithoutForce) {
+  WriteText(dir_ / "LANDSCAP.DTA", "mine");
+  EXPECT_EQ(Run(""), 1);
+  EXPECT_NE(err_.find("LANDSCAP.DTA already exists"), std::string::npos) << err_;
+  EXPECT_EQ(ReadBytes(dir_ / "LANDSCAP.DTA"), Bytes({'m', 'i', 'n', 'e'}));
+
+  WriteBytes(dir_ / "up.pgm", Pgm(1, 1, 255, {7}));
+  EXPECT_EQ(Run("--from=up.pgm"), 1);
+  EXPECT_EQ(ReadBytes(dir_ / "LANDSCAP.DTA").size(), 4u);
+
+  ASSERT_EQ(Run("--force --from=up.pgm"), 0) << err_;
+  EXPECT_EQ(ReadBytes(dir_ / "LANDSCAP.DTA"), Bytes(kMapSize, 7));
+}
+
+TEST_F(MklandTest, HelpListsTheOptions) {
+  ASSERT_EQ(Run("--help"), 0);
+  for (const char* option :
+       {"--seed=N", "--roughness=R", "--from=FILE", "--force", "-o FILE", "LANDSCAP.DTA"}) {
+    EXPECT_NE(out_.find(option), std::string::npos) << option;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "LANDSCAP.DTA"));
+}
+
+class BadOptionTest : public MklandTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(BadOptionTest, RefusedWithStatus2AndNoFile) {
+  WriteBytes(dir_ / "up.pgm", Pgm(1, 1, 255, {7}));
+  EXPECT_EQ(Run(GetParam()), 2);
+  EXPECT_NE(err_.find("mkland: "), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "LANDSCAP.DTA"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, BadOptionTest,
+                         testing::Values("--seed=", "--seed=x", "--seed=-1", "--seed=4294967296",
+                                         "--seed=1x", "--roughness=1.5", "--roughness=-0.1",
+                                         "--roughness=nan", "--from=", "-o", "--bogus", "extra",
+                                         "--seed=3 --from=up.pgm"));
+
+// The picture's own size passes through untouched.
+TEST_F(MklandTest, FromPngOfTheMapSizeIsExact) {
+  Bytes grey(kMapSize);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 7 % 256);
+  WritePngFile(dir_ / "grey.png", kMapWidth, kMapHeight, PNG_FORMAT_GRAY, grey);
+  EXPECT_EQ(Convert("grey.png"), grey);
+}
+
+// Colour becomes its brightness: grey colours keep their value.
+TEST_F(MklandTest, FromColourPng) {
+  const Bytes rgb = {0, 0, 0, 255, 255, 255, 128, 128, 128, 64, 64, 64};
+  WritePngFile(dir_ / "colour.png", 2, 2, PNG_FORMAT_RGB, rgb);
+  const Bytes map = Convert("colour.png");
+  ASSERT_EQ(map.size(), kMapSize);
+  EXPECT_EQ(map[0], 0);                                    // black corner
+  EXPECT_EQ(map[kMapWidth - 1], 255);                      // white corner
+  EXPECT_NEAR(map[(kMapHeight - 1) * kMapWidth], 128, 1);  // grey 128 corner
+  EXPECT_NEAR(map[kMapSize - 1], 64, 1);
+}
+
+// Shrinking averages areas: every 2x2 block of a 640x400 picture gives the
+// rounded mean of its four samples, and 1.5 : 1 averages fractional areas.
+TEST_F(MklandTest, FromLargerPgmAveragesAreas) {
+  std::vector<int> samples;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) samples.push_back((x % 2) * 100 + (y % 2) * 11 + x / 8);
+  }
+  WriteBytes(dir_ / "big.pgm", Pgm(640, 400, 255, samples));
+  const Bytes map = Convert("big.pgm");
+  ASSERT_EQ(map.size(), kMapSize);
+  for (int x = 0; x < kMapWidth; ++x) {
+    // (0 + 100 + 11 + 111) / 4 + x / 4 = 55.5 + x / 4, rounded up
+    EXPECT_EQ(map[static_cast<std::size_t>(57 * kMapWidth + x)], 56 + x / 4) << x;
+  }
+
+  // 480 columns to 320: map column i covers picture columns 1.5 i .. 1.5 i + 1.5.
+  samples.clear();
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 480; ++x) samples.push_back(x % 3 * 90);
+  }
+  WriteBytes(dir_ / "wide.pgm", Pgm(480, 200, 255, samples));
+  const Bytes wide = Convert("wide.pgm");
+  ASSERT_EQ(wide.size(), kMapSize);
+  for (std::size_t i = 0; i < kMapSize; i += 2) {
+    ASSERT_EQ(wide[i], 30);       // (0 + 90 / 2) / 1.5
+    ASSERT_EQ(wide[i + 1], 150);  // (90 / 2 + 180) / 1.5
+  }
+}
+
+// Enlarging interpolates between sample centres and holds the edges.
+TEST_F(MklandTest, FromSmallerPgmInterpolates) {
+  WriteText(dir_ / "tiny.pgm", "P2\n# two samples across, one down\n2 1\n1000\n0 1000\n");
+  const Bytes map = Convert("tiny.pgm");
+  ASSERT_EQ(map.size(), kMapSize);
+  for (int y : {0, 199}) {
+    const std::uint8_t* row = &map[static_cast<std::size_t>(y * kMapWidth)];
+    EXPECT_EQ(row[0], 0);
+    // Map column i lies at picture position (i + 0.5) / 160 - 0.5.
+    EXPECT_EQ(row[79], 0);  // left of the first sample's centre
+    EXPECT_EQ(row[80], 1);
+    EXPECT_EQ(row[160], 128);
+    EXPECT_EQ(row[200], 192);
+    EXPECT_EQ(row[239], 254);
+    EXPECT_EQ(row[240], 255);  // right of the second sample's centre
+    EXPECT_EQ(row[319], 255);
+    for (int x = 1; x < kMapWidth; ++x) EXPECT_LE(row[x - 1], row[x]);
+  }
+}
+
+TEST_F(MklandTest, FromSixteenBitPgm) {
+  WriteBytes(dir_ / "deep.pgm", Pgm(1, 2, 65535, {65535, 32896}));
+  const Bytes map = Convert("deep.pgm");
+  ASSERT_EQ(map.size(), kMapSize);
+  EXPECT_EQ(map[0], 255);
+  EXPECT_EQ(map[kMapSize - 1], 128);
+}
+
+struct BadPicture {
+  const char* name;
+  std::string contents;  // empty: no file at all
+  const char* message;
+};
+
+class BadPictureTest : public MklandTest, public testing::WithParamInterface<BadPicture> {};
+
+TEST_P(BadPictureTest, ClearMessageAndNoOutput) {
+  const BadPicture& bad = GetParam();
+  if (!bad.contents.empty()) WriteText(dir_ / bad.name, bad.contents);
+  WriteText(dir_ / "old.dta", "old");
+  EXPECT_EQ(Run(std::string("--from=") + bad.name + " -o new.dta"), 1);
+  EXPECT_EQ(Run(std::string("--from=") + bad.name + " --force -o old.dta"), 1);
+  EXPECT_NE(err_.find(std::string("mkland: ") + bad.name + ": " + bad.message), std::string::npos)
+      << err_;
+  EXPECT_FALSE(fs::exists(dir_ / "new.dta"));
+  EXPECT_EQ(ReadBytes(dir_ / "old.dta"), Bytes({'o', 'l', 'd'}));
+}
+
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, BadPictureTest,
+    testing::Values(BadPicture{"missing.pgm", "", "cannot read: No such file"},
+                    BadPicture{"notes.txt", "just words\n", "not a PNG or PGM picture"},
+                    BadPicture{"empty.pgm", std::string(1, '\0'), "not a PNG or PGM picture"},
+                    BadPicture{"flat.pgm", "P5 0 10 255\n", "the picture has no pixels"},
+                    BadPicture{"short.pgm", "P5 4 4 255\nabc", "damaged PGM picture"},
+                    BadPicture{"high.pgm", "P2 2 1 9\n3 10\n", "damaged PGM picture"},
+                    BadPicture{"header.pgm", "P2 2\n", "damaged PGM picture"},
+                    BadPicture{"cut.png", kPngSignature + "junk", "damaged PNG picture"}),
+    [](const testing::TestParamInfo<BadPicture>& param) {
+      std::string name = param.param.name;
+      return name.substr(0, name.find('.'));
+    });
+
+TEST_F(MklandTest, FolderIsNoPicture) {
+  fs::create_directories(dir_ / "maps");
+  EXPECT_EQ(Run("--from=maps"), 1);
+  EXPECT_NE(err_.find("mkland: maps: cannot read"), std::string::npos) << err_;
+  EXPECT_FALSE(fs::exists(dir_ / "LANDSCAP.DTA"));
+}
+
+// A PNG header of zero width: libpng refuses it, and so does mkland.
+TEST_F(MklandTest, ZeroSizedPngIsRefused) {
+  WritePngFile(dir_ / "one.png", 1, 1, PNG_FORMAT_GRAY, {9});
+  Bytes png = ReadBytes(dir_ / "one.png");
+  ASSERT_GT(png.size(), 24u);
+  png[16] = png[17] = png[18] = png[19] = 0;  // IHDR width
+  WriteBytes(dir_ / "zero.png", png);
+  EXPECT_EQ(Run("--from=zero.png"), 1);
+  EXPECT_NE(err_.find("mkland: zero.png: damaged PNG picture"), std::string::npos) << err_;
+  EXPECT_FALSE(fs::exists(dir_ / "LANDSCAP.DTA"));
+}
+
+}  // namespace
+}  // namespace mkland

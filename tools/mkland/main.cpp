@@ -1,0 +1,139 @@
+// mkland: writes a height map for `landscape` (LANDSCAP.DTA, 320x200
+// bytes), either a fractal landscape or a converted height picture.
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/mkland/picture.h"
+#include "tools/mkland/resample.h"
+#include "tools/mkland/terrain.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: mkland [--seed=N] [--roughness=R] [--from=FILE] [--force] [-o FILE]\n"
+    "Writes a 320x200 height map for landscape (64000 bytes, no header).\n"
+    "\n"
+    "  --seed=N       seed of the fractal landscape, 0..4294967295 (default 1);\n"
+    "                 the same seed and roughness give the same file\n"
+    "  --roughness=R  0..1 (default 0.55): how much of the relief is kept as the\n"
+    "                 scale halves; low values give smooth hills, 1 gives noise\n"
+    "  --from=FILE    convert a height picture instead (PNG greyscale or colour,\n"
+    "                 PGM P2 or P5, any size): black is the lowest ground, white\n"
+    "                 the highest\n"
+    "  --force        overwrite the output file if it exists\n"
+    "  -o FILE        the output file (default LANDSCAP.DTA in the current folder)\n"
+    "  --help         show this help and exit\n"
+    "\n"
+    "Exit status: 0 written, 1 the input or output failed, 2 a bad option.\n";
+
+struct Options {
+  std::uint32_t seed = mkland::kDefaultSeed;
+  double roughness = mkland::kDefaultRoughness;
+  bool fractalOptions = false;  // --seed or --roughness given
+  std::string from;
+  bool force = false;
+  std::string output = "LANDSCAP.DTA";
+  bool help = false;
+};
+
+// A whole decimal number, nothing before or after it.
+template <typename T>
+bool ParseNumber(std::string_view text, T& value) {
+  const char* end = text.data() + text.size();
+  const auto [at, failure] = std::from_chars(text.data(), end, value);
+  return failure == std::errc() && at == end && !text.empty();
+}
+
+// Returns an error message, or nullopt when the command line is good.
+std::optional<std::string> ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const auto value = [&](std::string_view name) { return arg.substr(name.size()); };
+    if (arg.starts_with("--seed=")) {
+      if (!ParseNumber(value("--seed="), options.seed))
+        return "bad seed '" + std::string(arg) + "'";
+      options.fractalOptions = true;
+    } else if (arg.starts_with("--roughness=")) {
+      double r = 0;
+      if (!ParseNumber(value("--roughness="), r) || !(r >= 0.0 && r <= 1.0)) {
+        return "bad roughness '" + std::string(arg) + "' (a number from 0 to 1)";
+      }
+      options.roughness = r;
+      options.fractalOptions = true;
+    } else if (arg.starts_with("--from=")) {
+      options.from = value("--from=");
+      if (options.from.empty()) return "--from needs a file name";
+    } else if (arg == "--force") {
+      options.force = true;
+    } else if (arg == "-o") {
+      if (++i == argc || argv[i][0] == '\0') return "-o needs a file name";
+      options.output = argv[i];
+    } else if (arg == "--help") {
+      options.help = true;
+    } else {
+      return "unknown option '" + std::string(arg) + "'";
+    }
+  }
+  if (options.fractalOptions && !options.from.empty()) {
+    return "--seed and --roughness make a fractal landscape; they do not go with --from";
+  }
+  return std::nullopt;
+}
+
+// The map as asked for; nullopt and `error` set when the picture fails.
+std::optional<mkland::HeightMap> MakeMap(const Options& options, std::string& error) {
+  if (options.from.empty()) return mkland::MakeTerrain(options.seed, options.roughness);
+  const std::optional<mkland::GreyPicture> picture = mkland::ReadGreyPicture(options.from, error);
+  if (!picture) return std::nullopt;
+  return mkland::Resample(*picture);
+}
+
+// Writes the map; without --force the file must not exist yet ("x" opens
+// only a new file, so an existing one is never touched).
+bool WriteMap(const Options& options, const mkland::HeightMap& map, std::string& error) {
+  std::FILE* file = std::fopen(options.output.c_str(), options.force ? "wb" : "wbx");
+  if (file == nullptr) {
+    error = options.output + ": cannot write: " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(map.data(), 1, map.size(), file) == map.size();
+  if (std::fclose(file) != 0 || !written) {
+    error = options.output + ": cannot write: " + std::strerror(errno);
+    std::remove(options.output.c_str());
+    return false;
+  }
+  return true;
+}
+
+int Fail(const std::string& message, int status) {
+  std::fprintf(stderr, "mkland: %s\n", message.c_str());
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const std::optional<std::string> bad = ParseOptions(argc, argv, options)) {
+    return Fail(*bad + " (see mkland --help)", 2);
+  }
+  if (options.help) {
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    return 0;
+  }
+  // Checked first so that a long conversion does not end in this refusal.
+  std::error_code ignored;
+  if (!options.force && std::filesystem::exists(options.output, ignored)) {
+    return Fail(options.output + " already exists (--force overwrites it)", 1);
+  }
+  std::string error;
+  const std::optional<mkland::HeightMap> map = MakeMap(options, error);
+  if (!map || !WriteMap(options, *map, error)) return Fail(error, 1);
+  return 0;
+}

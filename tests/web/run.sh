@@ -1,0 +1,38 @@
+#!/bin/sh
+# The web page's end-to-end test (tests/web/e2e.mjs): builds the page and the
+# native programs into BUILD (default: build/web of the repository), installs
+# playwright-core there from npm, and drives Debian's chromium.
+# Exit status: 0 passed, 77 skipped (no web toolchain), anything else failed.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build/web}
+
+skip() {
+  echo "web page test skipped: $*" >&2
+  exit 77
+}
+for tool in emcmake em++ chromium node npm python3 cmake ninja; do
+  command -v "$tool" >/dev/null || skip "$tool not found"
+done
+
+page=$("$root/platform/host/web/build-page.sh" "$build" --build-only)
+ninja -C "$build/native" memorial landscape >"$build/native-build.log" 2>&1 || {
+  tail -n 40 "$build/native-build.log" >&2
+  exit 1
+}
+
+modules=$build/node
+if [ ! -d "$modules/node_modules/playwright-core" ]; then
+  mkdir -p "$modules"
+  npm install --prefix "$modules" --no-audit --no-fund --no-save playwright-core@1 \
+    >"$build/npm.log" 2>&1 || skip "playwright-core could not be installed from npm (see $build/npm.log)"
+fi
+
+work=$build/e2e
+rm -rf "$work"
+mkdir -p "$work"
+# The test's modules are found beside the installed playwright-core.
+cp "$here/e2e.mjs" "$here/png.mjs" "$modules/"
+node "$modules/e2e.mjs" "$page" "$build/native" "$work"

@@ -1,123 +1,110 @@
-// Host cost of the terminal display per refresh: the cells of the picture
-// and the escapes for the cells that changed (bytes per refresh as a counter).
+// Host cost of the terminal display during landscape's flight: at every
+// refresh the cells of the picture and the escapes for the cells that
+// changed, as the terminal display makes them. The flight is the real
+// program on a generated map, run without pacing for a fixed emulated time.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cmath>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "landscape/landscape.h"
+#include "landscape/relief.h"
+#include "platform/clock.h"
+#include "platform/host/display.h"
 #include "platform/host/termcells.h"
 #include "platform/host/termwriter.h"
-#include "platform/machine.h"
+#include "platform/startup.h"
+#include "tools/mkland/terrain.h"
 
 namespace {
 
-// A relief of 40 x 40 single pixels flying over a smooth height map, each
-// point erasing its own previous pixel: the picture of landscape's flight,
-// three passes to a refresh.
-class Flight {
+constexpr const char* kFlightSeconds = "70";  // intro (about 10 s) and a minute of flight
+
+// Draws every refresh of mode 13h as the terminal display would, and times
+// the refreshes of the flight.
+class TerminalRenderer final : public host::Observer {
  public:
-  explicit Flight(pc::Machine& machine) : machine_(machine) {
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        const double height = 128 + 64 * std::sin(x * 0.07) * std::cos(y * 0.05) +
-                              50 * std::sin((x + 2 * y) * 0.13) + 12 * std::sin(x * 1.7 + y * 2.3);
-        map_[y * 320 + x] = static_cast<std::uint8_t>(std::clamp(height, 0.0, 255.0));
-      }
-    }
-    machine.mode = pc::kGraphicsMode;
-    for (int i = 0; i < 256; ++i) {  // blue water, green land, brown hills
-      machine.dac[i * 3] = static_cast<std::uint8_t>(i < 128 ? 0 : (i - 128) / 2);
-      machine.dac[i * 3 + 1] = static_cast<std::uint8_t>(i / 4);
-      machine.dac[i * 3 + 2] = static_cast<std::uint8_t>(i < 64 ? 63 - i : 20);
+  TerminalRenderer(int columns, int rows)
+      : layout_(host::FitPicture(pc::kGraphicsMode, columns, rows)) {
+    writer_.Relayout(columns, layout_);
+    if (layout_.columns < pc::kScreenWidth) {
+      scaler_ = std::make_unique<host::Downscaler>(pc::kScreenWidth, pc::kScreenHeight,
+                                                   layout_.columns, 2 * layout_.rows);
     }
   }
 
-  void Refresh() {
-    for (int pass = 0; pass < 3; ++pass) Pass();
+  void Refresh(const pc::Machine& machine) override {
+    if (machine.mode != pc::kGraphicsMode) return;
+    const auto start = std::chrono::steady_clock::now();
+    host::MakeCells(machine, layout_, scaler_.get(), cells_);
+    out_.clear();
+    writer_.Update(cells_, std::nullopt, out_);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    if (landscape::frameCount == 0) return;  // still the intro
+    seconds += spent.count();
+    bytes += static_cast<double>(out_.size());
+    ++refreshes;
   }
+
+  double seconds = 0;
+  double bytes = 0;
+  int refreshes = 0;
 
  private:
-  void Pass() {
-    left_ += driftX_;
-    top_ += driftY_;
-    if (top_ == 159 || top_ == 1) driftY_ = -driftY_;
-    if (left_ == 279 || left_ == 1) driftX_ = -driftX_;
-    for (int row = 40; row >= 1; --row) {
-      for (int column = 1; column <= 40; ++column) {
-        const int height = map_[(top_ + row) * 320 + left_ + column];
-        const int depth = 8 * row - 168 + 416;
-        const int x = (8 * column - 168) * 256 / depth + 160;
-        const int y = (170 - height / 2) * 256 / depth;
-        std::uint16_t& last = last_[(row - 1) * 40 + column - 1];
-        machine_.frame[last] = 0;
-        last = static_cast<std::uint16_t>(y * 320 + x);
-        machine_.frame[last] = static_cast<std::uint8_t>(height);
-      }
-    }
-  }
-
-  pc::Machine& machine_;
-  std::array<std::uint8_t, 64000> map_{};
-  std::array<std::uint16_t, 1600> last_{};
-  int left_ = 1, top_ = 1, driftX_ = 1, driftY_ = 1;
+  host::Layout layout_;
+  host::ScreenWriter writer_;
+  std::unique_ptr<host::Downscaler> scaler_;
+  std::vector<host::Cell> cells_;
+  std::string out_;
 };
 
-// Cells and escapes of one refresh on a terminal of (range 0) x (range 1).
-void BM_TerminalFlight(benchmark::State& state) {
-  const int columns = static_cast<int>(state.range(0));
-  const int rows = static_cast<int>(state.range(1));
-  auto machine = std::make_unique<pc::Machine>();
-  Flight flight(*machine);
-  const host::Layout layout = host::FitPicture(pc::kGraphicsMode, columns, rows);
-  std::unique_ptr<host::Downscaler> scaler;
-  if (layout.columns < pc::kScreenWidth) {
-    scaler = std::make_unique<host::Downscaler>(320, 200, layout.columns, 2 * layout.rows);
-  }
-  host::ScreenWriter writer;
-  writer.Relayout(columns, layout);
-  std::vector<host::Cell> cells;
-  std::string out;
-  host::MakeCells(*machine, layout, scaler.get(), cells);
-  writer.Update(cells, std::nullopt, out);
-  double bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    flight.Refresh();
-    out.clear();
-    state.ResumeTiming();
-    host::MakeCells(*machine, layout, scaler.get(), cells);
-    writer.Update(cells, std::nullopt, out);
-    bytes += static_cast<double>(out.size());
-  }
-  state.counters["bytes_per_refresh"] =
-      benchmark::Counter(bytes / static_cast<double>(state.iterations()));
+// A folder holding a generated LANDSCAP.DTA, made the current one.
+void EnterMapFolder() {
+  static const bool made = [] {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("terminal_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const mkland::HeightMap map =
+        mkland::MakeTerrain(mkland::kDefaultSeed, mkland::kDefaultRoughness);
+    std::FILE* file = std::fopen((folder / "LANDSCAP.DTA").c_str(), "wb");
+    std::fwrite(map.data(), 1, map.size(), file);
+    std::fclose(file);
+    std::filesystem::current_path(folder);
+    return true;
+  }();
+  (void)made;
 }
-BENCHMARK(BM_TerminalFlight)->Args({320, 100})->Args({80, 24})->Unit(benchmark::kMicrosecond);
 
-// A refresh that changed nothing, without the display's shortcut of
-// comparing the machine first: every cell built and compared, none sent.
-void BM_TerminalStillCells(benchmark::State& state) {
-  auto machine = std::make_unique<pc::Machine>();
-  Flight flight(*machine);
-  flight.Refresh();
-  const host::Layout layout = host::FitPicture(pc::kGraphicsMode, 320, 100);
-  host::ScreenWriter writer;
-  writer.Relayout(320, layout);
-  std::vector<host::Cell> cells;
-  std::string out;
-  host::MakeCells(*machine, layout, nullptr, cells);
-  writer.Update(cells, std::nullopt, out);
+// One run of the flight on a terminal of (range 0) x (range 1); the time
+// reported is the rendering's, per refresh.
+void BM_TerminalFlight(benchmark::State& state) {
+  EnterMapFolder();
   for (auto _ : state) {
-    out.clear();
-    host::MakeCells(*machine, layout, nullptr, cells);
-    writer.Update(cells, std::nullopt, out);
-    if (!out.empty()) state.SkipWithError("a still picture sent bytes");
+    TerminalRenderer renderer(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    landscape::frameCount = 0;  // the program's globals start at zero, also in a second run
+    pc::RunProgram({"--display=none", "--seed=1", std::string("--timeout=") + kFlightSeconds},
+                   {"landscape", "benchmark"}, landscape::LandscapeMain, {&renderer});
+    if (renderer.refreshes == 0) {
+      state.SkipWithError("the flight never started");
+      return;
+    }
+    state.SetIterationTime(renderer.seconds / renderer.refreshes);
+    const double period = static_cast<double>(pc::PeriodStart(1)) * 1e-9;
+    state.counters["bytes_per_refresh"] = renderer.bytes / renderer.refreshes;
+    state.counters["core_share_percent"] = 100 * renderer.seconds / (renderer.refreshes * period);
+    state.counters["refreshes"] = renderer.refreshes;
   }
 }
-BENCHMARK(BM_TerminalStillCells)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerminalFlight)
+    ->Args({320, 100})
+    ->Args({80, 24})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

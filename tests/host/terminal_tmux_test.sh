@@ -9,7 +9,9 @@ set -u
 memorial=$1
 command -v tmux >/dev/null 2>&1 || { echo "SKIP: no tmux"; exit 77; }
 
-socket="loaders-terminal-test-$$"
+# A server of its own for each case (a killed server lingers a moment).
+cases=0
+socket="loaders-terminal-test-$$-0"
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 trap 'tmux_ kill-server 2>/dev/null' EXIT
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -21,7 +23,8 @@ fail() {
   exit 1
 }
 
-pane() { tmux_ capture-pane -p -t test; }
+pane() { tmux_ capture-pane -p -S - -t test; }  # with what scrolled away
+screen() { tmux_ capture-pane -p -t test; }
 alternate() { tmux_ display-message -p -t test '#{alternate_on}'; }
 
 # Waits up to $2 tenths of a second for condition $1 (a shell command).
@@ -34,17 +37,31 @@ wait_for() {
   done
 }
 
-# run_case NAME KEY STATUS [COLUMNS ROWS]: starts memorial, waits for its
-# alternate screen, sends KEY, and expects exit status STATUS.
+# The picture laid out for a 100x30 pane starts two columns from the left
+# (it is 96 wide), the one for 330x110 five: the ground on the last row
+# begins at the new border.
+laid_out_for_100x30() {
+  [ "$(screen | sed -n 30p | sed 's/[^ ].*//' | wc -c)" -le 5 ]
+}
+
+# run_case NAME KEY STATUS [COLUMNS ROWS [RESIZE]]: starts memorial, waits
+# for its alternate screen, sends KEY, and expects exit status STATUS.
+# RESIZE: the terminal shrinks to 100x30 first and the picture follows.
 run_case() {
-  name=$1 key=$2 status=$3 columns=${4:-330} rows=${5:-110}
+  name=$1 key=$2 status=$3 columns=${4:-330} rows=${5:-110} resize=${6:-}
   tmux_ kill-server 2>/dev/null
+  cases=$((cases + 1))
+  socket="loaders-terminal-test-$$-$cases"
   tmux_ new-session -d -s test -x "$columns" -y "$rows" \
     "$memorial --display=terminal --seed=1; echo \"status=\$?\"; stty -a; sleep 600" ||
     fail "$name: tmux did not start"
   wait_for '[ "$(alternate)" = 1 ]' 100 || fail "$name: no alternate screen"
   # Graphics: upper or lower half blocks on the alternate screen.
   wait_for 'pane | grep -q "[▀▄]"' 100 || fail "$name: no half blocks in the picture"
+  if [ -n "$resize" ]; then
+    tmux_ resize-window -t test -x 100 -y 30
+    wait_for laid_out_for_100x30 20 || fail "$name: the picture did not follow the resize"
+  fi
   tmux_ send-keys -t test "$key"
   wait_for 'pane | grep -q "^status="' 600 || fail "$name: the run did not end"
   [ "$(alternate)" = 0 ] || fail "$name: still on the alternate screen"
@@ -60,9 +77,10 @@ run_case() {
 run_case "key" x 0
 pane | grep -q "^You didn't let the loader finish!" || fail "key: no early-exit line on the screen"
 
-# Ctrl-C mid-scene ends the run at once with status 130, nothing printed.
-run_case "ctrl-c" C-c 130
-pane | grep -q "You didn't let the loader finish!" && fail "ctrl-c: the run went on to its end"
+# Ctrl-C mid-scene, after a resize, ends the run at once with status 130,
+# nothing printed.
+run_case "resize, ctrl-c" C-c 130 330 110 resize
+pane | grep -q "You didn't let the loader finish!" && fail "resize, ctrl-c: the run went on to its end"
 
 # A small terminal: the picture is scaled down, and the run ends cleanly.
 run_case "small terminal" x 0 40 12

@@ -1,0 +1,8 @@
+#include "landscape/landscape.h"
+#include "platform/startup.h"
+
+int main(int argc, char** argv) {
+  return pc::RunProgram(
+      argc, argv, {"landscape", "a fractal landscape flown as a relief until a key is pressed"},
+      landscape::LandscapeMain);
+}

@@ -1,0 +1,167 @@
+// The intro, refresh by refresh: grey map, wipe, corner, fade and morph.
+#include "landscape/intro.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "landscape/data/tables.h"
+#include "landscape/draw/draw.h"
+#include "landscape/landscape.h"
+#include "landscape/relief.h"
+#include "tests/landscape/support.h"
+
+namespace landscape {
+namespace {
+
+using Frame = std::array<std::uint8_t, pc::kFrameSize>;
+using Dac = std::array<std::uint8_t, 768>;
+
+// A picture as the refreshes showed it, and for how many in a row.
+struct Shown {
+  Frame frame;
+  Dac dac;
+  int refreshes;
+};
+std::vector<Shown> shown;
+
+bool morphEndsOnRelief = false;
+Dac dacAtEnd{};
+
+void RunIntroOnFixture() {
+  SetVideoMode(pc::kGraphicsMode);
+  test::InstallMap(test::FixtureMap());
+  LoadBasePalette();
+  RunIntro();
+  morphEndsOnRelief = true;
+  for (int r = 1; r <= kGridSize; ++r) {
+    for (int c = 1; c <= kGridSize; ++c) {
+      // Grid point (r, c) of window (0, 0) is map byte (c, r).
+      const auto [x, y] = test::Project(r, c, MapByte(c, r));
+      const ReliefPoint& point = GridPoint(r, c);
+      morphEndsOnRelief = morphEndsOnRelief && Morph(r, c).drawnX == x && Morph(r, c).drawnY == y &&
+                          point.screenOffset == y * 320 + x;
+    }
+  }
+  dacAtEnd = pc::machine.dac;
+}
+
+// The fixture map inside a block of columns and rows, black elsewhere.
+Frame MapBlock(int first, int end) {
+  const test::Map map = test::FixtureMap();
+  Frame frame{};
+  for (int y = first; y < std::min(end, 200); ++y)
+    for (int x = first; x < end; ++x) frame[y * 320 + x] = map[y * 320 + x];
+  return frame;
+}
+
+Dac GreyRamp() {
+  Dac dac{};
+  for (int k = 0; k < 768; ++k) dac[k] = static_cast<std::uint8_t>(k / 3 / 4);
+  return dac;
+}
+
+class Intro : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    shown.clear();
+    test::Watch watch([](const pc::Machine& machine) {
+      if (!shown.empty() && shown.back().frame == machine.frame &&
+          shown.back().dac == machine.dac) {
+        ++shown.back().refreshes;
+      } else {
+        shown.push_back({machine.frame, machine.dac, 1});
+      }
+    });
+    ASSERT_EQ(test::RunHeadless(RunIntroOnFixture, &watch), 0);
+  }
+  static void TearDownTestSuite() { shown.clear(); }
+};
+
+// The picture after the two corner lines: it follows 279 wiped columns and
+// the pass without plotting. Fade steps 0 and 1 both equal the grey ramp
+// (no component moves by 100 / 100 of a step), so step t >= 2 is shown at
+// kCorner - 1 + t.
+constexpr std::size_t kCorner = 280;
+std::size_t FadeShown(int t) { return kCorner - 1 + static_cast<std::size_t>(t); }
+
+TEST_F(Intro, GreyMapThenOneColumnWipedPerRefresh) {
+  ASSERT_EQ(shown.size(), FadeShown(100) + 1);
+  for (std::size_t j = 0; j <= kCorner; ++j) ASSERT_EQ(shown[j].dac, GreyRamp()) << j;
+  EXPECT_EQ(shown[0].frame, MapBlock(0, 320));  // the whole map at once
+  EXPECT_NEAR(shown[0].refreshes, 1.5 / 0.0142681, 2);
+  // After the wipes down to column X, the block of columns and rows below X.
+  for (std::size_t j = 1; j < kCorner - 1; ++j) {
+    ASSERT_EQ(shown[j].frame, MapBlock(0, 320 - static_cast<int>(j))) << "wipe " << j;
+    ASSERT_EQ(shown[j].refreshes, 1) << "wipe " << j;
+  }
+}
+
+TEST_F(Intro, CornerAfterThePassWithoutPlottingAndAfterTheTwoLines) {
+  Frame afterPass = MapBlock(0, 41);
+  afterPass[0] = 0;  // every stored offset is 0 before the first pass
+  EXPECT_EQ(shown[kCorner - 1].frame, afterPass);
+  EXPECT_NEAR(shown[kCorner - 1].refreshes, 1.5 / 0.0142681, 2);
+  EXPECT_EQ(shown[kCorner].frame, MapBlock(1, 41));
+  // Through morph step 0, which changes nothing, until step 1 is drawn.
+  EXPECT_EQ(shown[kCorner].refreshes, 2);
+}
+
+TEST_F(Intro, FadeFromGreyToBasePaletteOneStepPerRefresh) {
+  const Dac grey = GreyRamp();
+  EXPECT_EQ(grey[5 * 3], 1);
+  EXPECT_EQ(grey[255 * 3], 63);
+  auto red = [](const Dac& dac, int k) { return dac[k * 3]; };
+  auto green = [](const Dac& dac, int k) { return dac[k * 3 + 1]; };
+  auto blue = [](const Dac& dac, int k) { return dac[k * 3 + 2]; };
+  for (int t = 2; t <= 100; ++t) {
+    SCOPED_TRACE(t);
+    const Shown& step = shown[FadeShown(t)];
+    EXPECT_EQ(step.refreshes, 1);
+    EXPECT_EQ(red(step.dac, 1), 0);
+    EXPECT_EQ(green(step.dac, 1), t == 100 ? 1 : 0);
+    EXPECT_EQ(blue(step.dac, 1), t / 2);
+    const int expectedRed = t <= 12 ? 63 : t <= 24 ? 62 : t == 25 ? 61 : -1;
+    if (expectedRed >= 0) {
+      EXPECT_EQ(red(step.dac, 252), expectedRed);
+    }
+  }
+  EXPECT_EQ(red(shown.back().dac, 252), 55);
+  EXPECT_EQ(shown.back().dac, BasePalette);
+  EXPECT_EQ(dacAtEnd, BasePalette);
+}
+
+// Each step moves every point t/100 of its way from its flat position to
+// its relief position, near rows first, each erasing its own last pixel.
+TEST_F(Intro, MorphPicturesStepByStep) {
+  const test::Map map = test::FixtureMap();
+  Frame picture = shown[kCorner].frame;
+  std::array<std::array<test::Position, 41>, 41> drawn;
+  for (int r = 1; r <= 40; ++r)
+    for (int c = 1; c <= 40; ++c) drawn[r][c] = {c, r};
+  int holes = 0;
+  for (int t = 0; t <= 99; ++t) {
+    std::array<bool, pc::kFrameSize> drawnThisStep{};
+    for (int r = 1; r <= 40; ++r) {
+      for (int c = 1; c <= 40; ++c) {
+        const test::Position relief = test::Project(r, c, map[r * 320 + c]);
+        if (drawnThisStep[drawn[r][c].Offset()]) ++holes;
+        picture[drawn[r][c].Offset()] = 0;
+        drawn[r][c] = {c + (relief.x - c) * t / 100, r + (relief.y - r) * t / 100};
+        picture[drawn[r][c].Offset()] = map[r * 320 + c];
+        drawnThisStep[drawn[r][c].Offset()] = true;
+      }
+    }
+    if (t >= 1) {
+      ASSERT_EQ(shown[FadeShown(t + 1)].frame, picture) << "morph step " << t;
+    }
+  }
+  EXPECT_GT(holes, 0) << "the fixture should make points cover one another";
+}
+
+TEST_F(Intro, MorphEndsOnTheReliefOfWindowZero) { EXPECT_TRUE(morphEndsOnRelief); }
+
+}  // namespace
+}  // namespace landscape

@@ -1,0 +1,128 @@
+// The main sequence: finding and reading LANDSCAP.DTA, and the page that
+// asks for it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "landscape/data/tables.h"
+#include "landscape/landscape.h"
+#include "platform/testing.h"
+#include "tests/landscape/support.h"
+
+namespace landscape {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kAskLines[] = {
+    "Please place LANDSCAP.DTA in the current directory",
+    "so this program can work.",
+    "Exiting errorcode 1",
+};
+
+struct FolderCase {
+  const char* what;
+  std::function<void(const fs::path&)> make;
+};
+
+// None of these is an ordinary file, so the data file counts as missing.
+const FolderCase kLookAlikes[] = {
+    {"nothing", [](const fs::path&) {}},
+    {"a directory", [](const fs::path& dir) { fs::create_directory(dir / "LANDSCAP.DTA"); }},
+    {"a directory in small letters",
+     [](const fs::path& dir) { fs::create_directory(dir / "landscap.dta"); }},
+    {"a FIFO", [](const fs::path& dir) { mkfifo((dir / "LANDSCAP.DTA").c_str(), 0644); }},
+    {"a dangling link",
+     [](const fs::path& dir) { fs::create_symlink(dir / "gone", dir / "LANDSCAP.DTA"); }},
+    {"a link to a directory",
+     [](const fs::path& dir) {
+       fs::create_directory(dir / "maps");
+       fs::create_directory_symlink(dir / "maps", dir / "LANDSCAP.DTA");
+     }},
+};
+
+TEST(MissingDataFile, ThreeLinesInTextModeAndExitCode1) {
+  for (const FolderCase& lookAlike : kLookAlikes) {
+    SCOPED_TRACE(lookAlike.what);
+    test::TempDir dir;
+    lookAlike.make(dir.path());
+    const test::RunResult run = test::RunLandscape(dir.path(), "--snapshot-dir=snaps");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              std::string(kAskLines[0]) + "\n" + kAskLines[1] + "\n" + kAskLines[2] + "\n");
+    const host::Snapshot before = test::ReadState(dir.path() / "snaps" / "mode-2.state");
+    EXPECT_EQ(before.mode, pc::kGraphicsMode);
+    EXPECT_EQ(before.frame, decltype(before.frame){});  // a black graphics screen
+    EXPECT_EQ(before.dac, BasePalette);
+    const host::Snapshot page = test::ReadState(dir.path() / "snaps" / "exit.state");
+    EXPECT_EQ(page.mode, pc::kTextMode);
+    for (int row = 0; row < 25; ++row)
+      EXPECT_EQ(test::TextRow(page.text, row), row < 3 ? kAskLines[row] : "") << "row " << row;
+    EXPECT_EQ(page.cursorColumn, 0);
+    EXPECT_EQ(page.cursorRow, 3);
+  }
+}
+
+// Each of these is found and read: after a second the grey map is shown.
+const FolderCase kDataFiles[] = {
+    {"capitals",
+     [](const fs::path& dir) { test::WriteFile(dir / "LANDSCAP.DTA", test::FixtureMap()); }},
+    {"small letters",
+     [](const fs::path& dir) { test::WriteFile(dir / "landscap.dta", test::FixtureMap()); }},
+    {"mixed letters",
+     [](const fs::path& dir) { test::WriteFile(dir / "LandScap.Dta", test::FixtureMap()); }},
+    {"read-only",
+     [](const fs::path& dir) {
+       test::WriteFile(dir / "LANDSCAP.DTA", test::FixtureMap());
+       fs::permissions(dir / "LANDSCAP.DTA", fs::perms::owner_read | fs::perms::group_read);
+     }},
+    {"a link to a file",
+     [](const fs::path& dir) {
+       test::WriteFile(dir / "terrain.map", test::FixtureMap());
+       fs::create_symlink(dir / "terrain.map", dir / "LANDSCAP.DTA");
+     }},
+};
+
+TEST(DataFile, FoundInAnySpellingReadOnlyOrThroughALink) {
+  const test::Map map = test::FixtureMap();
+  for (const FolderCase& file : kDataFiles) {
+    SCOPED_TRACE(file.what);
+    test::TempDir dir;
+    file.make(dir.path());
+    EXPECT_EQ(test::RunLandscape(dir.path(), "--timeout=1 --snapshot-dir=snaps").status, 124);
+    const host::Snapshot shown = test::ReadState(dir.path() / "snaps" / "exit.state");
+    EXPECT_TRUE(std::equal(map.begin(), map.end(), shown.frame.begin()));
+  }
+}
+
+struct SizeCase {
+  std::size_t size;
+  std::size_t shown;  // bytes of the file in the HeightMap; zeros after them
+};
+
+TEST(LoadHeightMap, ShortExactAndLongFiles) {
+  const SizeCase cases[] = {{0, 0},         {100, 100},     {63999, 63999}, {64000, 64000},
+                            {65535, 64000}, {65536, 64000}, {200000, 64000}};
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    test::Map file(c.size);
+    for (std::size_t i = 0; i < c.size; ++i) file[i] = static_cast<std::uint8_t>(i % 251 + 1);
+    test::TempDir dir;
+    test::WriteFile(dir.path() / "LANDSCAP.DTA", file);
+    pc::testing::ResetMachine();
+    HeightMap = pc::GetMem(kHeightMapSize);
+    std::fill_n(HeightMap, kHeightMapSize, std::uint8_t{0xAA});  // what the heap held before
+    {
+      const test::WorkIn folder(dir.path());
+      LoadHeightMap();
+    }
+    for (std::size_t i = 0; i < kHeightMapSize; ++i)
+      ASSERT_EQ(HeightMap[i], i < c.shown ? file[i] : 0) << "offset " << i;
+  }
+}
+
+}  // namespace
+}  // namespace landscape

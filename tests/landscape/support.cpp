@@ -1,0 +1,105 @@
+#include "tests/landscape/support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "landscape/intro.h"
+#include "landscape/landscape.h"
+#include "landscape/relief.h"
+#include "platform/pc.h"
+
+namespace landscape::test {
+
+Map FixtureMap() {
+  Map map(kMapSize);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      map[static_cast<std::size_t>(y * 320 + x)] =
+          static_cast<std::uint8_t>((x * 37 + y * 91) ^ (x * y) ^ (y >> 2));
+  return map;
+}
+
+TempDir::TempDir() {
+  static int count = 0;
+  path_ = fs::temp_directory_path() /
+          ("landscape_test_" + std::to_string(getpid()) + "_" + std::to_string(count++));
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void WriteFile(const fs::path& path, const Map& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+void ResetProgram() {
+  HeightMap = nullptr;
+  MorphPoints = nullptr;
+  ReliefGrid = {};
+  windowLeft = windowTop = 0;
+  driftX = driftY = 0;
+  frameCount = 0;
+}
+
+void InstallMap(const Map& map) {
+  HeightMap = pc::GetMem(kHeightMapSize);
+  std::fill_n(HeightMap, kHeightMapSize, std::uint8_t{0});
+  std::copy(map.begin(), map.end(), HeightMap);
+}
+
+int RunHeadless(pc::Entry entry, host::Observer* watch, const std::vector<std::string>& args) {
+  ResetProgram();
+  std::vector<std::string> all = {"--display=none", "--seed=1"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<host::Observer*> observers;
+  if (watch != nullptr) observers.push_back(watch);
+  return pc::RunProgram(all, {"landscape", "test"}, entry, observers);
+}
+
+namespace {
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+RunResult RunLandscape(const fs::path& dir, const std::string& args) {
+  const fs::path out = dir / "stdout.txt";
+  const fs::path err = dir / "stderr.txt";
+  const std::string command = "cd '" + dir.string() + "' && '" LANDSCAPE "' --display=none " +
+                              args + " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+}
+
+host::Snapshot ReadState(const fs::path& file) {
+  std::optional<host::Snapshot> snapshot = host::ReadSnapshotFile(file.string());
+  if (!snapshot) {
+    ADD_FAILURE() << "no snapshot " << file;
+    return {};
+  }
+  return *snapshot;
+}
+
+std::string TextRow(const std::array<std::uint8_t, pc::kTextSize>& text, int row) {
+  std::string line;
+  for (int column = 0; column < pc::kTextColumns; ++column)
+    line += static_cast<char>(text[static_cast<std::size_t>(pc::TextOffset(column, row))]);
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+}  // namespace landscape::test

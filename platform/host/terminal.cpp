@@ -13,6 +13,7 @@
 #include "platform/host/display.h"
 #include "platform/host/keyparse.h"
 #include "platform/host/termcells.h"
+#include "platform/host/termgraphics.h"
 #include "platform/host/termsys.h"
 #include "platform/host/termwriter.h"
 #include "platform/host/tty.h"
@@ -37,14 +38,20 @@ class TerminalDisplay final : public Display {
   ~TerminalDisplay() override { Restore(); }
 
   void Show(const pc::Machine& machine) override {
-    if (TakeResize() || !laidOut_ || machine.mode != shown_.mode)
+    const bool relayout = TakeResize() || !laidOut_ || machine.mode != shown_.mode;
+    if (relayout) {
       Relayout(machine.mode);
-    else if (Unchanged(machine))
+    } else if (Unchanged(machine)) {
       return;
+    }
     Remember(machine);
-    MakeCells(machine, writer_.layout(), scaler_.get(), cells_);
     out_.clear();
-    writer_.Update(cells_, Cursor(machine), out_);
+    if (machine.mode == pc::kGraphicsMode && protocol_ != PixelProtocol::kNone) {
+      DrawPixels(machine, relayout);
+    } else {
+      MakeCells(machine, writer_.layout(), scaler_.get(), cells_);
+      writer_.Update(cells_, Cursor(machine), out_);
+    }
     if (out_.empty()) return;
     // Synchronised update: the terminal shows the refresh whole (others
     // ignore the request).
@@ -92,15 +99,40 @@ class TerminalDisplay final : public Display {
   };
 
   void Relayout(std::uint8_t mode) {
-    const TerminalSize size = QueryTerminalSize(STDOUT_FILENO);
-    const Layout layout = FitPicture(mode, size.columns, size.rows);
-    writer_.Relayout(size.columns, layout);
+    size_ = QueryTerminalSize(STDOUT_FILENO);
+    // A sixel picture moves the cursor below itself: it keeps off the last
+    // row, so that the screen never scrolls.
+    const bool sixel = mode == pc::kGraphicsMode && protocol_ == PixelProtocol::kSixel;
+    const Layout layout =
+        FitPicture(mode, size_.columns, sixel && size_.rows > 1 ? size_.rows - 1 : size_.rows);
+    writer_.Relayout(size_.columns, layout);
     scaler_.reset();
     if (mode == pc::kGraphicsMode && layout.columns < pc::kScreenWidth) {
       scaler_ = std::make_unique<Downscaler>(pc::kScreenWidth, pc::kScreenHeight, layout.columns,
                                              2 * layout.rows);
     }
     laidOut_ = true;
+  }
+
+  // Mode 13h through a pixel protocol, over the cells of the layout: the
+  // sixel picture at the terminal's own pixel size (the picture's when the
+  // terminal does not say), the kitty picture scaled by the terminal.
+  void DrawPixels(const pc::Machine& machine, bool relayout) {
+    const Layout& layout = writer_.layout();
+    if (relayout) {
+      out_ += "\x1b[0m\x1b[48;2;0;0;0m\x1b[2J";
+      if (protocol_ == PixelProtocol::kKitty) AppendKittyDelete(out_);
+    }
+    out_ += "\x1b[?25l\x1b[" + std::to_string(layout.top + 1) + ";" +
+            std::to_string(layout.left + 1) + "H";
+    if (protocol_ == PixelProtocol::kKitty) {
+      AppendKittyPicture(machine, layout.columns, layout.rows, out_);
+    } else if (size_.width > 0 && size_.height > 0) {
+      AppendSixelPicture(machine, layout.columns * (size_.width / size_.columns),
+                         layout.rows * (size_.height / size_.rows), out_);
+    } else {
+      AppendSixelPicture(machine, pc::kScreenWidth, pc::kScreenHeight, out_);
+    }
   }
 
   bool Unchanged(const pc::Machine& machine) const {
@@ -136,18 +168,22 @@ class TerminalDisplay final : public Display {
   void Restore() {
     if (!active_) return;
     active_ = false;
-    // Ends a synchronised update cut short, resets colours, wrap and the
-    // cursor, and leaves the alternate screen.
-    WriteOut("\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l");
+    // Ends a synchronised update cut short, removes a kitty picture, resets
+    // colours, wrap and the cursor, and leaves the alternate screen.
+    std::string out = "\x1b[?2026l";
+    if (protocol_ == PixelProtocol::kKitty) AppendKittyDelete(out);
+    WriteOut(out + "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l");
     RestoreTerminal();
     ReleaseSignals();
   }
 
+  const PixelProtocol protocol_ = PixelProtocolNamed(std::getenv("LOADERS_TERMINAL_GRAPHICS"));
   bool keyboard_ = false;
   bool active_ = false;
   bool laidOut_ = false;
   bool interrupted_ = false;
   Shown shown_;
+  TerminalSize size_;
   ScreenWriter writer_;
   std::unique_ptr<Downscaler> scaler_;
   std::vector<Cell> cells_;

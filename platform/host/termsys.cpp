@@ -36,7 +36,7 @@ void Catch(int signal, void (*handler)(int), int flags, struct sigaction* previo
 TerminalSize QueryTerminalSize(int fd) {
   struct winsize size {};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {};
-  return {size.ws_col, size.ws_row};
+  return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
 void WriteOut(std::string_view bytes, bool frame) {

@@ -10,9 +10,11 @@ namespace host {
 struct TerminalSize {
   int columns = 80;
   int rows = 24;
+  int width = 0;  // in pixels, 0 when unknown
+  int height = 0;
 };
 
-// The size of the terminal on `fd` (80 x 24 when it does not say).
+// The size of the terminal on `fd` (80 x 24 cells when it does not say).
 TerminalSize QueryTerminalSize(int fd);
 
 // Writes all of `bytes` to standard output. A frame (`frame` true) is given

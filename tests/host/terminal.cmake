@@ -1,11 +1,14 @@
-# The terminal display: cells, the writer and the key parser in unit tests;
-# the whole display driven in tmux.
+# The terminal display: cells, the writer, the pictures and the key parser
+# in unit tests (zlib reads the kitty pictures back); the whole display
+# driven in tmux.
+find_package(ZLIB REQUIRED)
 add_executable(terminal_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/keyparse_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/termcells_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/termgraphics_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/termwriter_test.cpp
 )
-target_link_libraries(terminal_tests PRIVATE pc GTest::gtest_main)
+target_link_libraries(terminal_tests PRIVATE pc ZLIB::ZLIB GTest::gtest_main)
 target_compile_options(terminal_tests PRIVATE ${LOADERS_WARNINGS})
 gtest_discover_tests(terminal_tests)
 

@@ -155,8 +155,10 @@ async function scriptSeconds(session) {
   return metrics.find((metric) => metric.name === 'ScriptDuration').value;
 }
 
-const waitForRefresh = (page, refresh) => page.waitForFunction(
-  (n) => window.pageRun && window.pageRun.refreshes >= n, refresh, { timeout: 120000, polling: 50 });
+// Waits for refresh `refresh`, or for the end of the run if it comes first.
+const waitForRefresh = (page, refresh) => page.waitForFunction((n) => window.pageRun &&
+  (window.pageRun.refreshes >= n || window.pageRun.status !== null || window.pageRun.problem !== null),
+  refresh, { timeout: 120000, polling: 50 });
 
 // Runs a case on the page; returns the problems found.
 async function runPage(context, url, test, native, folder) {

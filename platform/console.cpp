@@ -18,7 +18,6 @@ ConsoleRouting consoleRouting;
 namespace {
 
 constexpr int kGraphicsColumns = 40;
-constexpr int kGraphicsRows = 25;
 constexpr std::uint8_t kGlyphColour = 7;
 
 int Columns() { return machine.mode == kGraphicsMode ? kGraphicsColumns : kTextColumns; }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,7 +14,11 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host/record.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/host/web.h"
+#else
 #include "platform/host/snapshot.h"
+#endif
 #include "platform/host/textdump.h"
 #include "platform/session.h"
 #include "platform/vga.h"
@@ -36,6 +41,10 @@ std::string JoinTail(const std::vector<std::string>& words) {
 // to the next choice with one line saying why.
 std::unique_ptr<host::Display> ChooseDisplay(DisplayChoice choice, const char* program) {
   std::string why;
+#ifdef __EMSCRIPTEN__
+  // In the browser the page's canvas is the screen.
+  if (choice == DisplayChoice::kAuto) return host::MakeWebDisplay();
+#endif
   if (choice == DisplayChoice::kWindow || choice == DisplayChoice::kAuto) {
     if (auto window = host::MakeWindowDisplay(why)) return window;
     std::fprintf(stderr, "%s: no window (%s)\n", program, why.c_str());
@@ -120,6 +129,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
     }
   }
   std::unique_ptr<host::Observer> recorder;
+#ifndef __EMSCRIPTEN__  // the browser build has no recordings
   if (!options.record.empty()) {
     std::string error;
     recorder = host::MakeRecorder(options.record, error);
@@ -128,10 +138,15 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
       return 2;
     }
   }
+#endif
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, as under DOS
   ResetRun(options);
   std::unique_ptr<host::Display> display = ChooseDisplay(options.display, info.name);
+#ifdef __EMSCRIPTEN__
+  std::unique_ptr<host::Observer> snapshotter;  // snapshots are off in the browser
+#else
   std::unique_ptr<host::Observer> snapshotter = host::MakeSnapshotter(options);
+#endif
   session.display = display.get();
   if (snapshotter) session.observers.push_back(snapshotter.get());
   if (recorder) session.observers.push_back(recorder.get());
@@ -143,7 +158,13 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
 }
 
 int RunProgram(int argc, char** argv, const ProgramInfo& info, Entry entry) {
-  return RunProgram(std::vector<std::string>(argv + 1, argv + argc), info, entry);
+  const int status = RunProgram(std::vector<std::string>(argv + 1, argv + argc), info, entry);
+#ifdef __EMSCRIPTEN__
+  // Once ASYNCIFY has unwound main, its return value reaches nobody;
+  // exit() hands the status to the page.
+  std::exit(status);
+#endif
+  return status;
 }
 
 }  // namespace pc

@@ -1,4 +1,8 @@
 # --record: animated GIF recordings through giflib (Debian: libgif-dev).
+# Not in the browser build: no giflib there, and the start-up makes no recorder.
+if(EMSCRIPTEN)
+  return()
+endif()
 find_path(GIFLIB_INCLUDE_DIR gif_lib.h)
 find_library(GIFLIB_LIBRARY gif)
 if(NOT GIFLIB_INCLUDE_DIR OR NOT GIFLIB_LIBRARY)

@@ -45,17 +45,17 @@ class TerminalDisplay final : public Display {
       return;
     }
     Remember(machine);
-    out_.clear();
+    // Synchronised update: the terminal shows the refresh whole (others
+    // ignore the request).
+    out_ = "\x1b[?2026h";
+    const std::size_t start = out_.size();
     if (machine.mode == pc::kGraphicsMode && protocol_ != PixelProtocol::kNone) {
       DrawPixels(machine, relayout);
     } else {
       MakeCells(machine, writer_.layout(), scaler_.get(), cells_);
       writer_.Update(cells_, Cursor(machine), out_);
     }
-    if (out_.empty()) return;
-    // Synchronised update: the terminal shows the refresh whole (others
-    // ignore the request).
-    out_.insert(0, "\x1b[?2026h");
+    if (out_.size() == start) return;
     out_ += "\x1b[?2026l";
     WriteOut(out_, true);
   }

@@ -193,7 +193,9 @@ std::string HostUsage(const std::string& program) {
          "  --snapshot-at=LIST  snapshots at times T (seconds) or fN (refresh N), comma-separated\n"
          "  --snapshot-every=N  a snapshot every N refreshes\n"
          "  --record=FILE.gif   record what the display shows as an animated GIF\n"
-         "  --help, --version   this text, or the version\n";
+         "  --help, --version   this text, or the version\n"
+         "\n"
+         "In a terminal, LOADERS_TERMINAL_GRAPHICS=sixel or kitty draws graphics as pixels.\n";
 }
 
 }  // namespace pc

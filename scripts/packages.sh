@@ -2,7 +2,7 @@
 # Sourced by ./check and ./play.
 
 # To build and run the programs (window display, recording, snapshots).
-RUN_PACKAGES="cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libgif-dev"
+RUN_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libgif-dev"
 # To test them: unit tests, benchmarks, the window under a virtual X server,
 # the terminal under tmux.
 TEST_PACKAGES="libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick tmux python3"

@@ -51,9 +51,11 @@ SDL_Renderer* CreateRenderer(const SdlApi& sdl, SDL_Window* window) {
       sdl.SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (renderer != nullptr && !IsProcessorGl(sdl, renderer)) return renderer;
   if (renderer != nullptr) sdl.SDL_DestroyRenderer(renderer);
-  // Named as a hint too, so that SDL gives the renderer the window's own
-  // framebuffer rather than a texture of another renderer.
+  // The software renderer draws into the window's framebuffer; without
+  // these hints SDL would show that framebuffer through a GL texture,
+  // that is through the very driver just refused.
   sdl.SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   return sdl.SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
 }
 

@@ -10,17 +10,18 @@
 namespace host {
 
 // The SDL functions the window uses, with SDL's own names and types.
-#define HOST_SDL_FUNCTIONS(X)                                                                \
-  X(SDL_Init)                                                                                \
-  X(SDL_Quit) X(SDL_GetError) X(SDL_SetHint) X(SDL_GetHint) X(SDL_GetCurrentVideoDriver)     \
-      X(SDL_GetDisplayUsableBounds) X(SDL_CreateWindow) X(SDL_DestroyWindow)                 \
-          X(SDL_SetWindowMinimumSize) X(SDL_SetWindowFullscreen) X(SDL_GetWindowFlags)       \
-              X(SDL_CreateRenderer) X(SDL_DestroyRenderer) X(SDL_GetRendererInfo)            \
-                  X(SDL_GetRendererOutputSize) X(SDL_GL_GetProcAddress) X(SDL_CreateTexture) \
-                      X(SDL_DestroyTexture) X(SDL_SetTextureScaleMode) X(SDL_LockTexture)    \
-                          X(SDL_UnlockTexture) X(SDL_UpdateTexture) X(SDL_SetRenderTarget)   \
-                              X(SDL_SetRenderDrawColor) X(SDL_RenderClear) X(SDL_RenderCopy) \
-                                  X(SDL_RenderPresent) X(SDL_PollEvent) X(SDL_StartTextInput)
+// clang-format off
+#define HOST_SDL_FUNCTIONS(X) \
+  X(SDL_Init) X(SDL_Quit) X(SDL_GetError) X(SDL_SetHint) X(SDL_GetHint) \
+  X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayUsableBounds) X(SDL_CreateWindow) \
+  X(SDL_DestroyWindow) X(SDL_SetWindowMinimumSize) X(SDL_SetWindowFullscreen) \
+  X(SDL_GetWindowFlags) X(SDL_CreateRenderer) X(SDL_DestroyRenderer) \
+  X(SDL_GetRendererInfo) X(SDL_GetRendererOutputSize) X(SDL_GL_GetProcAddress) \
+  X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_SetTextureScaleMode) \
+  X(SDL_LockTexture) X(SDL_UnlockTexture) X(SDL_UpdateTexture) X(SDL_SetRenderTarget) \
+  X(SDL_SetRenderDrawColor) X(SDL_RenderClear) X(SDL_RenderFillRects) X(SDL_RenderCopy) \
+  X(SDL_RenderPresent) X(SDL_PollEvent) X(SDL_StartTextInput)
+// clang-format on
 
 struct SdlApi {
 #define HOST_SDL_POINTER(name) decltype(&::name) name = nullptr;

@@ -6,6 +6,8 @@ if(SDL2_FOUND AND NOT EMSCRIPTEN)
   target_include_directories(sdl2_headers SYSTEM INTERFACE ${SDL2_INCLUDE_DIRS})
   target_compile_options(sdl2_headers INTERFACE ${SDL2_CFLAGS_OTHER})
   target_sources(pc PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/host/presenter.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/host/scaler.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/host/sdl_api.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/host/sdl_keys.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/host/window.cpp

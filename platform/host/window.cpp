@@ -19,6 +19,7 @@
 #include "platform/host/display.h"
 #include "platform/host/picture.h"
 #include "platform/host/png.h"
+#include "platform/host/presenter.h"
 #include "platform/host/scale.h"
 #include "platform/host/sdl_api.h"
 #include "platform/host/sdl_keys.h"
@@ -29,10 +30,6 @@ namespace {
 // The VGA blinks the text cursor at a sixteenth of the refresh rate: on
 // for eight refreshes, off for eight.
 constexpr int kCursorBlinkRefreshes = 8;
-// The enlarged picture stays within this many pixels a side even where
-// the renderer allows more.
-constexpr int kMaxUpscaledSide = 8192;
-
 constexpr Size kGraphicsSize{pc::kScreenWidth, pc::kScreenHeight};
 constexpr Size kTextSize{kTextPictureWidth, kTextPictureHeight};
 
@@ -144,13 +141,7 @@ class WindowDisplay final : public Display {
       windowFailed_ = true;
       return;
     }
-    SDL_RendererInfo info{};
-    sdl_.SDL_GetRendererInfo(renderer_, &info);
-    maxUpscaledSide_ = kMaxUpscaledSide;
-    if (info.max_texture_width > 0)
-      maxUpscaledSide_ = std::min(maxUpscaledSide_, info.max_texture_width);
-    if (info.max_texture_height > 0)
-      maxUpscaledSide_ = std::min(maxUpscaledSide_, info.max_texture_height);
+    presenter_ = std::make_unique<Presenter>(sdl_, renderer_);
     sdl_.SDL_SetWindowMinimumSize(window_, kGraphicsSize.width, kGraphicsSize.height);
     sdl_.SDL_StartTextInput();
     shown_ = std::make_unique<Shown>();
@@ -162,18 +153,11 @@ class WindowDisplay final : public Display {
   }
 
   void CloseWindow() {
-    DropTextures();
+    presenter_.reset();
     if (renderer_ != nullptr) sdl_.SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) sdl_.SDL_DestroyWindow(window_);
     renderer_ = nullptr;
     window_ = nullptr;
-  }
-
-  void DropTextures() {
-    for (SDL_Texture** texture : {&graphics_, &text_, &upscaled_}) {
-      if (*texture != nullptr) sdl_.SDL_DestroyTexture(*texture);
-      *texture = nullptr;
-    }
   }
 
   void PumpEvents(const pc::Machine& machine) {
@@ -190,7 +174,7 @@ class WindowDisplay final : public Display {
           break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-          DropTextures();
+          presenter_->DropTextures();
           redraw_ = true;
           break;
         case SDL_KEYDOWN:
@@ -246,89 +230,30 @@ class WindowDisplay final : public Display {
     std::fprintf(stderr, "%s: no free picture name in %s\n", ProgramName(), folder.c_str());
   }
 
-  // A streaming texture of `size`, made on first use.
-  SDL_Texture* Source(SDL_Texture*& texture, Size size) {
-    if (texture == nullptr) {
-      texture = sdl_.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                       SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
-      if (texture != nullptr) sdl_.SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    }
-    return texture;
-  }
-
-  // Mode 13h through the colour registers as they are now.
-  void UploadGraphics(const pc::Machine& machine, SDL_Texture* texture) {
-    std::array<std::uint32_t, 256> colours;
-    for (int index = 0; index < 256; ++index) colours[index] = DacColour(machine, index);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (sdl_.SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < pc::kScreenHeight; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-      const std::uint8_t* source = machine.frame.data() + y * pc::kScreenWidth;
-      for (int x = 0; x < pc::kScreenWidth; ++x) row[x] = colours[source[x]];
-    }
-    sdl_.SDL_UnlockTexture(texture);
-  }
-
   void Draw(const pc::Machine& machine) {
     redraw_ = false;
-    const bool graphics = machine.mode == pc::kGraphicsMode;
-    const Size size = graphics ? kGraphicsSize : kTextSize;
-    SDL_Texture* source = graphics ? Source(graphics_, size) : Source(text_, size);
-    if (source == nullptr) return;
-    if (graphics) {
-      UploadGraphics(machine, source);
-    } else {
+    if (machine.mode != pc::kGraphicsMode) {
       RenderText(machine, cursorOn_, textPicture_);
-      sdl_.SDL_UpdateTexture(source, nullptr, textPicture_.pixels.data(),
-                             kTextSize.width * static_cast<int>(sizeof(std::uint32_t)));
+      return presenter_->Present(textPicture_.pixels.data(), kTextSize);
     }
-    Size output;
-    sdl_.SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
-    const Rect rect = AspectRect(output);
-    const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
-    SDL_Texture* upscaled = Upscale(source, size, {rect.width, rect.height});
-    sdl_.SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    sdl_.SDL_RenderClear(renderer_);
-    sdl_.SDL_RenderCopy(renderer_, upscaled != nullptr ? upscaled : source, nullptr, &target);
-    sdl_.SDL_RenderPresent(renderer_);
-  }
-
-  // The picture enlarged by a whole factor with nearest pixels, in a
-  // texture that is then scaled smoothly; nullptr when the renderer
-  // cannot draw into textures.
-  SDL_Texture* Upscale(SDL_Texture* source, Size size, Size target) {
-    const int factor = UpscaleFactor(size, target, maxUpscaledSide_);
-    const Size upscaled{size.width * factor, size.height * factor};
-    if (upscaled_ == nullptr || upscaledSize_ != upscaled) {
-      if (upscaled_ != nullptr) sdl_.SDL_DestroyTexture(upscaled_);
-      upscaled_ = sdl_.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                         SDL_TEXTUREACCESS_TARGET, upscaled.width, upscaled.height);
-      if (upscaled_ == nullptr) return nullptr;
-      sdl_.SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
-      upscaledSize_ = upscaled;
-    }
-    if (sdl_.SDL_SetRenderTarget(renderer_, upscaled_) != 0) return nullptr;
-    sdl_.SDL_RenderCopy(renderer_, source, nullptr, nullptr);
-    sdl_.SDL_SetRenderTarget(renderer_, nullptr);
-    return upscaled_;
+    // Mode 13h through the colour registers as they are now.
+    std::array<std::uint32_t, 256> colours;
+    for (int index = 0; index < 256; ++index) colours[index] = DacColour(machine, index);
+    for (std::size_t i = 0; i < pc::kFrameSize; ++i) graphics_[i] = colours[machine.frame[i]];
+    presenter_->Present(graphics_.data(), kGraphicsSize);
   }
 
   const SdlApi& sdl_;
   std::unique_ptr<Display> before_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* graphics_ = nullptr;
-  SDL_Texture* text_ = nullptr;
-  SDL_Texture* upscaled_ = nullptr;
-  Size upscaledSize_;
-  int maxUpscaledSide_ = kMaxUpscaledSide;
+  std::unique_ptr<Presenter> presenter_;
   bool windowFailed_ = false;
   bool closed_ = false;
   bool redraw_ = true;
   bool cursorOn_ = false;
   std::unique_ptr<Shown> shown_;
+  std::array<std::uint32_t, pc::kFrameSize> graphics_{};
   Picture textPicture_;
   std::vector<std::uint16_t> keys_;
 };

@@ -7,6 +7,7 @@ endif()
 add_executable(window_test
   ${CMAKE_CURRENT_LIST_DIR}/keymap_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scale_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scaler_test.cpp
 )
 target_compile_options(window_test PRIVATE ${LOADERS_WARNINGS})
 target_link_libraries(window_test PRIVATE pc sdl2_headers GTest::gtest_main)

@@ -196,7 +196,9 @@ bool XServer::Start(int width, int height, std::string& why) {
     why = "Xvfb did not start";
     return false;
   }
-  display_ = ":" + number.substr(0, number.find('\n'));
+  number.resize(number.find('\n'));
+  display_ = ':';
+  display_ += number;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 namespace host {
@@ -42,13 +43,27 @@ bool IsProcessorGl(const SdlApi& sdl, SDL_Renderer* renderer) {
   return false;
 }
 
+// True when the machine shows a graphics device that a GL driver could
+// use (a DRM node, or NVIDIA's own); without one every GL driver draws on
+// the processor, and there is nothing to probe.
+bool HasGpuDevice() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return std::filesystem::exists("/dev/nvidia0", error);
+}
+
 }  // namespace
 
 SDL_Renderer* CreateRenderer(const SdlApi& sdl, SDL_Window* window) {
   const char* chosen = sdl.SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (chosen != nullptr && *chosen != '\0') return sdl.SDL_CreateRenderer(window, -1, 0);
   SDL_Renderer* renderer =
-      sdl.SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      HasGpuDevice() ? sdl.SDL_CreateRenderer(window, -1,
+                                              SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)
+                     : nullptr;
   if (renderer != nullptr && !IsProcessorGl(sdl, renderer)) return renderer;
   if (renderer != nullptr) sdl.SDL_DestroyRenderer(renderer);
   // The software renderer draws into the window's framebuffer; without

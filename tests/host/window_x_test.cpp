@@ -61,7 +61,8 @@ class WindowX : public ::testing::Test {
     xtest::Command command;
     command.argv = {program, "--display=window"};
     command.argv.insert(command.argv.end(), options.begin(), options.end());
-    command.environment = {server_.Environment()};
+    // In the sanitizer build: leave the leaks of the system's libraries out.
+    command.environment = {server_.Environment(), "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
     command.folder = folder_.string();
     command.output = (folder_ / "stdout.txt").string();
     command.errors = (folder_ / "stderr.txt").string();
@@ -183,7 +184,7 @@ TEST_F(WindowX, LandscapeShowsTheGreyMapAndEndsOnAKey) {
 
   const std::string window = Run(LANDSCAPE_PROGRAM, {"--timeout=120"});
   ASSERT_FALSE(window.empty());
-  EXPECT_TRUE(Shows(window, {Grey6(16), Grey6(32), Grey6(48), Grey6(63)}, 20000, 20));
+  EXPECT_TRUE(Shows(window, {Grey6(16), Grey6(32), Grey6(48), Grey6(63)}, 5000, 20));
   PressKey(window, "space");
   EXPECT_EQ(EndStatus(90), 0) << ReadFile(folder_ / "stderr.txt");
 }

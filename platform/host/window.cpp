@@ -1,18 +1,17 @@
 // The window display. SDL2, loaded at run time, shows mode 13h through the
 // colour registers and text mode as a VGA draws it, both on the 4:3 shape
-// of a CRT in a resizable window: the picture is enlarged by a whole factor
-// with nearest pixels into a texture, and that texture is scaled smoothly
-// into the window, so that pixels stay crisp at any size. The window opens
-// when a program first selects mode 13h; until then the text screen goes
-// to the terminal (or nowhere), as a text-only run needs no window.
+// of a CRT in a resizable window, enlarged by a whole factor with nearest
+// pixels and then scaled smoothly, so that pixels stay crisp at any size
+// (presenter.h). The window's keys become BIOS keystrokes; F12 saves a
+// picture, Alt+Enter toggles full screen. The window opens when a program
+// first selects mode 13h; until then the text screen goes to the terminal
+// (or nowhere), as a text-only run needs no window.
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -258,18 +257,15 @@ class WindowDisplay final : public Display {
   std::vector<std::uint16_t> keys_;
 };
 
-bool HasDisplayServer() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
 }
 
 }  // namespace
 
 std::unique_ptr<Display> MakeWindowDisplay(std::string& why) {
-  if (!HasDisplayServer()) {
+  if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
     why = "no display server (DISPLAY and WAYLAND_DISPLAY are not set)";
     return nullptr;
   }
@@ -279,7 +275,7 @@ std::unique_ptr<Display> MakeWindowDisplay(std::string& why) {
   sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Without a Wayland server, ask for X alone: SDL's other drivers open no
   // window a person sees.
-  if (std::getenv("WAYLAND_DISPLAY") == nullptr) sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (!IsSet("WAYLAND_DISPLAY")) sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (sdl->SDL_Init(SDL_INIT_VIDEO) != 0) {
     why = sdl->SDL_GetError();
     sdl->SDL_Quit();

@@ -8,6 +8,7 @@ add_executable(window_test
   ${CMAKE_CURRENT_LIST_DIR}/keymap_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scale_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scaler_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_open_test.cpp
 )
 target_compile_options(window_test PRIVATE ${LOADERS_WARNINGS})
 target_link_libraries(window_test PRIVATE pc sdl2_headers GTest::gtest_main)
@@ -23,8 +24,6 @@ if(X11_FOUND AND (TARGET memorial OR TARGET landscape))
   )
   target_compile_options(window_x_test PRIVATE ${LOADERS_WARNINGS})
   target_link_libraries(window_x_test PRIVATE PkgConfig::X11 GTest::gtest_main ${CMAKE_DL_LIBS})
-  target_compile_definitions(window_x_test PRIVATE
-    LSAN_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/lsan_suppressions.txt")
   foreach(program memorial landscape)
     if(TARGET ${program})
       string(TOUPPER ${program} name)

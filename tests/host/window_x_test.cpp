@@ -61,8 +61,7 @@ class WindowX : public ::testing::Test {
     xtest::Command command;
     command.argv = {program, "--display=window"};
     command.argv.insert(command.argv.end(), options.begin(), options.end());
-    // In the sanitizer build: leave the leaks of the system's libraries out.
-    command.environment = {server_.Environment(), "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
+    command.environment = {server_.Environment()};
     command.folder = folder_.string();
     command.output = (folder_ / "stdout.txt").string();
     command.errors = (folder_ / "stderr.txt").string();

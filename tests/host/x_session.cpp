@@ -28,9 +28,12 @@ double SecondsSince(Clock::time_point start) {
 }
 
 // This process's environment with `extra` entries replacing those of the
-// same name; a Wayland server of the host is hidden so that the child
-// opens its window on the private X server.
-std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+// same name. A Wayland server of the host is hidden so that the child
+// opens its window on the private X server, and the session bus is turned
+// off: without one SDL has D-Bus start a bus of its own for the X display
+// (which outlives the test, and leaks in a sanitizer build).
+std::vector<std::string> ChildEnvironment(std::vector<std::string> extra) {
+  extra.insert(extra.begin(), "DBUS_SESSION_BUS_ADDRESS=disabled:");
   std::vector<std::string> result;
   auto named = [](const std::string& entry, const std::string& other) {
     const auto equals = other.find('=');

@@ -313,6 +313,8 @@ struct ProgramRun {
   const char* options;
 };
 
+void PrintTo(const ProgramRun& run, std::ostream* out) { *out << run.name << " " << run.options; }
+
 class ProgramRecordTest : public RecordTest, public testing::WithParamInterface<ProgramRun> {};
 
 TEST_P(ProgramRecordTest, RecordingMatchesSnapshots) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 
 namespace mkland {
 namespace {
@@ -14,6 +15,10 @@ struct TerrainCase {
   std::uint32_t seed;
   double roughness;
 };
+
+void PrintTo(const TerrainCase& c, std::ostream* out) {
+  *out << "seed " << c.seed << ", roughness " << c.roughness;
+}
 
 class TerrainTest : public testing::TestWithParam<TerrainCase> {};
 

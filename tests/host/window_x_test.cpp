@@ -34,6 +34,10 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// The valley ground: colour registers 1..5 (6..10 are the same colours).
+const std::vector<std::uint32_t> kGroundColours = {
+    Rgb(20, 20, 162), Rgb(40, 40, 203), Rgb(203, 81, 162), Rgb(121, 20, 121), Rgb(162, 162, 162)};
+
 class WindowX : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,11 +61,13 @@ class WindowX : public ::testing::Test {
 
   // Starts `program` in a window in the test's folder and waits for its
   // window to appear; returns the window's id.
-  std::string Run(const std::string& program, std::vector<std::string> options) {
+  std::string Run(const std::string& program, std::vector<std::string> options,
+                  std::vector<std::string> environment = {}) {
     xtest::Command command;
     command.argv = {program, "--display=window"};
     command.argv.insert(command.argv.end(), options.begin(), options.end());
-    command.environment = {server_.Environment()};
+    command.environment = std::move(environment);
+    command.environment.push_back(server_.Environment());
     command.folder = folder_.string();
     command.output = (folder_ / "stdout.txt").string();
     command.errors = (folder_ / "stderr.txt").string();
@@ -105,6 +111,24 @@ class WindowX : public ::testing::Test {
     Xdotool({"key", key});
   }
 
+  // A tall window keeps the 4:3 picture, black bands above and below.
+  void ExpectTallWindowKeepsTheShape(const std::string& window) {
+    Xdotool({"windowmove", "--sync", window, "0", "0"});
+    Xdotool({"windowsize", "--sync", window, "600", "800"});
+    EXPECT_TRUE(Shows(window, kGroundColours, 300, 10));
+    const auto shot = xtest::TakeScreenshot(server_, window);
+    ASSERT_TRUE(shot.has_value());
+    ASSERT_EQ(shot->width, 600);
+    ASSERT_EQ(shot->height, 800);
+    // The picture is 600x450 from row 175; everything outside it is black.
+    int outside = 0;
+    for (int y = 0; y < shot->height; ++y) {
+      if (y >= 175 && y < 625) continue;
+      for (int x = 0; x < shot->width; ++x) outside += shot->pixels[y * shot->width + x] != 0;
+    }
+    EXPECT_EQ(outside, 0);
+  }
+
   int EndStatus(double seconds) {
     const auto ended = xtest::Wait(child_, seconds);
     child_ = -1;
@@ -117,10 +141,6 @@ class WindowX : public ::testing::Test {
 };
 
 #ifdef MEMORIAL_PROGRAM
-
-// The valley ground: colour registers 1..5 (6..10 are the same colours).
-const std::vector<std::uint32_t> kGroundColours = {
-    Rgb(20, 20, 162), Rgb(40, 40, 203), Rgb(203, 81, 162), Rgb(121, 20, 121), Rgb(162, 162, 162)};
 
 TEST_F(WindowX, MemorialShowsTheSceneSavesPicturesAndEndsOnAKey) {
   const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120"});
@@ -137,21 +157,7 @@ TEST_F(WindowX, MemorialShowsTheSceneSavesPicturesAndEndsOnAKey) {
   EXPECT_NE(ReadFile(folder_ / "stderr.txt").find(picture.string()), std::string::npos);
   EXPECT_EQ(ReadFile(picture).substr(0, 8), "\x89PNG\r\n\x1A\n");
 
-  // A tall window keeps the 4:3 picture, bands above and below.
-  Xdotool({"windowmove", "--sync", window, "0", "0"});
-  Xdotool({"windowsize", "--sync", window, "600", "800"});
-  EXPECT_TRUE(Shows(window, kGroundColours, 300, 10));
-  const auto shot = xtest::TakeScreenshot(server_, window);
-  ASSERT_TRUE(shot.has_value());
-  ASSERT_EQ(shot->width, 600);
-  ASSERT_EQ(shot->height, 800);
-  // The picture is 600x450 from row 175; everything outside it is black.
-  int outside = 0;
-  for (int y = 0; y < shot->height; ++y) {
-    if (y >= 175 && y < 625) continue;
-    for (int x = 0; x < shot->width; ++x) outside += shot->pixels[y * shot->width + x] != 0;
-  }
-  EXPECT_EQ(outside, 0);
+  ExpectTallWindowKeepsTheShape(window);
 
   PressKey(window, "space");
   EXPECT_EQ(EndStatus(90), 0) << ReadFile(folder_ / "stderr.txt");
@@ -161,6 +167,25 @@ TEST_F(WindowX, ClosingTheWindowEndsTheRunWithStatusZero) {
   const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60"});
   ASSERT_FALSE(window.empty());
   EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  EXPECT_EQ(EndStatus(10), 0) << ReadFile(folder_ / "stderr.txt");
+}
+
+// The GPU's path (enlarge into a texture, scale smoothly), here through
+// Mesa's GL on the processor, which the window never picks by itself.
+TEST_F(WindowX, MemorialThroughTheGlRenderer) {
+  std::vector<std::string> environment = {"SDL_RENDER_DRIVER=opengl"};
+  // The GL driver's own leaks are beyond this project.
+  const char* sanitizer = getenv("ASAN_OPTIONS");
+  environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+                        ":detect_leaks=0");
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60"}, environment);
+  if (window.empty() && ReadFile(folder_ / "stderr.txt").find("no window") != std::string::npos) {
+    GTEST_SKIP() << "no GL here: " << ReadFile(folder_ / "stderr.txt");
+  }
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  ExpectTallWindowKeepsTheShape(window);
   ASSERT_TRUE(xtest::AskToClose(server_, window));
   EXPECT_EQ(EndStatus(10), 0) << ReadFile(folder_ / "stderr.txt");
 }

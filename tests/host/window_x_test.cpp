@@ -93,7 +93,8 @@ class WindowX : public ::testing::Test {
       bool all = true;
       for (const std::uint32_t colour : colours) {
         const int count = xtest::CountColour(*shot, colour, 4);
-        counts += " " + std::to_string(count);
+        counts += ' ';
+        counts += std::to_string(count);
         all = all && count >= pixels;
       }
       if (all) return ::testing::AssertionSuccess();

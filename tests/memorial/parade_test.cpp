@@ -23,9 +23,8 @@ TEST(ChomperStrip, SixFramesOfOneBuild) {
   // The middle row of the widest mouth: 1 black, 10 yellow, 13 black.
   std::vector<std::uint8_t> row;
   for (int x = 1; x <= 24; ++x) row.push_back(Sprite(0, x, 9));
-  std::vector<std::uint8_t> expected(1, 22);
-  expected.insert(expected.end(), 10, 21);
-  expected.insert(expected.end(), 13, 22);
+  std::vector<std::uint8_t> expected(24, 22);
+  std::fill(expected.begin() + 1, expected.begin() + 11, std::uint8_t{21});
   EXPECT_EQ(row, expected);
   // Frame 5 is shut; frame 1 is lopsided by one mouth pixel in column 24.
   for (int x = 2; x <= 23; ++x) EXPECT_EQ(Sprite(5, x, 9), 21);

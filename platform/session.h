@@ -31,6 +31,10 @@ struct ProgramExit {
   int status;
 };
 
+// Puts the machine, DOS and the session as at program start for a run
+// with `options` (no display or observers yet).
+void ResetRun(const HostOptions& options);
+
 // Starts the clock at 0 with the events of the session.
 void StartClock();
 

@@ -56,22 +56,6 @@ std::unique_ptr<host::Display> ChooseDisplay(DisplayChoice choice, const char* p
   return host::MakeNoDisplay();
 }
 
-void ResetRun(const HostOptions& options) {
-  PowerOn();
-  dos = DosState{};
-  dos.commandTail = JoinTail(options.commandTail);
-  dos.seed = options.seed;
-  session = Session{};
-  for (double key : options.keys) session.scriptedKeys.push_back(Nanoseconds(key));
-  session.timeout = options.timeout ? Nanoseconds(*options.timeout) : -1;
-  SetSpeed(options.speedPercent);
-  consoleRouting = ConsoleRouting{};
-  const bool toHost = options.console == ConsoleChoice::kStdout ||
-                      (options.console == ConsoleChoice::kAuto && !isatty(STDOUT_FILENO));
-  consoleRouting.dosStdout = toHost ? stdout : nullptr;
-  TakeCrtAttributeFromScreen();
-}
-
 // Runs the entry and gives the exit status.
 int RunEntry(Entry entry, const HostOptions& options) {
   try {
@@ -104,6 +88,22 @@ void FinishRun(host::Display& display) {
 }
 
 }  // namespace
+
+void ResetRun(const HostOptions& options) {
+  PowerOn();
+  dos = DosState{};
+  dos.commandTail = JoinTail(options.commandTail);
+  dos.seed = options.seed;
+  session = Session{};
+  for (double key : options.keys) session.scriptedKeys.push_back(Nanoseconds(key));
+  session.timeout = options.timeout ? Nanoseconds(*options.timeout) : -1;
+  SetSpeed(options.speedPercent);
+  consoleRouting = ConsoleRouting{};
+  const bool toHost = options.console == ConsoleChoice::kStdout ||
+                      (options.console == ConsoleChoice::kAuto && !isatty(STDOUT_FILENO));
+  consoleRouting.dosStdout = toHost ? stdout : nullptr;
+  TakeCrtAttributeFromScreen();
+}
 
 int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, Entry entry,
                const std::vector<host::Observer*>& observers) {

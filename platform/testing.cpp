@@ -3,24 +3,19 @@
 #include <algorithm>
 
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/session.h"
-#include "platform/vga.h"
 
 namespace pc::testing {
 
 void ResetMachine(std::uint32_t seed, const std::string& commandTail) {
   CloseFiles();
-  PowerOn();
-  dos = DosState{};
-  dos.commandTail = commandTail;
-  dos.seed = seed;
+  HostOptions options;
+  options.seed = seed;
+  options.console = ConsoleChoice::kScreen;
+  if (!commandTail.empty()) options.commandTail = {commandTail};
+  ResetRun(options);
   Randomize();
-  session = Session{};
-  consoleRouting = ConsoleRouting{};
-  TakeCrtAttributeFromScreen();
-  SetSpeed(100);
   StartClock();
 }
 

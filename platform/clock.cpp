@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "platform/session.h"
@@ -39,6 +40,8 @@ std::int64_t PeriodOf(std::int64_t time) {
 }
 
 }  // namespace
+
+std::int64_t Nanoseconds(double seconds) { return std::llround(seconds * 1e9); }
 
 bool InRetrace(std::int64_t time) {
   return PeriodStart(PeriodOf(time) + 1) - time <= kRetraceLength;
@@ -102,8 +105,6 @@ void ShowRefresh() {
   }
 }
 
-constexpr std::uint16_t kScriptedKey = 0x3920;  // the space bar
-
 std::int64_t NextEventTime() {
   std::int64_t next = RetraceStart(machine.refreshes + 1);
   if (!session.scriptedKeys.empty() && session.scriptedKeys.front() < next) next = session.scriptedKeys.front();
@@ -121,7 +122,7 @@ void PassEvents() {
     if (session.timeout >= 0 && at >= session.timeout) throw EndOfRun{124};
     while (!session.scriptedKeys.empty() && session.scriptedKeys.front() <= at) {
       session.scriptedKeys.pop_front();
-      machine.keys.Push(kScriptedKey);
+      machine.keys.Push(kSpaceBar);
     }
     if (at >= RetraceStart(machine.refreshes + 1)) ShowRefresh();
     clock.nextEvent = NextEventTime();

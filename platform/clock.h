@@ -40,6 +40,9 @@ constexpr std::int64_t PeriodStart(std::int64_t n) {
 }
 // The n-th retrace (n >= 1) begins here; the display shows refresh n then.
 constexpr std::int64_t RetraceStart(std::int64_t n) { return PeriodStart(n) - kRetraceLength; }
+// Seconds as given in a host option, as emulated nanoseconds.
+std::int64_t Nanoseconds(double seconds);
+
 // The retrace bit as a pure function of the time.
 bool InRetrace(std::int64_t time);
 // The first instant after `time` at which the retrace bit changes.

@@ -87,7 +87,7 @@ void ToScreen(std::string_view text, int attribute) {
 
 // A failed or short write to the host ends the program as DOS would.
 void ToHost(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) Charge(Service::kConsoleChar);
+  ChargeMany(Service::kConsoleChar, static_cast<std::int64_t>(text.size()));
   std::FILE* out = consoleRouting.dosStdout;
   consoleRouting.wentToHost = true;
   errno = 0;

@@ -10,6 +10,9 @@
 
 namespace pc {
 
+// The space bar's keystroke: what a scripted key types.
+constexpr std::uint16_t kSpaceBar = 0x3920;
+
 // The BIOS keystroke buffer: 16 slots of which 15 can be used, since head
 // equals tail exactly when it is empty.
 struct KeyBuffer {

@@ -68,6 +68,16 @@ std::string Bad(std::string_view option, std::string_view value, std::string_vie
          std::string(expected);
 }
 
+// One of a fixed set of words.
+template <typename Choice>
+Error ParseChoice(std::string_view option, std::string_view value,
+                  const std::map<std::string_view, Choice>& choices, std::string_view expected, Choice& out) {
+  const auto found = choices.find(value);
+  if (found == choices.end()) return Bad(option, value, expected);
+  out = found->second;
+  return std::nullopt;
+}
+
 using Handler = std::function<Error(std::string_view value, HostOptions& options)>;
 
 // Every option with a value, declared once: its name, what it takes, and
@@ -79,10 +89,7 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
          static const std::map<std::string_view, DisplayChoice> choices = {
              {"auto", DisplayChoice::kAuto}, {"window", DisplayChoice::kWindow},
              {"terminal", DisplayChoice::kTerminal}, {"none", DisplayChoice::kNone}};
-         const auto found = choices.find(v);
-         if (found == choices.end()) return Bad("--display", v, "window, terminal or none");
-         o.display = found->second;
-         return std::nullopt;
+         return ParseChoice("--display", v, choices, "window, terminal or none", o.display);
        }},
       {"--speed",
        [](std::string_view v, HostOptions& o) -> Error {
@@ -116,10 +123,7 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
        [](std::string_view v, HostOptions& o) -> Error {
          static const std::map<std::string_view, ConsoleChoice> choices = {
              {"auto", ConsoleChoice::kAuto}, {"screen", ConsoleChoice::kScreen}, {"stdout", ConsoleChoice::kStdout}};
-         const auto found = choices.find(v);
-         if (found == choices.end()) return Bad("--console", v, "auto, screen or stdout");
-         o.console = found->second;
-         return std::nullopt;
+         return ParseChoice("--console", v, choices, "auto, screen or stdout", o.console);
        }},
       {"--snapshot-dir",
        [](std::string_view v, HostOptions& o) -> Error {

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -28,8 +27,6 @@ namespace pc {
 Session session;
 
 namespace {
-
-std::int64_t Nanoseconds(double seconds) { return std::llround(seconds * 1e9); }
 
 std::string JoinTail(const std::vector<std::string>& words) {
   std::string tail;

@@ -20,7 +20,7 @@ void ResetMachine(std::uint32_t seed = 1, const std::string& commandTail = {});
 void SetRandomSource(std::function<std::uint16_t(std::uint16_t)> source);
 
 // A keystroke enters the BIOS buffer now.
-void PressKey(std::uint16_t key = 0x3920);
+void PressKey(std::uint16_t key = kSpaceBar);
 
 // A space-bar keystroke enters the BIOS buffer at emulated time `nanoseconds`.
 void PressKeyAt(std::int64_t nanoseconds);

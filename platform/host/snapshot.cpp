@@ -37,7 +37,7 @@ std::string Name(const char* format, long long number) {
 
 // The first refresh whose retrace starts at or after `seconds`.
 std::int64_t RefreshAtOrAfter(double seconds) {
-  const auto time = static_cast<std::int64_t>(seconds * 1e9 + 0.5);
+  const std::int64_t time = pc::Nanoseconds(seconds);
   std::int64_t n = std::max<std::int64_t>(1, time * pc::kRefreshDenominator / pc::kRefreshNumerator);
   while (n > 1 && pc::RetraceStart(n - 1) >= time) --n;
   while (pc::RetraceStart(n) < time) ++n;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/host/record.h"
+#include "platform/host/capture/record.h"
 #include "platform/machine.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
 #include "platform/clock.h"
-#include "platform/host/display.h"
-#include "platform/host/termcells.h"
-#include "platform/host/termwriter.h"
-#include "platform/startup.h"
+#include "platform/display.h"
+#include "platform/host/terminal/cells.h"
+#include "platform/host/terminal/writer.h"
+#include "platform/host/startup.h"
 #include "tools/mkland/terrain.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/host/scale.h"
-#include "platform/host/sdl_api.h"
+#include "platform/host/window/sdl.h"
 
 namespace {
 

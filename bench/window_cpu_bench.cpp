@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/x_session.h"
+#include "tests/host/window/x_session.h"
 
 namespace {
 
@@ -75,17 +75,17 @@ void Report(benchmark::State& state, const std::vector<std::string>& argv,
 void BareLoop(benchmark::State& state) { Report(state, {BARE_LOOP_PROGRAM, "30"}, {}, true); }
 BENCHMARK(BareLoop)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-#ifdef MEMORIAL_PROGRAM
+#ifdef MEMORIAL_PATH
 // A key at 40 s: the single drips, some 27 s of rain, the parade and the
 // closing page, 42 s in all.
 void MemorialWholeRun(benchmark::State& state) {
-  Report(state, {MEMORIAL_PROGRAM, "--display=window", "--seed=1", "--keys=40", "--timeout=100"},
+  Report(state, {MEMORIAL_PATH, "--display=window", "--seed=1", "--keys=40", "--timeout=100"},
          fs::temp_directory_path().string(), false);
 }
 BENCHMARK(MemorialWholeRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
 
-#ifdef LANDSCAPE_PROGRAM
+#ifdef LANDSCAPE_PATH
 // Rolling hills; a key at 30 s: the intro, the flight with its first tile
 // burst, and the finale, 38 s in all.
 void LandscapeWholeRun(benchmark::State& state) {
@@ -104,7 +104,7 @@ void LandscapeWholeRun(benchmark::State& state) {
     }
   }
   std::ofstream(fs::path(pattern) / "LANDSCAP.DTA", std::ios::binary) << map;
-  Report(state, {LANDSCAPE_PROGRAM, "--display=window", "--keys=30", "--timeout=100"}, pattern,
+  Report(state, {LANDSCAPE_PATH, "--display=window", "--keys=30", "--timeout=100"}, pattern,
          false);
   fs::remove_all(pattern);
 }

@@ -3,7 +3,7 @@
 // map, hold, and fly back.
 #include "landscape/burst.h"
 
-#include "landscape/draw/draw.h"
+#include "landscape/draw.h"
 #include "landscape/intro.h"
 #include "landscape/landscape.h"
 #include "platform/pc.h"

@@ -1,8 +1,8 @@
 // The finale.
 #include "landscape/finale.h"
 
-#include "landscape/data/tables.h"
-#include "landscape/draw/draw.h"
+#include "landscape/tables.h"
+#include "landscape/draw.h"
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
 #include "platform/pc.h"

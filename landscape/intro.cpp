@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "landscape/data/tables.h"
-#include "landscape/draw/draw.h"
+#include "landscape/tables.h"
+#include "landscape/draw.h"
 #include "landscape/landscape.h"
 #include "platform/pc.h"
 

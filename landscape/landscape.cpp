@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "landscape/data/tables.h"
-#include "landscape/draw/draw.h"
+#include "landscape/tables.h"
+#include "landscape/draw.h"
 #include "landscape/finale.h"
 #include "landscape/intro.h"
 #include "landscape/relief.h"

@@ -1,5 +1,5 @@
 #include "landscape/landscape.h"
-#include "platform/startup.h"
+#include "platform/host/startup.h"
 
 int main(int argc, char** argv) {
   return pc::RunProgram(

@@ -2,7 +2,7 @@
 #include "landscape/relief.h"
 
 #include "landscape/burst.h"
-#include "landscape/draw/draw.h"
+#include "landscape/draw.h"
 #include "landscape/landscape.h"
 #include "platform/pc.h"
 

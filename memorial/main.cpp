@@ -1,5 +1,5 @@
 #include "memorial/memorial.h"
-#include "platform/startup.h"
+#include "platform/host/startup.h"
 
 int main(int argc, char** argv) {
   return pc::RunProgram(argc, argv, {"memorial", "memorial loader of The Lantern Chamber"},

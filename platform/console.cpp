@@ -8,7 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos.h"
-#include "platform/host/fonts.h"
+#include "platform/fonts.h"
 #include "platform/pc.h"
 
 namespace pc {

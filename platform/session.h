@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/host/display.h"
+#include "platform/display.h"
 #include "platform/options.h"
 
 namespace pc {

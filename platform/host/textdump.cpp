@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/host/fonts.h"
+#include "platform/fonts.h"
 
 namespace host {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "landscape/draw/draw.h"
+#include "landscape/draw.h"
 #include "landscape/intro.h"
 #include "landscape/landscape.h"
 #include "landscape/relief.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "landscape/data/tables.h"
+#include "landscape/tables.h"
 
 namespace landscape {
 namespace {

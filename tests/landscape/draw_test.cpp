@@ -1,5 +1,5 @@
 // The drawing unit: lines, pixels and the retrace wait.
-#include "landscape/draw/draw.h"
+#include "landscape/draw.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "landscape/data/tables.h"
-#include "landscape/draw/draw.h"
+#include "landscape/tables.h"
+#include "landscape/draw.h"
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
 #include "platform/testing.h"

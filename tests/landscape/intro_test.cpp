@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "landscape/data/tables.h"
-#include "landscape/draw/draw.h"
+#include "landscape/tables.h"
+#include "landscape/draw.h"
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
 #include "tests/landscape/support.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "landscape/data/tables.h"
+#include "landscape/tables.h"
 #include "landscape/landscape.h"
 #include "platform/testing.h"
 #include "tests/landscape/support.h"

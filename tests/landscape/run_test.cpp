@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "landscape/data/tables.h"
+#include "landscape/tables.h"
 #include "tests/landscape/support.h"
 
 namespace landscape {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/snapshot.h"
+#include "platform/host/capture/snapshot.h"
 #include "platform/machine.h"
-#include "platform/startup.h"
+#include "platform/host/startup.h"
 
 namespace landscape::test {
 

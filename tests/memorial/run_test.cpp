@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/snapshot.h"
+#include "platform/host/capture/snapshot.h"
 #include "tests/memorial/fixture.h"
 
 namespace memorial::test {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/host/fonts.h"
+#include "platform/fonts.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/testing.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/pc.h"
-#include "platform/startup.h"
+#include "platform/host/startup.h"
 
 namespace {
 

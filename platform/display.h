@@ -1,0 +1,61 @@
+// What shows the virtual PC to a person: a window, a terminal, or nothing.
+// The platform calls a display at every refresh (the start of a vertical
+// retrace) with the machine as it is at that instant, and asks it for the
+// keystrokes that the person typed. A display never changes the machine.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace host {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // A program selected a video mode (called after the switch).
+  virtual void ModeSet(const pc::Machine& machine) { (void)machine; }
+
+  // Refresh number machine.refreshes begins: show the machine as it is.
+  // The clock has already held emulated time to the wall clock when
+  // Paced() is true.
+  virtual void Show(const pc::Machine& machine) = 0;
+
+  // Appends the keystrokes (scan code high, ASCII low) that arrived since
+  // the last call, in arrival order.
+  virtual void TakeKeys(std::vector<std::uint16_t>& keys) { (void)keys; }
+
+  // True once the person asked to end the run (window closed, Ctrl-C);
+  // `status` is then the exit status to end with.
+  virtual bool EndRequested(int& status) const {
+    (void)status;
+    return false;
+  }
+
+  // True when emulated time must be held to the wall clock.
+  virtual bool Paced() const { return false; }
+
+  // The run ends: restore whatever the host needs (terminal modes, the
+  // window). Called once, before the final text screen is written out.
+  virtual void Finish(const pc::Machine& machine) { (void)machine; }
+
+  // True when the display has already left the final text screen where
+  // the person sees it (so the platform need not write it out again).
+  virtual bool ShowsFinalText() const { return false; }
+};
+
+// Something else that watches the machine at every refresh: snapshots,
+// recordings, tests.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void Refresh(const pc::Machine& machine) = 0;
+  // Just before a video mode switch (the machine still in the old mode).
+  virtual void BeforeModeSwitch(const pc::Machine& machine) { (void)machine; }
+  // The program has ended; the machine as it was left.
+  virtual void Exit(const pc::Machine& machine) { (void)machine; }
+};
+
+}  // namespace host

@@ -1,0 +1,156 @@
+#include "platform/host/terminal/cells.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/fonts.h"
+#include "platform/picture.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kFullColumns = pc::kScreenWidth;    // one pixel per column
+constexpr int kFullRows = pc::kScreenHeight / 2;  // two pixels per row
+
+Layout Centre(int columns, int rows, int width, int height) {
+  return {(columns - width) / 2, (rows - height) / 2, width, height};
+}
+
+std::array<std::uint32_t, 256> Palette(const pc::Machine& machine) {
+  std::array<std::uint32_t, 256> palette{};
+  for (int i = 0; i < 256; ++i) palette[i] = DacColour(machine, i);
+  return palette;
+}
+
+void GraphicsCells(const pc::Machine& machine, const Layout& layout, Downscaler* scaler,
+                   std::vector<Cell>& cells) {
+  const std::array<std::uint32_t, 256> palette = Palette(machine);
+  if (layout.columns == kFullColumns && layout.rows == kFullRows) {
+    const std::uint8_t* frame = machine.frame.data();
+    for (int row = 0; row < kFullRows; ++row) {
+      const std::uint8_t* upper = frame + 2 * row * kFullColumns;
+      const std::uint8_t* lower = upper + kFullColumns;
+      Cell* out = &cells[row * kFullColumns];
+      for (int x = 0; x < kFullColumns; ++x) {
+        out[x] = {kPixelPair, palette[upper[x]], palette[lower[x]]};
+      }
+    }
+    return;
+  }
+  std::vector<std::uint32_t> pixels(pc::kFrameSize);
+  for (std::size_t i = 0; i < pc::kFrameSize; ++i) pixels[i] = palette[machine.frame[i]];
+  std::vector<std::uint32_t> small;
+  scaler->Scale(pixels.data(), small);
+  for (int row = 0; row < layout.rows; ++row) {
+    for (int x = 0; x < layout.columns; ++x) {
+      cells[row * layout.columns + x] = {kPixelPair, small[2 * row * layout.columns + x],
+                                         small[(2 * row + 1) * layout.columns + x]};
+    }
+  }
+}
+
+// The attribute's low four bits are the foreground, the next three the
+// background; the top bit (blink) is not shown.
+void TextCells(const pc::Machine& machine, const Layout& layout, std::vector<Cell>& cells) {
+  for (int row = 0; row < layout.rows; ++row) {
+    for (int column = 0; column < layout.columns; ++column) {
+      const int offset = pc::TextOffset(column, row);
+      const std::uint8_t character = machine.text[offset];
+      const std::uint8_t attribute = machine.text[offset + 1];
+      // Code 0 shows as a blank on the PC; no terminal draws U+0000.
+      const char32_t unicode = kCp437ToUnicode[character];
+      const char32_t glyph = unicode == 0 ? U' ' : unicode;
+      cells[row * layout.columns + column] = {glyph, TextColour(attribute & 0x0F),
+                                              TextColour((attribute >> 4) & 0x07)};
+    }
+  }
+}
+
+}  // namespace
+
+Layout FitPicture(std::uint8_t mode, int columns, int rows) {
+  if (mode != pc::kGraphicsMode) {
+    return Centre(columns, rows, std::min(columns, pc::kTextColumns),
+                  std::min(rows, pc::kTextRows));
+  }
+  // Rows as many as the height allows and the width keeps in shape.
+  const int height = std::max(1, std::min({rows, kFullRows, columns * kFullRows / kFullColumns}));
+  const int width =
+      std::max(1, std::min(columns, (height * kFullColumns + kFullRows / 2) / kFullRows));
+  return Centre(columns, rows, width, height);
+}
+
+std::vector<Downscaler::Span> Downscaler::Spans(int from, int to) {
+  // Target pixel i covers [i * from, (i + 1) * from) and source pixel j
+  // covers [j * to, (j + 1) * to), both in units of 1 / (from * to) of the
+  // picture; the overlap is source pixel j's weight in target pixel i.
+  std::vector<Span> spans(to);
+  for (int i = 0; i < to; ++i) {
+    const int begin = i * from;
+    const int end = begin + from;
+    spans[i].first = begin / to;
+    for (int j = spans[i].first; j * to < end; ++j) {
+      const int overlap = std::min(end, (j + 1) * to) - std::max(begin, j * to);
+      spans[i].weights.push_back(static_cast<std::uint32_t>(overlap));
+    }
+  }
+  return spans;
+}
+
+Downscaler::Downscaler(int width, int height, int toWidth, int toHeight)
+    : width_(width),
+      height_(height),
+      toWidth_(toWidth),
+      toHeight_(toHeight),
+      columnSpans_(Spans(width, toWidth)),
+      rowSpans_(Spans(height, toHeight)),
+      rowSums_(static_cast<std::size_t>(height) * toWidth * 3) {}
+
+void Downscaler::Scale(const std::uint32_t* source, std::vector<std::uint32_t>& target) {
+  // Across each source row first, then down the columns of those sums.
+  for (int y = 0; y < height_; ++y) {
+    const std::uint32_t* row = source + static_cast<std::size_t>(y) * width_;
+    std::uint32_t* sums = &rowSums_[static_cast<std::size_t>(y) * toWidth_ * 3];
+    for (const Span& span : columnSpans_) {
+      std::uint32_t r = 0, g = 0, b = 0;
+      for (std::size_t k = 0; k < span.weights.size(); ++k) {
+        const std::uint32_t pixel = row[span.first + static_cast<int>(k)];
+        r += span.weights[k] * (pixel >> 16);
+        g += span.weights[k] * ((pixel >> 8) & 0xFF);
+        b += span.weights[k] * (pixel & 0xFF);
+      }
+      *sums++ = r;
+      *sums++ = g;
+      *sums++ = b;
+    }
+  }
+  const std::uint32_t total = static_cast<std::uint32_t>(width_) * height_;
+  target.assign(static_cast<std::size_t>(toWidth_) * toHeight_, 0);
+  for (int y = 0; y < toHeight_; ++y) {
+    const Span& span = rowSpans_[y];
+    for (int x = 0; x < toWidth_; ++x) {
+      std::uint32_t channel[3] = {};
+      for (std::size_t k = 0; k < span.weights.size(); ++k) {
+        const std::size_t at =
+            (static_cast<std::size_t>(span.first + static_cast<int>(k)) * toWidth_ + x) * 3;
+        for (int c = 0; c < 3; ++c) channel[c] += span.weights[k] * rowSums_[at + c];
+      }
+      std::uint32_t pixel = 0;
+      for (int c = 0; c < 3; ++c) pixel = (pixel << 8) | ((channel[c] + total / 2) / total);
+      target[static_cast<std::size_t>(y) * toWidth_ + x] = pixel;
+    }
+  }
+}
+
+void MakeCells(const pc::Machine& machine, const Layout& layout, Downscaler* scaler,
+               std::vector<Cell>& cells) {
+  cells.resize(static_cast<std::size_t>(layout.columns) * layout.rows);
+  if (machine.mode == pc::kGraphicsMode) {
+    GraphicsCells(machine, layout, scaler, cells);
+  } else {
+    TextCells(machine, layout, cells);
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,11 @@
+// The terminal display where there is no terminal (the browser build).
+#include "platform/host/displays.h"
+
+namespace host {
+
+std::unique_ptr<Display> MakeTerminalDisplay(std::string& why) {
+  why = "no terminal in this build";
+  return nullptr;
+}
+
+}  // namespace host

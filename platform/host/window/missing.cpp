@@ -1,0 +1,11 @@
+// The window display where SDL2's headers were missing at build time.
+#include "platform/host/displays.h"
+
+namespace host {
+
+std::unique_ptr<Display> MakeWindowDisplay(std::string& why) {
+  why = "built without SDL2";
+  return nullptr;
+}
+
+}  // namespace host

@@ -1,0 +1,250 @@
+#include "platform/host/terminal/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::Cell;
+using host::kPixelPair;
+using host::Layout;
+using host::ScreenWriter;
+
+// A small terminal that understands what the writer may send and nothing
+// else: any other escape fails the test.
+class FakeTerminal {
+ public:
+  struct Shown {
+    char32_t glyph = U' ';
+    std::uint32_t fore = 0xAAAAAA;
+    std::uint32_t back = 0;
+  };
+
+  FakeTerminal(int columns, int rows)
+      : columns_(columns), rows_(rows), screen_(static_cast<std::size_t>(columns * rows)) {}
+
+  void Feed(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      if (bytes[i] == '\x1b') {
+        i = Escape(bytes, i);
+      } else {
+        i = Character(bytes, i);
+      }
+    }
+  }
+
+  const Shown& At(int column, int row) const { return screen_[row * columns_ + column]; }
+  int column() const { return column_; }
+  int row() const { return row_; }
+  bool cursorVisible() const { return cursorVisible_; }
+
+ private:
+  std::size_t Escape(const std::string& s, std::size_t i) {
+    EXPECT_EQ(s.at(i + 1), '[') << "escape other than CSI";
+    std::size_t end = i + 2;
+    while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == ';' || s[end] == '?'))
+      ++end;
+    const std::string params = s.substr(i + 2, end - i - 2);
+    std::vector<int> numbers;
+    std::size_t at = params.starts_with("?") ? 1 : 0;
+    while (at < params.size()) {
+      const std::size_t semicolon = params.find(';', at);
+      numbers.push_back(std::stoi(params.substr(at, semicolon - at)));
+      at = semicolon == std::string::npos ? params.size() : semicolon + 1;
+    }
+    const auto arg = [&](std::size_t k, int otherwise) {
+      return k < numbers.size() ? numbers[k] : otherwise;
+    };
+    switch (s.at(end)) {
+      case 'H':
+        row_ = arg(0, 1) - 1;
+        column_ = arg(1, 1) - 1;
+        break;
+      case 'C':
+        column_ += arg(0, 1);
+        break;
+      case 'D':
+        column_ -= arg(0, 1);
+        break;
+      case 'E':
+        row_ += arg(0, 1);
+        column_ = 0;
+        break;
+      case 'J':
+        EXPECT_EQ(arg(0, 0), 2);
+        for (Shown& cell : screen_) cell = {U' ', fore_, back_};
+        break;
+      case 'm':
+        Colours(numbers);
+        break;
+      case 'h':
+      case 'l':
+        EXPECT_TRUE(params.starts_with("?"));
+        if (arg(0, 0) == 25) cursorVisible_ = s[end] == 'h';
+        break;
+      default:
+        ADD_FAILURE() << "unexpected escape final " << s[end];
+    }
+    EXPECT_TRUE(column_ >= 0 && column_ < columns_ && row_ >= 0 && row_ < rows_)
+        << "cursor moved off the screen to " << column_ << "," << row_;
+    return end + 1;
+  }
+
+  void Colours(const std::vector<int>& n) {
+    for (std::size_t k = 0; k < n.size();) {
+      if (n[k] == 0) {
+        fore_ = 0xAAAAAA;
+        back_ = 0;
+        ++k;
+      } else {
+        ASSERT_TRUE((n[k] == 38 || n[k] == 48) && k + 4 < n.size() && n[k + 1] == 2);
+        const std::uint32_t colour =
+            static_cast<std::uint32_t>(n[k + 2] << 16 | n[k + 3] << 8 | n[k + 4]);
+        (n[k] == 38 ? fore_ : back_) = colour;
+        k += 5;
+      }
+    }
+  }
+
+  std::size_t Character(const std::string& s, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(s.at(i + k)) & 0x3F);
+    EXPECT_GE(c, U' ') << "control character written";
+    screen_[row_ * columns_ + column_] = {c, fore_, back_};
+    if (column_ + 1 < columns_) ++column_;  // no wrap: the writer turned it off
+    return i + length;
+  }
+
+  int columns_, rows_;
+  std::vector<Shown> screen_;
+  int column_ = 0, row_ = 0;
+  std::uint32_t fore_ = 0xAAAAAA, back_ = 0;
+  bool cursorVisible_ = true;
+};
+
+// The two pixels a person sees in a terminal cell drawn with a block glyph.
+std::pair<std::uint32_t, std::uint32_t> Pixels(const FakeTerminal::Shown& shown) {
+  switch (shown.glyph) {
+    case U'\u2580':
+      return {shown.fore, shown.back};
+    case U'\u2584':
+      return {shown.back, shown.fore};
+    case U'\u2588':
+      return {shown.fore, shown.fore};
+    case U' ':
+      return {shown.back, shown.back};
+    default:
+      ADD_FAILURE() << "glyph " << static_cast<int>(shown.glyph) << " in a picture";
+      return {};
+  }
+}
+
+void ExpectShows(const FakeTerminal& terminal, const Layout& layout,
+                 const std::vector<Cell>& cells) {
+  for (int row = 0; row < layout.rows; ++row) {
+    for (int column = 0; column < layout.columns; ++column) {
+      const Cell& want = cells[row * layout.columns + column];
+      const FakeTerminal::Shown& got = terminal.At(layout.left + column, layout.top + row);
+      if (want.glyph == kPixelPair) {
+        ASSERT_EQ(Pixels(got), std::make_pair(want.fore, want.back)) << column << "," << row;
+      } else {
+        ASSERT_EQ(got.glyph, want.glyph) << column << "," << row;
+        if (want.glyph != U' ') {
+          ASSERT_EQ(got.fore, want.fore) << column << "," << row;
+        }
+        ASSERT_EQ(got.back, want.back) << column << "," << row;
+      }
+    }
+  }
+}
+
+// Pixels from a few colours, so that neighbours often share one.
+std::uint32_t SomeColour(std::mt19937& random) {
+  constexpr std::uint32_t kColours[] = {0x000000, 0xFFFFFF, 0x102030, 0xFC5400, 0x00A8A8};
+  return kColours[random() % 5];
+}
+
+struct Shape {
+  int columns, rows;
+  Layout layout;
+};
+
+class ScreenWriterPictureTest : public ::testing::TestWithParam<Shape> {};
+
+// Draws a picture, then changes parts of it again and again: after every
+// update the terminal shows exactly the cells.
+TEST_P(ScreenWriterPictureTest, TerminalShowsTheCellsAfterEveryUpdate) {
+  const Shape& shape = GetParam();
+  FakeTerminal terminal(shape.columns, shape.rows);
+  ScreenWriter writer;
+  writer.Relayout(shape.columns, shape.layout);
+  std::mt19937 random(7);
+  std::vector<Cell> cells(static_cast<std::size_t>(shape.layout.columns * shape.layout.rows));
+  for (Cell& cell : cells) cell = {kPixelPair, SomeColour(random), SomeColour(random)};
+  for (int round = 0; round < 20; ++round) {
+    std::string out;
+    writer.Update(cells, std::nullopt, out);
+    terminal.Feed(out);
+    ExpectShows(terminal, shape.layout, cells);
+    EXPECT_FALSE(terminal.cursorVisible());
+    for (Cell& cell : cells) {
+      if (random() % 8 == 0) cell = {kPixelPair, SomeColour(random), SomeColour(random)};
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ScreenWriterPictureTest,
+                         ::testing::Values(Shape{30, 12, {3, 2, 24, 8}},  // a border around
+                                           Shape{16, 5, {0, 0, 16, 5}},   // up to the last column
+                                           Shape{1, 1, {0, 0, 1, 1}}));
+
+TEST(ScreenWriter, StillPictureCostsNothingAndOneCellLittle) {
+  const Layout layout{0, 0, 320, 100};
+  ScreenWriter writer;
+  writer.Relayout(320, layout);
+  std::vector<Cell> cells(320 * 100, Cell{kPixelPair, 0x203040, 0x203040});
+  std::string out;
+  writer.Update(cells, std::nullopt, out);
+  out.clear();
+  writer.Update(cells, std::nullopt, out);
+  EXPECT_EQ(out, "");
+  cells[50 * 320 + 160].fore = 0xFFFFFF;
+  writer.Update(cells, std::nullopt, out);
+  // A move, one colour and a half block.
+  EXPECT_LE(out.size(), 40u) << out;
+}
+
+TEST(ScreenWriter, TextWithTheCursorAtItsCell) {
+  const Layout layout{2, 1, 5, 2};
+  FakeTerminal terminal(9, 4);
+  ScreenWriter writer;
+  writer.Relayout(9, layout);
+  std::vector<Cell> cells(10, Cell{U' ', 0xAAAAAA, 0x000000});
+  cells[0] = {U'\u263A', 0xFFFF55, 0x0000AA};
+  cells[6] = {U'\u2591', 0xAAAAAA, 0x000000};
+  std::string out;
+  writer.Update(cells, ScreenWriter::Position{3, 1}, out);
+  terminal.Feed(out);
+  ExpectShows(terminal, layout, cells);
+  EXPECT_TRUE(terminal.cursorVisible());
+  EXPECT_EQ(terminal.column(), 5);
+  EXPECT_EQ(terminal.row(), 2);
+  // The cursor moves on alone: only the move is sent.
+  out.clear();
+  writer.Update(cells, ScreenWriter::Position{4, 1}, out);
+  terminal.Feed(out);
+  EXPECT_EQ(out, "\x1b[C");
+  EXPECT_EQ(terminal.column(), 6);
+  out.clear();
+  writer.Update(cells, std::nullopt, out);
+  terminal.Feed(out);
+  EXPECT_FALSE(terminal.cursorVisible());
+}
+
+}  // namespace

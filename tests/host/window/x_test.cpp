@@ -1,0 +1,219 @@
+// The window display under a real X server: the programs run in a window
+// on a private Xvfb, a key is pressed with xdotool, the screen is read back
+// with ImageMagick's import, and the run must end with status 0.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/host/window/x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t Rgb(int r, int g, int b) {
+  return static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+}
+
+// A 6-bit colour register as the screen shows it (the picture's Expand6).
+constexpr std::uint32_t Grey6(int v) {
+  const int c = (v << 2) | (v >> 4);
+  return Rgb(c, c, c);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The valley ground: colour registers 1..5 (6..10 are the same colours).
+const std::vector<std::uint32_t> kGroundColours = {
+    Rgb(20, 20, 162), Rgb(40, 40, 203), Rgb(203, 81, 162), Rgb(121, 20, 121), Rgb(162, 162, 162)};
+
+class WindowX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!xtest::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (sdl == nullptr) GTEST_SKIP() << "SDL2 is not installed";
+    dlclose(sdl);
+    std::string why;
+    ASSERT_TRUE(server_.Start(1280, 1024, why)) << why;
+    char pattern[] = "/tmp/window-x-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+
+  void TearDown() override {
+    if (child_ > 0) xtest::Wait(child_, 0);
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+
+  // Starts `program` in a window in the test's folder and waits for its
+  // window to appear; returns the window's id.
+  std::string Run(const std::string& program, std::vector<std::string> options,
+                  std::vector<std::string> environment = {}) {
+    xtest::Command command;
+    command.argv = {program, "--display=window"};
+    command.argv.insert(command.argv.end(), options.begin(), options.end());
+    command.environment = std::move(environment);
+    command.environment.push_back(server_.Environment());
+    command.folder = folder_.string();
+    command.output = (folder_ / "stdout.txt").string();
+    command.errors = (folder_ / "stderr.txt").string();
+    child_ = xtest::Spawn(command);
+    EXPECT_GT(child_, 0);
+    const std::string name = fs::path(program).filename().string();
+    const auto window = xtest::FindWindow(server_, "^" + name + "$", 30);
+    EXPECT_TRUE(window.has_value()) << "no window; stderr: " << ReadFile(folder_ / "stderr.txt");
+    return window.value_or("");
+  }
+
+  // Reads the window back until every colour covers at least `pixels`
+  // pixels, for at most `seconds`; the last shot's counts on failure.
+  ::testing::AssertionResult Shows(const std::string& window,
+                                   const std::vector<std::uint32_t>& colours, int pixels,
+                                   double seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string counts;
+    do {
+      const auto shot = xtest::TakeScreenshot(server_, window);
+      if (!shot) continue;
+      counts.clear();
+      bool all = true;
+      for (const std::uint32_t colour : colours) {
+        const int count = xtest::CountColour(*shot, colour, 4);
+        counts += ' ';
+        counts += std::to_string(count);
+        all = all && count >= pixels;
+      }
+      if (all) return ::testing::AssertionSuccess();
+    } while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds));
+    return ::testing::AssertionFailure() << "colour counts:" << counts;
+  }
+
+  void Xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    EXPECT_TRUE(xtest::Capture(args, {server_.Environment()}, 10).has_value());
+  }
+
+  void PressKey(const std::string& window, const std::string& key) {
+    Xdotool({"windowfocus", "--sync", window});
+    Xdotool({"key", key});
+  }
+
+  // A tall window keeps the 4:3 picture, black bands above and below.
+  void ExpectTallWindowKeepsTheShape(const std::string& window) {
+    Xdotool({"windowmove", "--sync", window, "0", "0"});
+    Xdotool({"windowsize", "--sync", window, "600", "800"});
+    EXPECT_TRUE(Shows(window, kGroundColours, 300, 10));
+    const auto shot = xtest::TakeScreenshot(server_, window);
+    ASSERT_TRUE(shot.has_value());
+    ASSERT_EQ(shot->width, 600);
+    ASSERT_EQ(shot->height, 800);
+    // The picture is 600x450 from row 175; everything outside it is black.
+    int outside = 0;
+    for (int y = 0; y < shot->height; ++y) {
+      if (y >= 175 && y < 625) continue;
+      for (int x = 0; x < shot->width; ++x) outside += shot->pixels[y * shot->width + x] != 0;
+    }
+    EXPECT_EQ(outside, 0);
+  }
+
+  int EndStatus(double seconds) {
+    const auto ended = xtest::Wait(child_, seconds);
+    child_ = -1;
+    return ended ? ended->status : -1;
+  }
+
+  xtest::XServer server_;
+  fs::path folder_;
+  pid_t child_ = -1;
+};
+
+#ifdef MEMORIAL_PROGRAM
+
+TEST_F(WindowX, MemorialShowsTheSceneSavesPicturesAndEndsOnAKey) {
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+
+  // F12 saves what is shown into the current folder and says where.
+  PressKey(window, "F12");
+  const fs::path picture = folder_ / "memorial-001.png";
+  for (int wait = 0; wait < 100; ++wait) {
+    if (ReadFile(folder_ / "stderr.txt").find(picture.string()) != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(ReadFile(folder_ / "stderr.txt").find(picture.string()), std::string::npos);
+  EXPECT_EQ(ReadFile(picture).substr(0, 8), "\x89PNG\r\n\x1A\n");
+
+  ExpectTallWindowKeepsTheShape(window);
+
+  PressKey(window, "space");
+  EXPECT_EQ(EndStatus(90), 0) << ReadFile(folder_ / "stderr.txt");
+}
+
+TEST_F(WindowX, ClosingTheWindowEndsTheRunWithStatusZero) {
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  EXPECT_EQ(EndStatus(10), 0) << ReadFile(folder_ / "stderr.txt");
+}
+
+// The GPU's path (enlarge into a texture, scale smoothly), here through
+// Mesa's GL on the processor, which the window never picks by itself.
+TEST_F(WindowX, MemorialThroughTheGlRenderer) {
+  std::vector<std::string> environment = {"SDL_RENDER_DRIVER=opengl"};
+  // The GL driver's own leaks are beyond this project.
+  const char* sanitizer = getenv("ASAN_OPTIONS");
+  environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+                        ":detect_leaks=0");
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60"}, environment);
+  if (window.empty() && ReadFile(folder_ / "stderr.txt").find("no window") != std::string::npos) {
+    GTEST_SKIP() << "no GL here: " << ReadFile(folder_ / "stderr.txt");
+  }
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  ExpectTallWindowKeepsTheShape(window);
+  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  EXPECT_EQ(EndStatus(10), 0) << ReadFile(folder_ / "stderr.txt");
+}
+
+#endif
+
+#ifdef LANDSCAPE_PROGRAM
+
+TEST_F(WindowX, LandscapeShowsTheGreyMapAndEndsOnAKey) {
+  // Four bands of heights; the intro shows them through its grey ramp
+  // (register k holds k div 4) before it wipes the map.
+  std::string map(64000, '\0');
+  const std::uint8_t bands[] = {64, 128, 192, 252};
+  for (int row = 0; row < 200; ++row) {
+    for (int column = 0; column < 320; ++column) {
+      map[static_cast<std::size_t>(row * 320 + column)] = static_cast<char>(bands[row / 50]);
+    }
+  }
+  std::ofstream(folder_ / "LANDSCAP.DTA", std::ios::binary) << map;
+
+  const std::string window = Run(LANDSCAPE_PROGRAM, {"--timeout=120"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, {Grey6(16), Grey6(32), Grey6(48), Grey6(63)}, 5000, 20));
+  PressKey(window, "space");
+  EXPECT_EQ(EndStatus(90), 0) << ReadFile(folder_ / "stderr.txt");
+}
+
+#endif
+
+}  // namespace

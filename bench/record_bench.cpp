@@ -54,7 +54,7 @@ void BM_RecordRefresh(benchmark::State& state) {
   const auto change = static_cast<Change>(state.range(0));
   std::string error;
   const fs::path path = BenchFolder() / "refresh.gif";
-  std::unique_ptr<host::Observer> recorder = host::MakeRecorder(path.string(), error);
+  std::unique_ptr<pc::Observer> recorder = host::MakeRecorder(path.string(), error);
   if (!recorder) {
     state.SkipWithError(error.c_str());
     return;

@@ -27,7 +27,7 @@ constexpr const char* kFlightSeconds = "70";  // intro (about 10 s) and a minute
 
 // Draws every refresh of mode 13h as the terminal display would, and times
 // the refreshes of the flight.
-class TerminalRenderer final : public host::Observer {
+class TerminalRenderer final : public pc::Observer {
  public:
   TerminalRenderer(int columns, int rows)
       : layout_(host::FitPicture(pc::kGraphicsMode, columns, rows)) {

@@ -90,12 +90,12 @@ void HoldToWallClock() {
 
 void ShowRefresh() {
   ++machine.refreshes;
-  host::Display* display = session.display;
+  pc::Display* display = session.display;
   if (display != nullptr) {
     if (display->Paced()) HoldToWallClock();
     display->Show(machine);
   }
-  for (host::Observer* observer : session.observers) observer->Refresh(machine);
+  for (pc::Observer* observer : session.observers) observer->Refresh(machine);
   if (display != nullptr) {
     std::vector<std::uint16_t> keys;
     display->TakeKeys(keys);

@@ -51,7 +51,7 @@ void DrawGraphicsCell(std::uint8_t character) {
   const int left = machine.cursorColumn * 8;
   const int top = machine.cursorRow * 8;
   for (int y = 0; y < 8; ++y) {
-    const std::uint8_t bits = host::kFont8x8[character * 8 + y];
+    const std::uint8_t bits = pc::kFont8x8[character * 8 + y];
     for (int x = 0; x < 8; ++x)
       machine.frame[(top + y) * kScreenWidth + left + x] = (bits & (0x80 >> x)) ? kGlyphColour : 0;
   }

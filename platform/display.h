@@ -9,19 +9,19 @@
 
 #include "platform/machine.h"
 
-namespace host {
+namespace pc {
 
 class Display {
  public:
   virtual ~Display() = default;
 
   // A program selected a video mode (called after the switch).
-  virtual void ModeSet(const pc::Machine& machine) { (void)machine; }
+  virtual void ModeSet(const Machine& state) { (void)state; }
 
   // Refresh number machine.refreshes begins: show the machine as it is.
   // The clock has already held emulated time to the wall clock when
   // Paced() is true.
-  virtual void Show(const pc::Machine& machine) = 0;
+  virtual void Show(const Machine& state) = 0;
 
   // Appends the keystrokes (scan code high, ASCII low) that arrived since
   // the last call, in arrival order.
@@ -39,7 +39,7 @@ class Display {
 
   // The run ends: restore whatever the host needs (terminal modes, the
   // window). Called once, before the final text screen is written out.
-  virtual void Finish(const pc::Machine& machine) { (void)machine; }
+  virtual void Finish(const Machine& state) { (void)state; }
 
   // True when the display has already left the final text screen where
   // the person sees it (so the platform need not write it out again).
@@ -51,11 +51,11 @@ class Display {
 class Observer {
  public:
   virtual ~Observer() = default;
-  virtual void Refresh(const pc::Machine& machine) = 0;
+  virtual void Refresh(const Machine& state) = 0;
   // Just before a video mode switch (the machine still in the old mode).
-  virtual void BeforeModeSwitch(const pc::Machine& machine) { (void)machine; }
+  virtual void BeforeModeSwitch(const Machine& state) { (void)state; }
   // The program has ended; the machine as it was left.
-  virtual void Exit(const pc::Machine& machine) { (void)machine; }
+  virtual void Exit(const Machine& state) { (void)state; }
 };
 
-}  // namespace host
+}  // namespace pc

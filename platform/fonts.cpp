@@ -3,7 +3,7 @@
 // clang-format off
 #include "platform/fonts.h"
 
-namespace host {
+namespace pc {
 
 // PC console 8x8, derived from Terminus (OFL-1.1): two glyphs a line.
 const std::array<std::uint8_t, 256 * 8> kFont8x8 = {
@@ -434,4 +434,4 @@ const std::array<char32_t, 256> kCp437ToUnicode = {
   0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-}  // namespace host
+}  // namespace pc

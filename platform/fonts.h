@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace host {
+namespace pc {
 
 // 8x8 glyphs for the 40x25 console of mode 13h: code c at bytes 8c..8c+7.
 extern const std::array<std::uint8_t, 256 * 8> kFont8x8;
@@ -16,4 +16,4 @@ extern const std::array<std::uint8_t, 256 * 16> kFont8x16;
 // Code page 437 to Unicode, for terminals and host text.
 extern const std::array<char32_t, 256> kCp437ToUnicode;
 
-}  // namespace host
+}  // namespace pc

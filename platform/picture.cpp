@@ -3,7 +3,7 @@
 #include "platform/fonts.h"
 #include "platform/vga.h"
 
-namespace host {
+namespace pc {
 
 namespace {
 
@@ -20,28 +20,28 @@ bool NinthColumnRepeats(std::uint8_t character) { return character >= 0xC0 && ch
 
 }  // namespace
 
-std::uint32_t DacColour(const pc::Machine& machine, int index) {
-  const std::uint8_t* rgb = &machine.dac[static_cast<std::size_t>(index) * 3];
+std::uint32_t DacColour(const Machine& state, int index) {
+  const std::uint8_t* rgb = &state.dac[static_cast<std::size_t>(index) * 3];
   return Rgb(rgb[0], rgb[1], rgb[2]);
 }
 
 std::uint32_t TextColour(int colour) {
-  const auto& rgb = pc::kTextColours[static_cast<std::size_t>(colour)];
+  const auto& rgb = kTextColours[static_cast<std::size_t>(colour)];
   return Rgb(rgb[0], rgb[1], rgb[2]);
 }
 
-void RenderText(const pc::Machine& machine, bool cursor, Picture& picture) {
+void RenderText(const Machine& state, bool cursor, Picture& picture) {
   picture.width = kTextPictureWidth;
   picture.height = kTextPictureHeight;
   picture.pixels.resize(static_cast<std::size_t>(kTextPictureWidth) * kTextPictureHeight);
-  for (int row = 0; row < pc::kTextRows; ++row) {
-    for (int column = 0; column < pc::kTextColumns; ++column) {
-      const int offset = pc::TextOffset(column, row);
-      const std::uint8_t character = machine.text[offset];
-      const std::uint8_t attribute = machine.text[offset + 1];
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      const int offset = TextOffset(column, row);
+      const std::uint8_t character = state.text[offset];
+      const std::uint8_t attribute = state.text[offset + 1];
       const std::uint32_t foreground = TextColour(attribute & 0x0F);
       const std::uint32_t background = TextColour((attribute >> 4) & 0x07);
-      const bool cursorHere = cursor && row == machine.cursorRow && column == machine.cursorColumn;
+      const bool cursorHere = cursor && row == state.cursorRow && column == state.cursorColumn;
       for (int y = 0; y < kCellHeight; ++y) {
         std::uint8_t bits = kFont8x16[character * kCellHeight + y];
         if (cursorHere && y >= kCellHeight - 2) bits = 0xFF;
@@ -55,19 +55,19 @@ void RenderText(const pc::Machine& machine, bool cursor, Picture& picture) {
   }
 }
 
-Picture Render(const pc::Machine& machine, bool cursor) {
+Picture Render(const Machine& state, bool cursor) {
   Picture picture;
-  if (machine.mode != pc::kGraphicsMode) {
-    RenderText(machine, cursor, picture);
+  if (state.mode != kGraphicsMode) {
+    RenderText(state, cursor, picture);
     return picture;
   }
-  picture.width = pc::kScreenWidth;
-  picture.height = pc::kScreenHeight;
+  picture.width = kScreenWidth;
+  picture.height = kScreenHeight;
   std::uint32_t colours[256];
-  for (int i = 0; i < 256; ++i) colours[i] = DacColour(machine, i);
-  picture.pixels.resize(pc::kFrameSize);
-  for (std::size_t i = 0; i < pc::kFrameSize; ++i) picture.pixels[i] = colours[machine.frame[i]];
+  for (int i = 0; i < 256; ++i) colours[i] = DacColour(state, i);
+  picture.pixels.resize(kFrameSize);
+  for (std::size_t i = 0; i < kFrameSize; ++i) picture.pixels[i] = colours[state.frame[i]];
   return picture;
 }
 
-}  // namespace host
+}  // namespace pc

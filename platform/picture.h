@@ -8,7 +8,7 @@
 
 #include "platform/machine.h"
 
-namespace host {
+namespace pc {
 
 struct Picture {
   int width = 0;
@@ -25,16 +25,16 @@ constexpr std::uint8_t Expand6(std::uint8_t v) {
 }
 
 // Colour register `index` as 0xRRGGBB.
-std::uint32_t DacColour(const pc::Machine& machine, int index);
+std::uint32_t DacColour(const Machine& state, int index);
 
 // Text colour 0..15 as 0xRRGGBB.
 std::uint32_t TextColour(int colour);
 
 // The picture of the machine's current mode. `cursor` draws the text-mode
 // cursor (an underline in the last two rows of its cell).
-Picture Render(const pc::Machine& machine, bool cursor = false);
+Picture Render(const Machine& state, bool cursor = false);
 
 // Only the 720x400 picture of the text screen.
-void RenderText(const pc::Machine& machine, bool cursor, Picture& picture);
+void RenderText(const Machine& state, bool cursor, Picture& picture);
 
-}  // namespace host
+}  // namespace pc

@@ -13,8 +13,8 @@
 namespace pc {
 
 struct Session {
-  host::Display* display = nullptr;
-  std::vector<host::Observer*> observers;
+  pc::Display* display = nullptr;
+  std::vector<pc::Observer*> observers;
   std::deque<std::int64_t> scriptedKeys;  // arrival times, ascending
   std::int64_t timeout = -1;              // emulated ns, or -1
   std::int64_t wallStart = 0;             // host steady clock when time was 0, ns

@@ -73,7 +73,7 @@ void PowerOn() {
 }
 
 void SetVideoMode(std::uint8_t mode) {
-  for (host::Observer* observer : session.observers) observer->BeforeModeSwitch(machine);
+  for (pc::Observer* observer : session.observers) observer->BeforeModeSwitch(machine);
   Charge(Service::kModeSet);
   machine.mode = mode;
   machine.dac = kDefaultDac;

@@ -11,15 +11,15 @@ namespace host {
 
 // The headless display: shows nothing. Its keyboard is standard input when
 // that is a terminal (raw mode, restored by Finish), else none.
-std::unique_ptr<Display> MakeNoDisplay();
+std::unique_ptr<pc::Display> MakeNoDisplay();
 
 // A window (nullptr and `why` set when none can be opened).
-std::unique_ptr<Display> MakeWindowDisplay(std::string& why);
+std::unique_ptr<pc::Display> MakeWindowDisplay(std::string& why);
 
 // The terminal (nullptr and `why` set when standard output is no terminal).
-std::unique_ptr<Display> MakeTerminalDisplay(std::string& why);
+std::unique_ptr<pc::Display> MakeTerminalDisplay(std::string& why);
 
 // The page's canvas in the browser build; nullptr elsewhere.
-std::unique_ptr<Display> MakeWebDisplay();
+std::unique_ptr<pc::Display> MakeWebDisplay();
 
 }  // namespace host

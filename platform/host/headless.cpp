@@ -22,7 +22,7 @@ void RestoreAndRaise(int signal) {
 constexpr char kCtrlC = 3;
 constexpr char kEscape = 27;
 
-class NoDisplay final : public Display {
+class NoDisplay final : public pc::Display {
  public:
   NoDisplay() {
     if (!EnterRawMode(STDIN_FILENO)) return;
@@ -58,6 +58,6 @@ class NoDisplay final : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> MakeNoDisplay() { return std::make_unique<NoDisplay>(); }
+std::unique_ptr<pc::Display> MakeNoDisplay() { return std::make_unique<NoDisplay>(); }
 
 }  // namespace host

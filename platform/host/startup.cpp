@@ -25,7 +25,7 @@ namespace {
 
 // The display the options ask for; a display that cannot be had gives way
 // to the next choice with one line saying why.
-std::unique_ptr<host::Display> ChooseDisplay(DisplayChoice choice, const char* program) {
+std::unique_ptr<pc::Display> ChooseDisplay(DisplayChoice choice, const char* program) {
   std::string why;
   // In the browser the page's canvas is the screen.
   if (choice == DisplayChoice::kAuto) {
@@ -63,8 +63,8 @@ int RunEntry(Entry entry, const HostOptions& options) {
 
 // The end of the run: observers and display finish, and a run that ends in
 // text mode leaves its page on the host's standard output.
-void FinishRun(host::Display& display) {
-  for (host::Observer* observer : session.observers) observer->Exit(machine);
+void FinishRun(pc::Display& display) {
+  for (pc::Observer* observer : session.observers) observer->Exit(machine);
   display.Finish(machine);
   CloseFiles();
   if (machine.mode != kTextMode || display.ShowsFinalText() || consoleRouting.wentToHost) return;
@@ -76,7 +76,7 @@ void FinishRun(host::Display& display) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, Entry entry,
-               const std::vector<host::Observer*>& observers) {
+               const std::vector<pc::Observer*>& observers) {
   HostOptions options;
   if (std::optional<std::string> error = ParseHostOptions(args, options)) {
     std::fprintf(stderr, "%s: %s\n", info.name, error->c_str());
@@ -98,7 +98,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
       return 2;
     }
   }
-  std::unique_ptr<host::Observer> recorder;
+  std::unique_ptr<pc::Observer> recorder;
   if (!options.record.empty()) {
     std::string error;
     recorder = host::MakeRecorder(options.record, error);
@@ -109,8 +109,8 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   }
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, as under DOS
   ResetRun(options);
-  std::unique_ptr<host::Display> display = ChooseDisplay(options.display, info.name);
-  std::unique_ptr<host::Observer> snapshotter = host::MakeSnapshotter(options);
+  std::unique_ptr<pc::Display> display = ChooseDisplay(options.display, info.name);
+  std::unique_ptr<pc::Observer> snapshotter = host::MakeSnapshotter(options);
   session.display = display.get();
   if (snapshotter) session.observers.push_back(snapshotter.get());
   if (recorder) session.observers.push_back(recorder.get());

@@ -21,6 +21,6 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, Entry entry);
 
 // The same with the arguments as strings and extra observers (tests).
 int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, Entry entry,
-               const std::vector<host::Observer*>& observers = {});
+               const std::vector<pc::Observer*>& observers = {});
 
 }  // namespace pc

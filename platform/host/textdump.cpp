@@ -58,7 +58,7 @@ std::string TextScreenLines(const pc::Machine& machine, bool colour) {
         out += Sgr(attribute);
         current = attribute & 0x7F;
       }
-      AppendUtf8(out, kCp437ToUnicode[machine.text[offset]]);
+      AppendUtf8(out, pc::kCp437ToUnicode[machine.text[offset]]);
     }
     if (colour && current != 0x07) out += "\x1b[0m";
     out += '\n';

@@ -62,7 +62,7 @@ void ResetProgram();
 void InstallMap(const Map& map);
 
 // Calls a function at every refresh, with the machine as it is shown.
-class Watch : public host::Observer {
+class Watch : public pc::Observer {
  public:
   explicit Watch(std::function<void(const pc::Machine&)> onRefresh)
       : onRefresh_(std::move(onRefresh)) {}
@@ -74,7 +74,7 @@ class Watch : public host::Observer {
 
 // Runs `entry` as a headless program in this process (host options
 // `args` besides --display=none) and gives its exit status.
-int RunHeadless(pc::Entry entry, host::Observer* watch, const std::vector<std::string>& args = {});
+int RunHeadless(pc::Entry entry, pc::Observer* watch, const std::vector<std::string>& args = {});
 
 // The built landscape program run in `dir`, headless, standard input empty.
 struct RunResult {

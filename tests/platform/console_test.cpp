@@ -63,7 +63,7 @@ TEST(GraphicsConsole, FirstCharacterAfterTheModeSwitchFillsCellZeroInColoursSeve
   pc::Write("A");
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
-      const bool lit = host::kFont8x8['A' * 8 + y] & (0x80 >> x);
+      const bool lit = pc::kFont8x8['A' * 8 + y] & (0x80 >> x);
       EXPECT_EQ(pc::machine.frame[y * 320 + x], lit ? 7 : 0) << x << "," << y;
     }
   EXPECT_EQ(pc::machine.cursorColumn, 1);

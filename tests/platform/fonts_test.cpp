@@ -15,7 +15,7 @@ using Glyph = std::span<const std::uint8_t>;
 
 // The glyph of a code in the font of that height (8 or 16 rows).
 Glyph GlyphOf(int height, int code) {
-  const std::uint8_t* font = height == 8 ? host::kFont8x8.data() : host::kFont8x16.data();
+  const std::uint8_t* font = height == 8 ? pc::kFont8x8.data() : pc::kFont8x16.data();
   return Glyph(font + code * height, static_cast<std::size_t>(height));
 }
 
@@ -152,16 +152,16 @@ TEST(Cp437ToUnicode, SpotChecks) {
       {0x00, U' '},      {0x01, U'\u263A'}, {0x41, U'A'},      {0x7F, U'\u2302'},
       {0xC4, U'\u2500'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xFF, U'\u00A0'},
   };
-  for (const Case& c : kCases) EXPECT_EQ(host::kCp437ToUnicode[c.code], c.unicode) << c.code;
+  for (const Case& c : kCases) EXPECT_EQ(pc::kCp437ToUnicode[c.code], c.unicode) << c.code;
 }
 
 TEST(Cp437ToUnicode, AsciiIsItselfAndEveryOtherCodeIsDistinct) {
   for (int code = 0x20; code < 0x7F; ++code) {
-    EXPECT_EQ(host::kCp437ToUnicode[code], static_cast<char32_t>(code));
+    EXPECT_EQ(pc::kCp437ToUnicode[code], static_cast<char32_t>(code));
   }
-  const std::set<char32_t> distinct(host::kCp437ToUnicode.begin() + 1, host::kCp437ToUnicode.end());
+  const std::set<char32_t> distinct(pc::kCp437ToUnicode.begin() + 1, pc::kCp437ToUnicode.end());
   EXPECT_EQ(distinct.size(), 255u);
-  for (char32_t unicode : host::kCp437ToUnicode) EXPECT_GE(unicode, U' ');
+  for (char32_t unicode : pc::kCp437ToUnicode) EXPECT_GE(unicode, U' ');
 }
 
 }  // namespace

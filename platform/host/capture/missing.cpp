@@ -5,11 +5,11 @@
 
 namespace host {
 
-std::unique_ptr<Observer> MakeRecorder(const std::string& path, std::string& error) {
+std::unique_ptr<pc::Observer> MakeRecorder(const std::string& path, std::string& error) {
   error = "cannot record '" + path + "': this build has no recordings";
   return nullptr;
 }
 
-std::unique_ptr<Observer> MakeSnapshotter(const pc::HostOptions&) { return nullptr; }
+std::unique_ptr<pc::Observer> MakeSnapshotter(const pc::HostOptions&) { return nullptr; }
 
 }  // namespace host

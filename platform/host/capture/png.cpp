@@ -7,7 +7,7 @@
 
 namespace host {
 
-bool WritePng(const std::string& path, const Picture& picture) {
+bool WritePng(const std::string& path, const pc::Picture& picture) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -8,6 +8,6 @@
 namespace host {
 
 // Writes `picture` as an 8-bit RGB PNG; false on failure.
-bool WritePng(const std::string& path, const Picture& picture);
+bool WritePng(const std::string& path, const pc::Picture& picture);
 
 }  // namespace host

@@ -45,7 +45,7 @@ constexpr int kLongestDelay = 65535;  // a GIF delay is 16 bits
 
 using Frame = std::vector<std::uint32_t>;  // 0xRRGGBB, row-major
 
-void ScaleToFrame(const Picture& picture, Frame& frame) {
+void ScaleToFrame(const pc::Picture& picture, Frame& frame) {
   frame.resize(kFramePixels);
   std::array<int, kFrameWidth> columns;
   for (int x = 0; x < kFrameWidth; ++x) columns[x] = x * picture.width / kFrameWidth;
@@ -166,7 +166,7 @@ std::int64_t Centiseconds(std::int64_t nanoseconds) {
   return (nanoseconds + kNanosecondsPerCs / 2) / kNanosecondsPerCs;
 }
 
-class Recorder final : public Observer {
+class Recorder final : public pc::Observer {
  public:
   Recorder(GifFileType* gif, std::string path) : gif_(gif), path_(std::move(path)) {}
   ~Recorder() override { Close(); }
@@ -174,7 +174,7 @@ class Recorder final : public Observer {
   void Refresh(const pc::Machine& machine) override {
     if (machine.refreshes % kKeepEvery != 0 || ShowsAsBefore(machine)) return;
     const std::int64_t time = pc::RetraceStart(machine.refreshes);
-    ScaleToFrame(Render(machine), next_);
+    ScaleToFrame(pc::Render(machine), next_);
     if (pending_.empty()) {
       pending_.swap(next_);  // the first frame stands for the run from its start
     } else if (next_ != pending_) {
@@ -188,7 +188,7 @@ class Recorder final : public Observer {
   // printed after the last refresh is its last frame.
   void Exit(const pc::Machine& machine) override {
     const std::int64_t end = machine.time;
-    ScaleToFrame(Render(machine), next_);
+    ScaleToFrame(pc::Render(machine), next_);
     if (pending_.empty()) {
       pending_.swap(next_);
     } else if (next_ != pending_) {
@@ -341,7 +341,7 @@ class Recorder final : public Observer {
 
 }  // namespace
 
-std::unique_ptr<Observer> MakeRecorder(const std::string& path, std::string& error) {
+std::unique_ptr<pc::Observer> MakeRecorder(const std::string& path, std::string& error) {
   // Opened here rather than by giflib, which would make the file readable
   // by its owner only.
   const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);

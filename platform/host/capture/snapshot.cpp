@@ -44,7 +44,7 @@ std::int64_t RefreshAtOrAfter(double seconds) {
   return n;
 }
 
-class Snapshotter final : public Observer {
+class Snapshotter final : public pc::Observer {
  public:
   explicit Snapshotter(const pc::HostOptions& options)
       : dir_(options.snapshotDir), every_(options.snapshotEvery) {
@@ -150,10 +150,10 @@ bool WriteSnapshotFiles(const std::string& dir, const std::string& name, const p
   std::ofstream out(base + ".state", std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  return out.good() && WritePng(base + ".png", Render(machine));
+  return out.good() && WritePng(base + ".png", pc::Render(machine));
 }
 
-std::unique_ptr<Observer> MakeSnapshotter(const pc::HostOptions& options) {
+std::unique_ptr<pc::Observer> MakeSnapshotter(const pc::HostOptions& options) {
   if (options.snapshotDir.empty()) return nullptr;
   return std::make_unique<Snapshotter>(options);
 }

@@ -41,6 +41,6 @@ bool WriteSnapshotFiles(const std::string& dir, const std::string& name,
                         const pc::Machine& machine);
 
 // The observer behind --snapshot-dir, --snapshot-at and --snapshot-every.
-std::unique_ptr<Observer> MakeSnapshotter(const pc::HostOptions& options);
+std::unique_ptr<pc::Observer> MakeSnapshotter(const pc::HostOptions& options);
 
 }  // namespace host

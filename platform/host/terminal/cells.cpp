@@ -19,7 +19,7 @@ Layout Centre(int columns, int rows, int width, int height) {
 
 std::array<std::uint32_t, 256> Palette(const pc::Machine& machine) {
   std::array<std::uint32_t, 256> palette{};
-  for (int i = 0; i < 256; ++i) palette[i] = DacColour(machine, i);
+  for (int i = 0; i < 256; ++i) palette[i] = pc::DacColour(machine, i);
   return palette;
 }
 
@@ -59,10 +59,10 @@ void TextCells(const pc::Machine& machine, const Layout& layout, std::vector<Cel
       const std::uint8_t character = machine.text[offset];
       const std::uint8_t attribute = machine.text[offset + 1];
       // Code 0 shows as a blank on the PC; no terminal draws U+0000.
-      const char32_t unicode = kCp437ToUnicode[character];
+      const char32_t unicode = pc::kCp437ToUnicode[character];
       const char32_t glyph = unicode == 0 ? U' ' : unicode;
-      cells[row * layout.columns + column] = {glyph, TextColour(attribute & 0x0F),
-                                              TextColour((attribute >> 4) & 0x07)};
+      cells[row * layout.columns + column] = {glyph, pc::TextColour(attribute & 0x0F),
+                                              pc::TextColour((attribute >> 4) & 0x07)};
     }
   }
 }

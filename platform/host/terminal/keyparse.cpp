@@ -157,7 +157,7 @@ Parsed Utf8Key(std::string_view s) {
     c = (c << 6) | (next & 0x3F);
   }
   for (int code = 0x80; code < 0x100; ++code) {
-    if (kCp437ToUnicode[code] == c) return {length, static_cast<std::uint16_t>(code)};
+    if (pc::kCp437ToUnicode[code] == c) return {length, static_cast<std::uint16_t>(code)};
   }
   return {length, std::nullopt};
 }

@@ -3,7 +3,7 @@
 
 namespace host {
 
-std::unique_ptr<Display> MakeTerminalDisplay(std::string& why) {
+std::unique_ptr<pc::Display> MakeTerminalDisplay(std::string& why) {
   why = "no terminal in this build";
   return nullptr;
 }

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kInterruptStatus = 130;  // 128 + SIGINT, as a shell reports Ctrl-C
 
-class TerminalDisplay final : public Display {
+class TerminalDisplay final : public pc::Display {
  public:
   TerminalDisplay() {
     keyboard_ = isatty(STDIN_FILENO) && EnterRawMode(STDIN_FILENO);
@@ -193,7 +193,7 @@ class TerminalDisplay final : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> MakeTerminalDisplay(std::string& why) {
+std::unique_ptr<pc::Display> MakeTerminalDisplay(std::string& why) {
   if (!isatty(STDOUT_FILENO)) {
     why = "standard output is not a terminal";
     return nullptr;

@@ -3,6 +3,6 @@
 
 namespace host {
 
-std::unique_ptr<Display> MakeWebDisplay() { return nullptr; }
+std::unique_ptr<pc::Display> MakeWebDisplay() { return nullptr; }
 
 }  // namespace host

@@ -85,7 +85,7 @@ constexpr double kRefreshMs = static_cast<double>(pc::PeriodStart(1)) / 1e6;
 // for eight refreshes, off for eight.
 constexpr int kCursorBlinkRefreshes = 8;
 
-class WebDisplay final : public Display {
+class WebDisplay final : public pc::Display {
  public:
   void Show(const pc::Machine& machine) override {
     Draw(machine, (machine.refreshes / kCursorBlinkRefreshes) % 2 == 0);
@@ -122,7 +122,7 @@ class WebDisplay final : public Display {
       shown_.frame = machine.frame;
       shown_.dac = machine.dac;
       std::array<std::uint32_t, 256> colours;
-      for (int i = 0; i < 256; ++i) colours[i] = CanvasPixel(DacColour(machine, i));
+      for (int i = 0; i < 256; ++i) colours[i] = CanvasPixel(pc::DacColour(machine, i));
       pixels_.resize(pc::kFrameSize);
       for (std::size_t i = 0; i < pc::kFrameSize; ++i) pixels_[i] = colours[machine.frame[i]];
       PageDraw(pixels_.data(), pc::kScreenWidth, pc::kScreenHeight);
@@ -131,7 +131,7 @@ class WebDisplay final : public Display {
       shown_.cursor = cursor;
       shown_.cursorColumn = machine.cursorColumn;
       shown_.cursorRow = machine.cursorRow;
-      RenderText(machine, cursor, text_);
+      pc::RenderText(machine, cursor, text_);
       pixels_.resize(text_.pixels.size());
       std::transform(text_.pixels.begin(), text_.pixels.end(), pixels_.begin(), CanvasPixel);
       PageDraw(pixels_.data(), text_.width, text_.height);
@@ -173,7 +173,7 @@ class WebDisplay final : public Display {
   };
   Shown shown_;
   bool drawn_ = false;
-  Picture text_;
+  pc::Picture text_;
   std::vector<std::uint32_t> pixels_;
   bool started_ = false;
   double pageStart_ = 0;  // page clock (ms) at emulated time 0
@@ -182,6 +182,6 @@ class WebDisplay final : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> MakeWebDisplay() { return std::make_unique<WebDisplay>(); }
+std::unique_ptr<pc::Display> MakeWebDisplay() { return std::make_unique<WebDisplay>(); }
 
 }  // namespace host

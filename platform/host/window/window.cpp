@@ -30,7 +30,7 @@ namespace {
 // for eight refreshes, off for eight.
 constexpr int kCursorBlinkRefreshes = 8;
 constexpr Size kGraphicsSize{pc::kScreenWidth, pc::kScreenHeight};
-constexpr Size kTextSize{kTextPictureWidth, kTextPictureHeight};
+constexpr Size kTextSize{pc::kTextPictureWidth, pc::kTextPictureHeight};
 
 const char* ProgramName() { return program_invocation_short_name; }
 
@@ -66,7 +66,7 @@ struct Shown {
   }
 };
 
-class WindowDisplay final : public Display {
+class WindowDisplay final : public pc::Display {
  public:
   explicit WindowDisplay(const SdlApi& sdl) : sdl_(sdl) {}
   ~WindowDisplay() override {
@@ -116,7 +116,7 @@ class WindowDisplay final : public Display {
   // The display before the window: the terminal when standard output is
   // one, else nothing. Made when first needed, so that a run that goes
   // straight to mode 13h never touches the terminal.
-  Display& Before() {
+  pc::Display& Before() {
     if (before_ == nullptr) {
       std::string why;
       if (isatty(STDOUT_FILENO) == 1) before_ = MakeTerminalDisplay(why);
@@ -219,7 +219,7 @@ class WindowDisplay final : public Display {
       std::snprintf(name, sizeof name, "%s-%03d.png", ProgramName(), number);
       const std::filesystem::path path = folder / name;
       if (std::filesystem::exists(path, error)) continue;
-      if (WritePng(path.string(), Render(machine, cursorOn_))) {
+      if (WritePng(path.string(), pc::Render(machine, cursorOn_))) {
         std::fprintf(stderr, "%s: picture saved in %s\n", ProgramName(), path.c_str());
       } else {
         std::fprintf(stderr, "%s: cannot write %s\n", ProgramName(), path.c_str());
@@ -232,18 +232,18 @@ class WindowDisplay final : public Display {
   void Draw(const pc::Machine& machine) {
     redraw_ = false;
     if (machine.mode != pc::kGraphicsMode) {
-      RenderText(machine, cursorOn_, textPicture_);
+      pc::RenderText(machine, cursorOn_, textPicture_);
       return presenter_->Present(textPicture_.pixels.data(), kTextSize);
     }
     // Mode 13h through the colour registers as they are now.
     std::array<std::uint32_t, 256> colours;
-    for (int index = 0; index < 256; ++index) colours[index] = DacColour(machine, index);
+    for (int index = 0; index < 256; ++index) colours[index] = pc::DacColour(machine, index);
     for (std::size_t i = 0; i < pc::kFrameSize; ++i) graphics_[i] = colours[machine.frame[i]];
     presenter_->Present(graphics_.data(), kGraphicsSize);
   }
 
   const SdlApi& sdl_;
-  std::unique_ptr<Display> before_;
+  std::unique_ptr<pc::Display> before_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
@@ -253,7 +253,7 @@ class WindowDisplay final : public Display {
   bool cursorOn_ = false;
   std::unique_ptr<Shown> shown_;
   std::array<std::uint32_t, pc::kFrameSize> graphics_{};
-  Picture textPicture_;
+  pc::Picture textPicture_;
   std::vector<std::uint16_t> keys_;
 };
 
@@ -264,7 +264,7 @@ bool IsSet(const char* name) {
 
 }  // namespace
 
-std::unique_ptr<Display> MakeWindowDisplay(std::string& why) {
+std::unique_ptr<pc::Display> MakeWindowDisplay(std::string& why) {
   if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
     why = "no display server (DISPLAY and WAYLAND_DISPLAY are not set)";
     return nullptr;

@@ -36,7 +36,7 @@ std::int64_t Cs(std::int64_t ns) { return (ns + kCs / 2) / kCs; }
 
 // A picture of either mode on the 640x480 frame, nearest pixels.
 Frame Scaled(const host::Snapshot& snapshot) {
-  const host::Picture picture = host::Render(host::MachineOf(snapshot));
+  const pc::Picture picture = pc::Render(host::MachineOf(snapshot));
   Frame frame(static_cast<std::size_t>(kWidth) * kHeight);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {

@@ -87,7 +87,7 @@ void BM_TerminalFlight(benchmark::State& state) {
   for (auto _ : state) {
     TerminalRenderer renderer(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     landscape::frameCount = 0;  // the program's globals start at zero, also in a second run
-    pc::RunProgram({"--display=none", "--seed=1", std::string("--timeout=") + kFlightSeconds},
+    host::RunProgram({"--display=none", "--seed=1", std::string("--timeout=") + kFlightSeconds},
                    {"landscape", "benchmark"}, landscape::LandscapeMain, {&renderer});
     if (renderer.refreshes == 0) {
       state.SkipWithError("the flight never started");

@@ -2,7 +2,7 @@
 #include "platform/host/startup.h"
 
 int main(int argc, char** argv) {
-  return pc::RunProgram(
+  return host::RunProgram(
       argc, argv, {"landscape", "a fractal landscape flown as a relief until a key is pressed"},
       landscape::LandscapeMain);
 }

@@ -2,6 +2,6 @@
 #include "platform/host/startup.h"
 
 int main(int argc, char** argv) {
-  return pc::RunProgram(argc, argv, {"memorial", "memorial loader of The Lantern Chamber"},
+  return host::RunProgram(argc, argv, {"memorial", "memorial loader of The Lantern Chamber"},
                         memorial::MemorialMain);
 }

@@ -75,17 +75,15 @@ void AdvanceTo(std::int64_t time) {
 
 namespace {
 
-void HoldToWallClock() {
+std::int64_t WallNow() {
   using namespace std::chrono;
-  const std::int64_t wallNow = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-  const std::int64_t due = session.wallStart + machine.time;
-  // More than two refreshes behind: start again from now rather than
-  // catching up with a burst of frames.
-  if (wallNow - due > 2 * PeriodStart(1)) {
-    session.wallStart = wallNow - machine.time;
-    return;
-  }
-  if (due > wallNow) std::this_thread::sleep_until(steady_clock::time_point(nanoseconds(due)));
+  return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void HoldToWallClock() {
+  session.wallStart = HeldStart(session.wallStart, WallNow(), machine.time);
+  const std::chrono::nanoseconds due(session.wallStart + machine.time);
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(due));
 }
 
 void ShowRefresh() {
@@ -103,6 +101,7 @@ void ShowRefresh() {
     int status = 0;
     if (display->EndRequested(status)) throw EndOfRun{status};
   }
+  if (clock.endRequest != 0) throw EndOfRun{clock.endRequest};
 }
 
 std::int64_t NextEventTime() {
@@ -130,11 +129,14 @@ void PassEvents() {
   machine.time = now;
 }
 
+void RequestEnd(int status) {
+  if (clock.endRequest == 0) clock.endRequest = status;
+}
+
 void StartClock() {
-  using namespace std::chrono;
   machine.time = 0;
   machine.refreshes = 0;
-  session.wallStart = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+  session.wallStart = WallNow();
   clock.nextEvent = NextEventTime();
   // Keys scripted at time 0 are already waiting at start.
   if (clock.nextEvent <= 0) PassEvents();

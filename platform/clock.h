@@ -4,6 +4,7 @@
 // schedule of the display is a pure function of the clock.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 #include "platform/machine.h"
@@ -43,6 +44,15 @@ constexpr std::int64_t RetraceStart(std::int64_t n) { return PeriodStart(n) - kR
 // Seconds as given in a host option, as emulated nanoseconds.
 std::int64_t Nanoseconds(double seconds);
 
+// Holding emulated time to a host clock: given the host time (ns) at which
+// emulated time 0 lay, the host time now and the emulated time, where time
+// 0 lies from now on. More than two refreshes behind (a stalled host, a
+// hidden page), the run starts again from now rather than catching up with
+// a burst of frames.
+constexpr std::int64_t HeldStart(std::int64_t start, std::int64_t now, std::int64_t emulated) {
+  return now - (start + emulated) > 2 * PeriodStart(1) ? now - emulated : start;
+}
+
 // The retrace bit as a pure function of the time.
 bool InRetrace(std::int64_t time);
 // The first instant after `time` at which the retrace bit changes.
@@ -54,6 +64,7 @@ struct Clock {
   std::int64_t cost[static_cast<int>(Service::kCount)] = {};
   std::int64_t nextEvent = 0;
   std::uint64_t calls = 0;  // services charged so far (tells polls in a row)
+  volatile std::sig_atomic_t endRequest = 0;  // RequestEnd's status, 0: none
 };
 extern Clock clock;
 
@@ -76,5 +87,9 @@ void ChargeMany(Service service, std::int64_t count);
 
 // Advances to emulated time `time`, passing every event on the way.
 void AdvanceTo(std::int64_t time);
+
+// Asks the run to end at the next refresh with exit status `status` (not
+// 0). Safe to call from a signal handler.
+void RequestEnd(int status);
 
 }  // namespace pc

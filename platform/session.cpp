@@ -1,8 +1,6 @@
 // The run in progress, and the machine, DOS and session as at its start.
 #include "platform/session.h"
 
-#include <unistd.h>
-
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -31,10 +29,8 @@ void ResetRun(const HostOptions& options) {
   for (double key : options.keys) session.scriptedKeys.push_back(Nanoseconds(key));
   session.timeout = options.timeout ? Nanoseconds(*options.timeout) : -1;
   SetSpeed(options.speedPercent);
-  consoleRouting = ConsoleRouting{};
-  const bool toHost = options.console == ConsoleChoice::kStdout ||
-                      (options.console == ConsoleChoice::kAuto && !isatty(STDOUT_FILENO));
-  consoleRouting.dosStdout = toHost ? stdout : nullptr;
+  clock.endRequest = 0;
+  consoleRouting = ConsoleRouting{};  // DOS standard output to the screen
   TakeCrtAttributeFromScreen();
 }
 

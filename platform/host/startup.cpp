@@ -1,13 +1,14 @@
-// The start-up: host options, the display, the run, and the end of the run.
+// The start-up: host options, the outputs, the display, the run, and the
+// end of the run, each a step of its own.
 #include "platform/host/startup.h"
 
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -16,59 +17,125 @@
 #include "platform/host/capture/snapshot.h"
 #include "platform/host/displays.h"
 #include "platform/host/textdump.h"
+#include "platform/host/tty.h"
 #include "platform/session.h"
-#include "platform/vga.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
+constexpr int kUsageError = 2;
+
+// Parses the host options; the status to end with at once when there is
+// nothing to run (--help, --version, a bad option).
+std::optional<int> Parse(const std::vector<std::string>& args, const ProgramInfo& info,
+                         pc::HostOptions& options) {
+  if (std::optional<std::string> error = pc::ParseHostOptions(args, options)) {
+    std::fprintf(stderr, "%s: %s\n", info.name, error->c_str());
+    return kUsageError;
+  }
+  if (options.help) {
+    std::printf("%s: %s\n\n%s", info.name, info.summary, pc::HostUsage(info.name).c_str());
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s %s\n", info.name, PROJECT_VERSION);
+    return 0;
+  }
+  return std::nullopt;
+}
+
+// What the run writes besides the display: snapshots and a recording.
+struct Outputs {
+  std::unique_ptr<pc::Observer> snapshotter;
+  std::unique_ptr<pc::Observer> recorder;
+};
+
+// Makes the outputs the options ask for; false, with one line said, when
+// one of them cannot be written.
+bool PrepareOutputs(const pc::HostOptions& options, const ProgramInfo& info, Outputs& outputs) {
+  if (!options.snapshotDir.empty()) {
+    std::error_code failed;
+    std::filesystem::create_directories(options.snapshotDir, failed);
+    if (!std::filesystem::is_directory(options.snapshotDir, failed) ||
+        access(options.snapshotDir.c_str(), W_OK) != 0) {
+      std::fprintf(stderr, "%s: cannot write snapshots into '%s'\n", info.name,
+                   options.snapshotDir.c_str());
+      return false;
+    }
+    outputs.snapshotter = MakeSnapshotter(options);
+  }
+  if (!options.record.empty()) {
+    std::string error;
+    outputs.recorder = MakeRecorder(options.record, error);
+    if (!outputs.recorder) {
+      std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 // The display the options ask for; a display that cannot be had gives way
 // to the next choice with one line saying why.
-std::unique_ptr<pc::Display> ChooseDisplay(DisplayChoice choice, const char* program) {
+std::unique_ptr<pc::Display> ChooseDisplay(pc::DisplayChoice choice, const char* program) {
+  using pc::DisplayChoice;
   std::string why;
   // In the browser the page's canvas is the screen.
   if (choice == DisplayChoice::kAuto) {
-    if (auto web = host::MakeWebDisplay()) return web;
+    if (auto web = MakeWebDisplay()) return web;
   }
   if (choice == DisplayChoice::kWindow || choice == DisplayChoice::kAuto) {
-    if (auto window = host::MakeWindowDisplay(why)) return window;
+    if (auto window = MakeWindowDisplay(why)) return window;
     std::fprintf(stderr, "%s: no window (%s)\n", program, why.c_str());
   }
-  if (choice == DisplayChoice::kTerminal || (isatty(STDOUT_FILENO) && choice != DisplayChoice::kNone)) {
-    if (auto terminal = host::MakeTerminalDisplay(why)) return terminal;
+  if (choice == DisplayChoice::kTerminal ||
+      (isatty(STDOUT_FILENO) && choice != DisplayChoice::kNone)) {
+    if (auto terminal = MakeTerminalDisplay(why)) return terminal;
     std::fprintf(stderr, "%s: no terminal display (%s)\n", program, why.c_str());
   }
-  return host::MakeNoDisplay();
+  return MakeNoDisplay();
+}
+
+// DOS standard output goes to the host's standard output when asked, or
+// when that is no terminal, as DOS redirection would; else to the screen.
+void RouteConsole(pc::ConsoleChoice choice) {
+  const bool toHost = choice == pc::ConsoleChoice::kStdout ||
+                      (choice == pc::ConsoleChoice::kAuto && !isatty(STDOUT_FILENO));
+  pc::consoleRouting.dosStdout = toHost ? stdout : nullptr;
 }
 
 // Runs the entry and gives the exit status.
-int RunEntry(Entry entry, const HostOptions& options) {
+int Run(Entry entry, const pc::HostOptions& options) {
   try {
-    StartClock();
+    pc::StartClock();
     entry();
     return 0;
-  } catch (const ProgramExit& exit) {
+  } catch (const pc::ProgramExit& exit) {
     return exit.status;
-  } catch (const RunTimeError& error) {
+  } catch (const pc::RunTimeError& error) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", RunErrorReport(error).c_str());
+    std::fprintf(stderr, "%s\n", pc::RunErrorReport(error).c_str());
     return error.code;
-  } catch (const EndOfRun& end) {
-    if (end.status == 124)
+  } catch (const pc::EndOfRun& end) {
+    if (end.status == 124) {
       std::fprintf(stderr, "stopped after %s s of emulated time\n", options.timeoutText.c_str());
+    }
     return end.status;
   }
 }
 
 // The end of the run: observers and display finish, and a run that ends in
 // text mode leaves its page on the host's standard output.
-void FinishRun(pc::Display& display) {
-  for (pc::Observer* observer : session.observers) observer->Exit(machine);
-  display.Finish(machine);
-  CloseFiles();
-  if (machine.mode != kTextMode || display.ShowsFinalText() || consoleRouting.wentToHost) return;
-  const std::string page = host::TextScreenLines(machine, isatty(STDOUT_FILENO) != 0);
+void Finish(pc::Display& display) {
+  for (pc::Observer* observer : pc::session.observers) observer->Exit(pc::machine);
+  display.Finish(pc::machine);
+  pc::CloseFiles();
+  if (pc::machine.mode != pc::kTextMode || display.ShowsFinalText() ||
+      pc::consoleRouting.wentToHost) {
+    return;
+  }
+  const std::string page = TextScreenLines(pc::machine, isatty(STDOUT_FILENO) != 0);
   std::fwrite(page.data(), 1, page.size(), stdout);
   std::fflush(stdout);
 }
@@ -77,47 +144,23 @@ void FinishRun(pc::Display& display) {
 
 int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, Entry entry,
                const std::vector<pc::Observer*>& observers) {
-  HostOptions options;
-  if (std::optional<std::string> error = ParseHostOptions(args, options)) {
-    std::fprintf(stderr, "%s: %s\n", info.name, error->c_str());
-    return 2;
-  }
-  if (options.help) {
-    std::printf("%s: %s\n\n%s", info.name, info.summary, HostUsage(info.name).c_str());
-    return 0;
-  }
-  if (options.version) {
-    std::printf("%s %s\n", info.name, PROJECT_VERSION);
-    return 0;
-  }
-  if (!options.snapshotDir.empty()) {
-    std::error_code failed;
-    std::filesystem::create_directories(options.snapshotDir, failed);
-    if (!std::filesystem::is_directory(options.snapshotDir) || access(options.snapshotDir.c_str(), W_OK) != 0) {
-      std::fprintf(stderr, "%s: cannot write snapshots into '%s'\n", info.name, options.snapshotDir.c_str());
-      return 2;
-    }
-  }
-  std::unique_ptr<pc::Observer> recorder;
-  if (!options.record.empty()) {
-    std::string error;
-    recorder = host::MakeRecorder(options.record, error);
-    if (!recorder) {
-      std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
-      return 2;
-    }
-  }
-  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, as under DOS
-  ResetRun(options);
+  pc::HostOptions options;
+  if (const std::optional<int> status = Parse(args, info, options)) return *status;
+  Outputs outputs;
+  if (!PrepareOutputs(options, info, outputs)) return kUsageError;
+  pc::ResetRun(options);
+  RouteConsole(options.console);
+  CatchSignals();
   std::unique_ptr<pc::Display> display = ChooseDisplay(options.display, info.name);
-  std::unique_ptr<pc::Observer> snapshotter = host::MakeSnapshotter(options);
-  session.display = display.get();
-  if (snapshotter) session.observers.push_back(snapshotter.get());
-  if (recorder) session.observers.push_back(recorder.get());
-  session.observers.insert(session.observers.end(), observers.begin(), observers.end());
-  const int status = RunEntry(entry, options);
-  FinishRun(*display);
-  session = Session{};
+  pc::session.display = display.get();
+  for (pc::Observer* observer : {outputs.snapshotter.get(), outputs.recorder.get()}) {
+    if (observer != nullptr) pc::session.observers.push_back(observer);
+  }
+  pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());
+  const int status = Run(entry, options);
+  Finish(*display);
+  ReleaseSignals();
+  pc::session = pc::Session{};
   return status;
 }
 
@@ -131,4 +174,4 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, Entry entry) {
   return status;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -1,5 +1,5 @@
-// The start-up: parses the host options, builds the display, runs a
-// program's entry and turns its exit or run-time error into the exit status.
+// The start-up: parses the host options, prepares the outputs, chooses the
+// display, runs a program's entry and turns its end into the exit status.
 #pragma once
 
 #include <string>
@@ -7,8 +7,9 @@
 
 #include "platform/display.h"
 
-namespace pc {
+namespace host {
 
+// A program's entry: its main on the virtual PC.
 using Entry = void (*)();
 
 struct ProgramInfo {
@@ -16,11 +17,11 @@ struct ProgramInfo {
   const char* summary;  // one line for --help
 };
 
-// main(): RunProgram(argc, argv, {"memorial", "..."}, MemorialMain).
+// main(): return RunProgram(argc, argv, {"memorial", "..."}, MemorialMain);
 int RunProgram(int argc, char** argv, const ProgramInfo& info, Entry entry);
 
 // The same with the arguments as strings and extra observers (tests).
 int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, Entry entry,
                const std::vector<pc::Observer*>& observers = {});
 
-}  // namespace pc
+}  // namespace host

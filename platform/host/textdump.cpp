@@ -3,23 +3,11 @@
 #include <cstdio>
 
 #include "platform/fonts.h"
+#include "platform/host/screen.h"
 
 namespace host {
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The PC's colour order (blue first) against ANSI's (red first).
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -58,7 +46,7 @@ std::string TextScreenLines(const pc::Machine& machine, bool colour) {
         out += Sgr(attribute);
         current = attribute & 0x7F;
       }
-      AppendUtf8(out, pc::kCp437ToUnicode[machine.text[offset]]);
+      AppendUtf8(pc::kCp437ToUnicode[machine.text[offset]], out);
     }
     if (colour && current != 0x07) out += "\x1b[0m";
     out += '\n';

@@ -57,13 +57,13 @@ void InstallMap(const Map& map) {
   std::copy(map.begin(), map.end(), HeightMap);
 }
 
-int RunHeadless(pc::Entry entry, pc::Observer* watch, const std::vector<std::string>& args) {
+int RunHeadless(host::Entry entry, pc::Observer* watch, const std::vector<std::string>& args) {
   ResetProgram();
   std::vector<std::string> all = {"--display=none", "--seed=1"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<pc::Observer*> observers;
   if (watch != nullptr) observers.push_back(watch);
-  return pc::RunProgram(all, {"landscape", "test"}, entry, observers);
+  return host::RunProgram(all, {"landscape", "test"}, entry, observers);
 }
 
 namespace {

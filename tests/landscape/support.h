@@ -74,7 +74,7 @@ class Watch : public pc::Observer {
 
 // Runs `entry` as a headless program in this process (host options
 // `args` besides --display=none) and gives its exit status.
-int RunHeadless(pc::Entry entry, pc::Observer* watch, const std::vector<std::string>& args = {});
+int RunHeadless(host::Entry entry, pc::Observer* watch, const std::vector<std::string>& args = {});
 
 // The built landscape program run in `dir`, headless, standard input empty.
 struct RunResult {

@@ -76,4 +76,21 @@ TEST(Clock, SpeedScalesEveryCost) {
   pc::SetSpeed(100);
 }
 
+TEST(Clock, HeldToAHostClockUntilMoreThanTwoRefreshesBehind) {
+  constexpr std::int64_t kStart = 1000;
+  constexpr std::int64_t kEmulated = 5'000'000;
+  constexpr std::int64_t kDue = kStart + kEmulated;
+  const std::int64_t late = 2 * pc::PeriodStart(1);
+  const struct {
+    std::int64_t now;
+    std::int64_t start;
+  } cases[] = {
+      {kDue, kStart},                                // on time
+      {kDue - 300, kStart},                          // ahead: the caller sleeps
+      {kDue + late, kStart},                         // two refreshes behind: it catches up
+      {kDue + late + 1, kStart + late + 1},          // more: time 0 moves so that it is due now
+  };
+  for (const auto& c : cases) EXPECT_EQ(pc::HeldStart(kStart, c.now, kEmulated), c.start) << c.now;
+}
+
 }  // namespace

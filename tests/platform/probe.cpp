@@ -38,4 +38,4 @@ void ProbeMain() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return pc::RunProgram(argc, argv, {"probe", "tests the virtual PC"}, ProbeMain); }
+int main(int argc, char** argv) { return host::RunProgram(argc, argv, {"probe", "tests the virtual PC"}, ProbeMain); }

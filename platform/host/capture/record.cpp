@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/host/screen.h"
 #include "platform/picture.h"
 
 namespace host {
@@ -172,7 +173,7 @@ class Recorder final : public pc::Observer {
   ~Recorder() override { Close(); }
 
   void Refresh(const pc::Machine& machine) override {
-    if (machine.refreshes % kKeepEvery != 0 || ShowsAsBefore(machine)) return;
+    if (machine.refreshes % kKeepEvery != 0 || changes_.Look(machine, false).Empty()) return;
     const std::int64_t time = pc::RetraceStart(machine.refreshes);
     ScaleToFrame(pc::Render(machine), next_);
     if (pending_.empty()) {
@@ -205,27 +206,6 @@ class Recorder final : public pc::Observer {
   }
 
  private:
-  // True when the machine holds what it held at the last sample, as far as
-  // the picture goes (the mode, and the frame buffer and colour registers
-  // or the text screen), so that rendering it again can be skipped; the
-  // machine is remembered for the next time.
-  bool ShowsAsBefore(const pc::Machine& machine) {
-    const bool graphics = machine.mode == pc::kGraphicsMode;
-    const bool same = sampled_ && shown_.mode == machine.mode &&
-                      (graphics ? shown_.frame == machine.frame && shown_.dac == machine.dac
-                                : shown_.text == machine.text);
-    if (same) return true;
-    sampled_ = true;
-    shown_.mode = machine.mode;
-    if (graphics) {
-      shown_.frame = machine.frame;
-      shown_.dac = machine.dac;
-    } else {
-      shown_.text = machine.text;
-    }
-    return false;
-  }
-
   // Writes the pending frame, shown for `delay` centiseconds.
   void Emit(std::int64_t delay) {
     if (failed_) return;
@@ -327,8 +307,7 @@ class Recorder final : public pc::Observer {
 
   GifFileType* gif_;
   std::string path_;
-  bool sampled_ = false;
-  pc::Machine shown_;  // what the last sample showed
+  ChangeTracker changes_;  // against the last sample
   bool failed_ = false;
   Frame pending_;  // the frame waiting for its delay
   std::int64_t pendingStart_ = 0;

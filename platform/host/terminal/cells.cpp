@@ -17,15 +17,9 @@ Layout Centre(int columns, int rows, int width, int height) {
   return {(columns - width) / 2, (rows - height) / 2, width, height};
 }
 
-std::array<std::uint32_t, 256> Palette(const pc::Machine& machine) {
-  std::array<std::uint32_t, 256> palette{};
-  for (int i = 0; i < 256; ++i) palette[i] = pc::DacColour(machine, i);
-  return palette;
-}
-
 void GraphicsCells(const pc::Machine& machine, const Layout& layout, Downscaler* scaler,
                    std::vector<Cell>& cells) {
-  const std::array<std::uint32_t, 256> palette = Palette(machine);
+  const pc::Palette palette = pc::Colours(machine);
   if (layout.columns == kFullColumns && layout.rows == kFullRows) {
     const std::uint8_t* frame = machine.frame.data();
     for (int row = 0; row < kFullRows; ++row) {

@@ -117,8 +117,7 @@ void AppendSixelPicture(const pc::Machine& machine, int width, int height, std::
 
 void AppendKittyPicture(const pc::Machine& machine, int columns, int rows, std::string& out) {
   std::vector<std::uint8_t> rgb(pc::kFrameSize * 3);
-  std::array<std::uint32_t, kColours> palette{};
-  for (int i = 0; i < kColours; ++i) palette[i] = pc::DacColour(machine, i);
+  const pc::Palette palette = pc::Colours(machine);
   for (std::size_t i = 0; i < pc::kFrameSize; ++i) {
     const std::uint32_t colour = palette[machine.frame[i]];
     rgb[i * 3] = static_cast<std::uint8_t>(colour >> 16);

@@ -10,7 +10,6 @@ namespace host {
 namespace {
 
 constexpr char kEscape = '\x1b';
-constexpr char kCtrlC = '\x03';
 constexpr char kDelete = '\x7f';  // what the Backspace key sends
 // Longer escape sequences are nothing a key sends: dropped.
 constexpr std::size_t kLongestSequence = 32;
@@ -164,7 +163,7 @@ Parsed Utf8Key(std::string_view s) {
 
 }  // namespace
 
-void KeyParser::Feed(std::string_view bytes, std::vector<std::uint16_t>& keys, bool& interrupt) {
+void KeyParser::Feed(std::string_view bytes, std::vector<std::uint16_t>& keys) {
   pending_.append(bytes);
   const std::string_view input = pending_;
   std::size_t at = 0;
@@ -173,9 +172,6 @@ void KeyParser::Feed(std::string_view bytes, std::vector<std::uint16_t>& keys, b
     Parsed parsed;
     if (rest[0] == kEscape) {
       parsed = EscapeKey(rest);
-    } else if (rest[0] == kCtrlC) {
-      interrupt = true;
-      parsed.used = 1;
     } else if (rest[0] == kDelete) {
       parsed = {1, KeystrokeForKey(Key::kBackspace)};
     } else if (static_cast<unsigned char>(rest[0]) >= 0x80) {

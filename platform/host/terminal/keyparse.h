@@ -14,8 +14,9 @@ class KeyParser {
  public:
   // Appends the keystrokes of `bytes`, in order, to `keys`. A sequence cut
   // short by the end of `bytes` waits for the rest in the next call.
-  // Ctrl-C is no keystroke: it sets `interrupt`.
-  void Feed(std::string_view bytes, std::vector<std::uint16_t>& keys, bool& interrupt);
+  // (Ctrl-C, Ctrl-\ and Ctrl-Z never arrive: the terminal turns them into
+  // signals.)
+  void Feed(std::string_view bytes, std::vector<std::uint16_t>& keys);
 
   // Nothing more came: a waiting lone escape is the Escape key, a cut
   // sequence is dropped.

@@ -2,8 +2,8 @@
 // cells on the terminal's alternate screen, the keyboard read from the same
 // terminal in raw mode. Only the cells that changed since the last refresh
 // are sent, so a still picture costs nothing. The terminal is always put
-// back: on a normal end, a run-time error, Ctrl-C, SIGINT, SIGTERM and SIGHUP
-// (each of which ends the run at the next refresh).
+// back (platform/host/tty.h): at the end of the run, on every signal that
+// ends it, and while it is stopped.
 #include <unistd.h>
 
 #include <array>
@@ -11,10 +11,11 @@
 #include <cstring>
 
 #include "platform/host/displays.h"
+#include "platform/host/screen.h"
 #include "platform/host/terminal/keyparse.h"
 #include "platform/host/terminal/cells.h"
 #include "platform/host/terminal/graphics.h"
-#include "platform/host/terminal/system.h"
+#include "platform/host/terminal/output.h"
 #include "platform/host/terminal/writer.h"
 #include "platform/host/tty.h"
 
@@ -22,29 +23,33 @@ namespace host {
 
 namespace {
 
-constexpr int kInterruptStatus = 130;  // 128 + SIGINT, as a shell reports Ctrl-C
+// The alternate screen, no cursor, no line wrap (a cell written in the last
+// column must not scroll a small terminal); and back.
+constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 class TerminalDisplay final : public pc::Display {
  public:
   TerminalDisplay() {
     keyboard_ = isatty(STDIN_FILENO) && EnterRawMode(STDIN_FILENO);
-    TakeSignals();
-    // The alternate screen, no cursor, no line wrap (a cell written in the
-    // last column must not scroll a small terminal).
-    WriteOut("\x1b[?1049h\x1b[?25l\x1b[?7l");
+    // Ends a synchronised update cut short and removes a kitty picture too.
+    std::string leave = "\x1b[?2026l";
+    if (protocol_ == PixelProtocol::kKitty) AppendKittyDelete(leave);
+    EnterScreen(kEnterScreen, leave.append(kLeaveScreen));
     active_ = true;
   }
 
   ~TerminalDisplay() override { Restore(); }
 
   void Show(const pc::Machine& machine) override {
-    const bool relayout = TakeResize() || !laidOut_ || machine.mode != shown_.mode;
+    const bool relayout = TakeRedraw() || !laidOut_ || machine.mode != laidOutMode_;
+    // The terminal's own cursor stands for the PC's (it blinks by itself).
+    const bool changed = !changes_.Look(machine, machine.mode != pc::kGraphicsMode).Empty();
     if (relayout) {
       Relayout(machine.mode);
-    } else if (Unchanged(machine)) {
+    } else if (!changed) {
       return;
     }
-    Remember(machine);
     // Synchronised update: the terminal shows the refresh whole (others
     // ignore the request).
     out_ = "\x1b[?2026h";
@@ -65,23 +70,11 @@ class TerminalDisplay final : public pc::Display {
     char buffer[256];
     bool arrived = false;
     while (const int count = ReadAvailable(buffer, sizeof buffer)) {
-      parser_.Feed(std::string_view(buffer, static_cast<std::size_t>(count)), keys, interrupted_);
+      parser_.Feed(std::string_view(buffer, static_cast<std::size_t>(count)), keys);
       arrived = true;
     }
     // A lone escape still alone one refresh later is the Escape key.
     if (!arrived && parser_.Pending()) parser_.Flush(keys);
-  }
-
-  bool EndRequested(int& status) const override {
-    if (interrupted_) {
-      status = kInterruptStatus;
-      return true;
-    }
-    if (const int signal = PendingEndSignal()) {
-      status = 128 + signal;
-      return true;
-    }
-    return false;
   }
 
   bool Paced() const override { return true; }
@@ -89,15 +82,6 @@ class TerminalDisplay final : public pc::Display {
   void Finish(const pc::Machine&) override { Restore(); }
 
  private:
-  struct Shown {
-    std::uint8_t mode = 0;
-    std::array<std::uint8_t, pc::kFrameSize> frame{};
-    std::array<std::uint8_t, 768> dac{};
-    std::array<std::uint8_t, pc::kTextSize> text{};
-    std::uint8_t cursorColumn = 0;
-    std::uint8_t cursorRow = 0;
-  };
-
   void Relayout(std::uint8_t mode) {
     size_ = QueryTerminalSize(STDOUT_FILENO);
     // A sixel picture moves the cursor below itself: it keeps off the last
@@ -112,6 +96,7 @@ class TerminalDisplay final : public pc::Display {
                                              2 * layout.rows);
     }
     laidOut_ = true;
+    laidOutMode_ = mode;
   }
 
   // Mode 13h through a pixel protocol, over the cells of the layout: the
@@ -135,26 +120,6 @@ class TerminalDisplay final : public pc::Display {
     }
   }
 
-  bool Unchanged(const pc::Machine& machine) const {
-    if (machine.mode == pc::kGraphicsMode) {
-      return machine.frame == shown_.frame && machine.dac == shown_.dac;
-    }
-    return machine.text == shown_.text && machine.cursorColumn == shown_.cursorColumn &&
-           machine.cursorRow == shown_.cursorRow;
-  }
-
-  void Remember(const pc::Machine& machine) {
-    shown_.mode = machine.mode;
-    if (machine.mode == pc::kGraphicsMode) {
-      shown_.frame = machine.frame;
-      shown_.dac = machine.dac;
-    } else {
-      shown_.text = machine.text;
-      shown_.cursorColumn = machine.cursorColumn;
-      shown_.cursorRow = machine.cursorRow;
-    }
-  }
-
   // The console cursor in text mode, when it lies on the shown part.
   std::optional<ScreenWriter::Position> Cursor(const pc::Machine& machine) const {
     const Layout& layout = writer_.layout();
@@ -168,21 +133,15 @@ class TerminalDisplay final : public pc::Display {
   void Restore() {
     if (!active_) return;
     active_ = false;
-    // Ends a synchronised update cut short, removes a kitty picture, resets
-    // colours, wrap and the cursor, and leaves the alternate screen.
-    std::string out = "\x1b[?2026l";
-    if (protocol_ == PixelProtocol::kKitty) AppendKittyDelete(out);
-    WriteOut(out + "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l");
     RestoreTerminal();
-    ReleaseSignals();
   }
 
   const PixelProtocol protocol_ = PixelProtocolNamed(std::getenv("LOADERS_TERMINAL_GRAPHICS"));
   bool keyboard_ = false;
   bool active_ = false;
   bool laidOut_ = false;
-  bool interrupted_ = false;
-  Shown shown_;
+  std::uint8_t laidOutMode_ = 0;
+  ChangeTracker changes_;
   TerminalSize size_;
   ScreenWriter writer_;
   std::unique_ptr<Downscaler> scaler_;

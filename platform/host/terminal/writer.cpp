@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/host/screen.h"
+
 namespace host {
 
 namespace {
@@ -27,24 +29,6 @@ void AppendNumber(int value, std::string& out) {
     value /= 10;
   } while (value > 0);
   while (count > 0) out += digits[--count];
-}
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 int Red(std::uint32_t colour) { return static_cast<int>(colour >> 16); }

@@ -22,6 +22,7 @@
 
 #include "platform/clock.h"
 #include "platform/host/keymap.h"
+#include "platform/host/screen.h"
 #include "platform/picture.h"
 
 // RGBA pixels into the canvas, at the picture's own size.
@@ -78,17 +79,10 @@ constexpr std::uint32_t CanvasPixel(std::uint32_t rgb) {
   return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
 }
 
-// One refresh period in milliseconds.
-constexpr double kRefreshMs = static_cast<double>(pc::PeriodStart(1)) / 1e6;
-
-// The VGA blinks the text cursor at a sixteenth of the refresh rate: on
-// for eight refreshes, off for eight.
-constexpr int kCursorBlinkRefreshes = 8;
-
 class WebDisplay final : public pc::Display {
  public:
   void Show(const pc::Machine& machine) override {
-    Draw(machine, (machine.refreshes / kCursorBlinkRefreshes) % 2 == 0);
+    Draw(machine, pc::CursorShown(machine.refreshes));
     PageRefreshed(static_cast<double>(machine.refreshes), emscripten_get_now() - resumedAt_);
     HoldToPageClock(machine.time);
   }
@@ -115,68 +109,29 @@ class WebDisplay final : public pc::Display {
   // Draws the machine's picture unless the canvas already shows it: a text
   // page waiting for a key costs nothing then.
   void Draw(const pc::Machine& machine, bool cursor) {
-    if (drawn_ && Unchanged(machine, cursor)) return;
-    drawn_ = true;
-    shown_.mode = machine.mode;
-    if (machine.mode == pc::kGraphicsMode) {
-      shown_.frame = machine.frame;
-      shown_.dac = machine.dac;
-      std::array<std::uint32_t, 256> colours;
-      for (int i = 0; i < 256; ++i) colours[i] = CanvasPixel(pc::DacColour(machine, i));
-      pixels_.resize(pc::kFrameSize);
-      for (std::size_t i = 0; i < pc::kFrameSize; ++i) pixels_[i] = colours[machine.frame[i]];
-      PageDraw(pixels_.data(), pc::kScreenWidth, pc::kScreenHeight);
-    } else {
-      shown_.text = machine.text;
-      shown_.cursor = cursor;
-      shown_.cursorColumn = machine.cursorColumn;
-      shown_.cursorRow = machine.cursorRow;
-      pc::RenderText(machine, cursor, text_);
-      pixels_.resize(text_.pixels.size());
-      std::transform(text_.pixels.begin(), text_.pixels.end(), pixels_.begin(), CanvasPixel);
-      PageDraw(pixels_.data(), text_.width, text_.height);
-    }
-  }
-
-  bool Unchanged(const pc::Machine& machine, bool cursor) const {
-    if (shown_.mode != machine.mode) return false;
-    if (machine.mode == pc::kGraphicsMode)
-      return shown_.frame == machine.frame && shown_.dac == machine.dac;
-    return shown_.text == machine.text && shown_.cursor == cursor &&
-           shown_.cursorColumn == machine.cursorColumn && shown_.cursorRow == machine.cursorRow;
+    if (changes_.Look(machine, cursor).Empty()) return;
+    pc::Render(machine, cursor, picture_);
+    pixels_.resize(picture_.pixels.size());
+    std::transform(picture_.pixels.begin(), picture_.pixels.end(), pixels_.begin(), CanvasPixel);
+    PageDraw(pixels_.data(), picture_.width, picture_.height);
   }
 
   // Sleeps until the page's clock reaches emulated time `time`, and at
-  // least yields once. More than two refreshes late (a hidden tab, a slow
-  // machine), it starts again from now rather than catching up in a burst.
+  // least yields once.
   void HoldToPageClock(std::int64_t time) {
-    const double emulatedMs = static_cast<double>(time) / 1e6;
-    const double now = emscripten_get_now();
-    if (!started_ || now - (pageStart_ + emulatedMs) > 2 * kRefreshMs) {
-      pageStart_ = now - emulatedMs;
-      started_ = true;
-    }
-    const double wait = pageStart_ + emulatedMs - now;
+    const auto now = static_cast<std::int64_t>(emscripten_get_now() * 1e6);
+    pageStart_ = started_ ? pc::HeldStart(pageStart_, now, time) : now - time;
+    started_ = true;
+    const double wait = static_cast<double>(pageStart_ + time - now) / 1e6;
     emscripten_sleep(wait > 0 ? static_cast<unsigned>(std::lround(wait)) : 0);
     resumedAt_ = emscripten_get_now();
   }
 
-  // What the canvas shows, to tell when a refresh changes nothing.
-  struct Shown {
-    std::uint8_t mode = 0;
-    std::array<std::uint8_t, pc::kFrameSize> frame{};
-    std::array<std::uint8_t, 768> dac{};
-    std::array<std::uint8_t, pc::kTextSize> text{};
-    bool cursor = false;
-    std::uint8_t cursorColumn = 0;
-    std::uint8_t cursorRow = 0;
-  };
-  Shown shown_;
-  bool drawn_ = false;
-  pc::Picture text_;
+  ChangeTracker changes_;
+  pc::Picture picture_;
   std::vector<std::uint32_t> pixels_;
   bool started_ = false;
-  double pageStart_ = 0;  // page clock (ms) at emulated time 0
+  std::int64_t pageStart_ = 0;  // page clock (ns) at emulated time 0
   double resumedAt_ = emscripten_get_now();
 };
 

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/host/displays.h"
+#include "platform/host/screen.h"
 #include "platform/picture.h"
 #include "platform/host/capture/png.h"
 #include "platform/host/window/presenter.h"
@@ -26,45 +27,9 @@
 namespace host {
 namespace {
 
-// The VGA blinks the text cursor at a sixteenth of the refresh rate: on
-// for eight refreshes, off for eight.
-constexpr int kCursorBlinkRefreshes = 8;
 constexpr Size kGraphicsSize{pc::kScreenWidth, pc::kScreenHeight};
-constexpr Size kTextSize{pc::kTextPictureWidth, pc::kTextPictureHeight};
 
 const char* ProgramName() { return program_invocation_short_name; }
-
-// What the window shows, to tell whether the next refresh changes it.
-struct Shown {
-  std::uint8_t mode = 0;
-  bool cursor = false;
-  std::uint8_t cursorColumn = 0;
-  std::uint8_t cursorRow = 0;
-  std::array<std::uint8_t, pc::kFrameSize> frame{};
-  std::array<std::uint8_t, 768> dac{};
-  std::array<std::uint8_t, pc::kTextSize> text{};
-
-  // Takes the machine's picture; false when it is the one already held.
-  bool Take(const pc::Machine& machine, bool cursorOn) {
-    bool same = mode == machine.mode;
-    if (machine.mode == pc::kGraphicsMode) {
-      same = same && frame == machine.frame && dac == machine.dac;
-      if (!same) {
-        frame = machine.frame;
-        dac = machine.dac;
-      }
-    } else {
-      same = same && cursor == cursorOn && cursorColumn == machine.cursorColumn &&
-             cursorRow == machine.cursorRow && text == machine.text;
-      if (!same) text = machine.text;
-    }
-    mode = machine.mode;
-    cursor = cursorOn;
-    cursorColumn = machine.cursorColumn;
-    cursorRow = machine.cursorRow;
-    return !same;
-  }
-};
 
 class WindowDisplay final : public pc::Display {
  public:
@@ -84,9 +49,9 @@ class WindowDisplay final : public pc::Display {
 
   void Show(const pc::Machine& machine) override {
     if (window_ == nullptr) return Before().Show(machine);
-    cursorOn_ = (machine.refreshes / kCursorBlinkRefreshes) % 2 == 0;
+    cursorOn_ = pc::CursorShown(machine.refreshes);
     PumpEvents(machine);
-    if (shown_->Take(machine, cursorOn_) || redraw_) Draw(machine);
+    if (!changes_.Look(machine, cursorOn_).Empty() || redraw_) Draw(machine);
   }
 
   void TakeKeys(std::vector<std::uint16_t>& keys) override {
@@ -143,7 +108,6 @@ class WindowDisplay final : public pc::Display {
     presenter_ = std::make_unique<Presenter>(sdl_, renderer_);
     sdl_.SDL_SetWindowMinimumSize(window_, kGraphicsSize.width, kGraphicsSize.height);
     sdl_.SDL_StartTextInput();
-    shown_ = std::make_unique<Shown>();
     // The terminal's part is over: give it back as it was.
     if (before_ != nullptr) {
       before_->Finish(machine);
@@ -231,15 +195,8 @@ class WindowDisplay final : public pc::Display {
 
   void Draw(const pc::Machine& machine) {
     redraw_ = false;
-    if (machine.mode != pc::kGraphicsMode) {
-      pc::RenderText(machine, cursorOn_, textPicture_);
-      return presenter_->Present(textPicture_.pixels.data(), kTextSize);
-    }
-    // Mode 13h through the colour registers as they are now.
-    std::array<std::uint32_t, 256> colours;
-    for (int index = 0; index < 256; ++index) colours[index] = pc::DacColour(machine, index);
-    for (std::size_t i = 0; i < pc::kFrameSize; ++i) graphics_[i] = colours[machine.frame[i]];
-    presenter_->Present(graphics_.data(), kGraphicsSize);
+    pc::Render(machine, cursorOn_, picture_);
+    presenter_->Present(picture_.pixels.data(), {picture_.width, picture_.height});
   }
 
   const SdlApi& sdl_;
@@ -251,9 +208,8 @@ class WindowDisplay final : public pc::Display {
   bool closed_ = false;
   bool redraw_ = true;
   bool cursorOn_ = false;
-  std::unique_ptr<Shown> shown_;
-  std::array<std::uint32_t, pc::kFrameSize> graphics_{};
-  pc::Picture textPicture_;
+  ChangeTracker changes_;
+  pc::Picture picture_;
   std::vector<std::uint16_t> keys_;
 };
 

@@ -250,7 +250,7 @@ void Scene() {
 TEST_F(RecordTest, SceneMatchesItsSnapshots) {
   const std::string gif = (dir_ / "scene.gif").string();
   const std::string snaps = (dir_ / "snaps").string();
-  ASSERT_EQ(pc::RunProgram({"--display=none", "--seed=1", "--record=" + gif,
+  ASSERT_EQ(host::RunProgram({"--display=none", "--seed=1", "--record=" + gif,
                             "--snapshot-dir=" + snaps, "--snapshot-every=2"},
                            {"scene", "a recording test"}, Scene),
             0);
@@ -277,7 +277,7 @@ TEST_F(RecordTest, SceneMatchesItsSnapshots) {
 // carried on by further frames, and the total still matches.
 TEST_F(RecordTest, StillScreenLongerThanAGifDelay) {
   const std::string gif = (dir_ / "still.gif").string();
-  ASSERT_EQ(pc::RunProgram({"--display=none", "--record=" + gif}, {"scene", "a recording test"},
+  ASSERT_EQ(host::RunProgram({"--display=none", "--record=" + gif}, {"scene", "a recording test"},
                            [] {
                              PokeLine(3, "still", 0x0A);
                              for (int minute = 0; minute < 12; ++minute) pc::Delay(60000);
@@ -300,7 +300,7 @@ TEST_F(RecordTest, UnwritableFileIsAnErrorAtStart) {
 
   static bool ran;
   ran = false;
-  EXPECT_EQ(pc::RunProgram({"--display=none", "--record=" + path}, {"scene", "a recording test"},
+  EXPECT_EQ(host::RunProgram({"--display=none", "--record=" + path}, {"scene", "a recording test"},
                            [] { ran = true; }),
             2);
   EXPECT_FALSE(ran);

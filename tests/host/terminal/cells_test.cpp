@@ -100,8 +100,8 @@ TEST(MakeCells, FullSizeCellIsTwoPixelsThroughTheColourRegisters) {
   host::MakeCells(machine, {0, 0, 320, 100}, nullptr, cells);
   ASSERT_EQ(cells.size(), 32000u);
   EXPECT_EQ(cells[3 * 320 + 10],
-            (Cell{kPixelPair, pc::DacColour(machine, 5), pc::DacColour(machine, 63)}));
-  EXPECT_EQ(cells[0], (Cell{kPixelPair, pc::DacColour(machine, 0), pc::DacColour(machine, 0)}));
+            (Cell{kPixelPair, pc::Colours(machine)[5], pc::Colours(machine)[63]}));
+  EXPECT_EQ(cells[0], (Cell{kPixelPair, pc::Colours(machine)[0], pc::Colours(machine)[0]}));
 }
 
 TEST(MakeCells, SmallerPictureAveragesThroughTheScaler) {
@@ -115,8 +115,8 @@ TEST(MakeCells, SmallerPictureAveragesThroughTheScaler) {
   host::MakeCells(machine, layout, &scaler, cells);
   ASSERT_EQ(cells.size(), static_cast<std::size_t>(layout.columns * layout.rows));
   // Upper half of the screen colour 0, lower half colour 63.
-  EXPECT_EQ(cells[0].fore, pc::DacColour(machine, 0));
-  EXPECT_EQ(cells.back().back, pc::DacColour(machine, 63));
+  EXPECT_EQ(cells[0].fore, pc::Colours(machine)[0]);
+  EXPECT_EQ(cells.back().back, pc::Colours(machine)[63]);
 }
 
 struct TextCase {

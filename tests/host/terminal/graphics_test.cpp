@@ -168,7 +168,7 @@ TEST(Kitty, ChunksCarryTheCompressedPicture) {
   ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
   ASSERT_EQ(size, rgb.size());
   for (std::size_t i = 0; i < pc::kFrameSize; ++i) {
-    const std::uint32_t colour = pc::DacColour(machine, machine.frame[i]);
+    const std::uint32_t colour = pc::Colours(machine)[machine.frame[i]];
     ASSERT_EQ(rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2], static_cast<int>(colour))
         << i;
   }

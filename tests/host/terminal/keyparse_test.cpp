@@ -13,7 +13,6 @@ struct Case {
   const char* name;
   std::vector<std::string> reads;  // what successive reads of the terminal gave
   Keys keys;                       // the keystrokes, in order, after a final Flush
-  bool interrupt = false;
 };
 
 // Keystrokes of the PC's BIOS (scan code high, ASCII low).
@@ -32,11 +31,9 @@ TEST_P(KeyParserTest, GivesKeystrokesInArrivalOrder) {
   const Case& c = GetParam();
   host::KeyParser parser;
   Keys keys;
-  bool interrupt = false;
-  for (const std::string& read : c.reads) parser.Feed(read, keys, interrupt);
+  for (const std::string& read : c.reads) parser.Feed(read, keys);
   parser.Flush(keys);
   EXPECT_EQ(keys, c.keys);
-  EXPECT_EQ(interrupt, c.interrupt);
   EXPECT_FALSE(parser.Pending());
 }
 
@@ -46,11 +43,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Characters", {"aA \r\t"}, {kA, kShiftA, kSpace, kEnter, kTab}},
         Case{"BackspaceSendsDelete", {"\x7f\b"}, {kBackspace, kBackspace}},
         Case{"ControlLetter", {"\x01"}, {kCtrlA}},
-        Case{"CtrlCInterrupts",
-             {"a\x03"
-              "a"},
-             {kA, kA},
-             true},
         Case{"Arrows", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {kUp, kDown, kRight, kLeft}},
         Case{"ApplicationArrows", {"\x1bOA\x1bOD"}, {kUp, kLeft}},
         Case{"HomeEndLetters", {"\x1b[H\x1b[F\x1bOH\x1bOF"}, {kHome, kEnd, kHome, kEnd}},
@@ -92,11 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeyParserPending, EscapeWaitsForWhatFollows) {
   host::KeyParser parser;
   Keys keys;
-  bool interrupt = false;
-  parser.Feed("\x1b", keys, interrupt);
+  parser.Feed("\x1b", keys);
   EXPECT_TRUE(keys.empty());
   EXPECT_TRUE(parser.Pending());
-  parser.Feed("[A", keys, interrupt);
+  parser.Feed("[A", keys);
   EXPECT_EQ(keys, Keys{kUp});
   EXPECT_FALSE(parser.Pending());
 }

@@ -1,6 +1,5 @@
-// What the terminal display needs of the host system: the terminal's size,
-// writes that survive signals, and the signals that end the run or resize
-// the terminal, caught as flags for the next refresh.
+// The terminal display's output: the terminal's size, and writes that
+// survive signals.
 #pragma once
 
 #include <string_view>
@@ -21,16 +20,5 @@ TerminalSize QueryTerminalSize(int fd);
 // up when a signal that ends the run interrupts it; once the output has
 // failed (the terminal hung up), nothing more is written.
 void WriteOut(std::string_view bytes, bool frame = false);
-
-// Catches SIGINT, SIGTERM and SIGHUP (ending the run) and SIGWINCH until
-// ReleaseSignals puts the previous handlers back.
-void TakeSignals();
-void ReleaseSignals();
-
-// The signal that asked to end the run, 0 when none came.
-int PendingEndSignal();
-
-// True once after each resize of the terminal.
-bool TakeResize();
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/host/window/x_session.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -38,13 +39,13 @@ bool Measure(const std::vector<std::string>& argv, const std::string& folder, Us
              std::string& why) {
   xtest::XServer* server = Server(why);
   if (server == nullptr) return false;
-  xtest::Command command;
+  testsupport::Command command;
   command.argv = argv;
   command.environment = {server->Environment()};
   command.folder = folder;
   const double serverBefore = server->CpuSeconds();
-  const pid_t child = xtest::Spawn(command);
-  const auto ended = xtest::Wait(child, 300);
+  const pid_t child = testsupport::Spawn(command);
+  const auto ended = testsupport::Wait(child, 300);
   if (!ended || ended->status != 0) {
     why = argv[0] + " did not end with status 0";
     return false;

@@ -49,7 +49,7 @@ TEST(MissingDataFile, ThreeLinesInTextModeAndExitCode1) {
     SCOPED_TRACE(lookAlike.what);
     test::TempDir dir;
     lookAlike.make(dir.path());
-    const test::RunResult run = test::RunLandscape(dir.path(), "--snapshot-dir=snaps");
+    const testsupport::Result run = test::RunLandscape(dir.path(), "--snapshot-dir=snaps");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               std::string(kAskLines[0]) + "\n" + kAskLines[1] + "\n" + kAskLines[2] + "\n");

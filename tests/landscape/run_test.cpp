@@ -99,7 +99,7 @@ TEST(WholeRun, FlightPicturesPassByPassThenThePageAndTheKeys) {
   test::TempDir dir;
   test::WriteFile(dir.path() / "LANDSCAP.DTA", map);
 
-  const test::RunResult probe = test::RunLandscape(
+  const testsupport::Result probe = test::RunLandscape(
       dir.path(), "--seed=1 --timeout=10 --snapshot-dir=probe --snapshot-every=40");
   ASSERT_EQ(probe.status, 124) << probe.err;
   const std::int64_t fadeEnd = FadeEndRefresh(dir.path() / "probe");
@@ -114,7 +114,7 @@ TEST(WholeRun, FlightPicturesPassByPassThenThePageAndTheKeys) {
   std::snprintf(keys, sizeof keys, "--keys=%.9f,%.9f,%.9f", keyAt, keyAt, keyAt);
   std::string at = "--snapshot-at=";
   for (int k = 0; k <= kPasses + 1; ++k) at += (k ? ",f" : "f") + std::to_string(fadeEnd + k);
-  const test::RunResult run =
+  const testsupport::Result run =
       test::RunLandscape(dir.path(), std::string("--seed=1 ") + keys + " --snapshot-dir=run " + at);
   ASSERT_EQ(run.status, 0) << run.err;
 

@@ -1,11 +1,6 @@
 #include "tests/landscape/support.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "landscape/intro.h"
 #include "landscape/landscape.h"
@@ -21,19 +16,6 @@ Map FixtureMap() {
       map[static_cast<std::size_t>(y * 320 + x)] =
           static_cast<std::uint8_t>((x * 37 + y * 91) ^ (x * y) ^ (y >> 2));
   return map;
-}
-
-TempDir::TempDir() {
-  static int count = 0;
-  path_ = fs::temp_directory_path() /
-          ("landscape_test_" + std::to_string(getpid()) + "_" + std::to_string(count++));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
 }
 
 void WriteFile(const fs::path& path, const Map& bytes) {
@@ -66,24 +48,8 @@ int RunHeadless(host::Entry entry, pc::Observer* watch, const std::vector<std::s
   return host::RunProgram(all, {"landscape", "test"}, entry, observers);
 }
 
-namespace {
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
-
-RunResult RunLandscape(const fs::path& dir, const std::string& args) {
-  const fs::path out = dir / "stdout.txt";
-  const fs::path err = dir / "stderr.txt";
-  const std::string command = "cd '" + dir.string() + "' && '" LANDSCAPE "' --display=none " +
-                              args + " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+testsupport::Result RunLandscape(const fs::path& dir, const std::string& args) {
+  return testsupport::Run(LANDSCAPE " --display=none " + args, dir);
 }
 
 host::Snapshot ReadState(const fs::path& file) {

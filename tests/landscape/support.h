@@ -15,6 +15,7 @@
 
 #include "platform/host/capture/snapshot.h"
 #include "platform/machine.h"
+#include "tests/support/process.h"
 #include "platform/host/startup.h"
 
 namespace landscape::test {
@@ -28,18 +29,7 @@ using Map = std::vector<std::uint8_t>;
 // other than 0.
 Map FixtureMap();
 
-// A folder of its own under the temporary folder, removed afterwards.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testsupport::TempDir;
 
 void WriteFile(const fs::path& path, const Map& bytes);
 
@@ -77,12 +67,7 @@ class Watch : public pc::Observer {
 int RunHeadless(host::Entry entry, pc::Observer* watch, const std::vector<std::string>& args = {});
 
 // The built landscape program run in `dir`, headless, standard input empty.
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-RunResult RunLandscape(const fs::path& dir, const std::string& args);
+testsupport::Result RunLandscape(const fs::path& dir, const std::string& args);
 
 // A snapshot the program wrote; a test failure when it is missing.
 host::Snapshot ReadState(const fs::path& file);

@@ -1,9 +1,7 @@
 // Whole runs of the built program, headless, read back from its snapshots.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "platform/host/capture/snapshot.h"
 #include "tests/memorial/fixture.h"
+#include "tests/support/process.h"
 
 namespace memorial::test {
 namespace {
@@ -36,16 +35,11 @@ Outcome RunMemorial(const std::string& options, const std::string& tail) {
   for (char& c : name) c = c == '/' ? '_' : c;
   run.dir = fs::temp_directory_path() / ("memorial-" + name);
   fs::remove_all(run.dir);
-  const std::string command = std::string(MEMORIAL) + " --display=none --seed=1 " + options +
-                              " --snapshot-dir=" + run.dir.string() + " " + tail +
-                              " </dev/null 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, count);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const testsupport::Result result =
+      testsupport::Run(MEMORIAL " --display=none --seed=1 " + options + " --snapshot-dir=" +
+                       testsupport::Quote(run.dir.string()) + " " + tail);
+  run.status = result.status;
+  run.out = result.out;
   return run;
 }
 

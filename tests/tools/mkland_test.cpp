@@ -2,7 +2,6 @@
 // pictures turned into maps.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "tools/mkland/heightmap.h"
+#include "tests/support/process.h"
 
 namespace mkland {
 namespace {
@@ -74,16 +74,10 @@ class MklandTest : public testing::Test {
   // Runs mkland in the test's folder; its standard output and error are
   // kept in out_ and err_.
   int Run(const std::string& arguments) {
-    const std::string command =
-        "cd '" + dir_.string() + "' && '" MKLAND_PATH "' " + arguments + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    const Bytes out = ReadBytes(dir_ / "out.txt");
-    const Bytes err = ReadBytes(dir_ / "err.txt");
-    out_.assign(out.begin(), out.end());
-    err_.assign(err.begin(), err.end());
-    fs::remove(dir_ / "out.txt");
-    fs::remove(dir_ / "err.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testsupport::Result result = testsupport::Run(MKLAND_PATH " " + arguments, dir_);
+    out_ = result.out;
+    err_ = result.err;
+    return result.status;
   }
 
   // Converts picture file `name` and returns the map (empty on failure).

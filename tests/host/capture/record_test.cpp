@@ -5,7 +5,6 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "platform/host/capture/snapshot.h"
 #include "platform/pc.h"
 #include "platform/host/startup.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -306,7 +306,7 @@ TEST_F(RecordTest, UnwritableFileIsAnErrorAtStart) {
   EXPECT_FALSE(ran);
 }
 
-// The programs themselves, when they are built: a headless run with a key.
+// The programs themselves: a headless run with a key.
 struct ProgramRun {
   const char* name;
   const char* binary;
@@ -319,26 +319,14 @@ class ProgramRecordTest : public RecordTest, public testing::WithParamInterface<
 
 TEST_P(ProgramRecordTest, RecordingMatchesSnapshots) {
   const ProgramRun& run = GetParam();
-  if (run.binary[0] == '\0') GTEST_SKIP() << run.name << " is not built";
-#ifdef MKLAND_PATH
-  ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && " MKLAND_PATH).c_str()), 0);
-#endif
-  const std::string command = "cd '" + dir_.string() + "' && '" + run.binary +
-                              "' --display=none --seed=1 " + run.options +
-                              " --snapshot-dir=snaps --snapshot-every=2 --record=run.gif"
-                              " </dev/null >/dev/null 2>err.txt";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 124) << WEXITSTATUS(status);
+  ASSERT_EQ(testsupport::Run(MKLAND_PATH, dir_).status, 0);
+  const testsupport::Result result = testsupport::Run(
+      testsupport::Quote(run.binary) + " --display=none --seed=1 " + run.options +
+          " --snapshot-dir=snaps --snapshot-every=2 --record=run.gif",
+      dir_);
+  ASSERT_TRUE(result.status == 0 || result.status == 124) << result.status << result.err;
   CheckRecording(dir_ / "run.gif", dir_ / "snaps");
 }
-
-#ifndef LANDSCAPE_PATH
-#define LANDSCAPE_PATH ""
-#endif
-#ifndef MEMORIAL_PATH
-#define MEMORIAL_PATH ""
-#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, ProgramRecordTest,

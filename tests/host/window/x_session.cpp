@@ -1,12 +1,10 @@
-// Child processes and a private X server for the window's tests.
+// A private X server for the window's tests.
 #include "tests/host/window/x_session.h"
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/process.h"
 
 namespace xtest {
 namespace {
@@ -27,144 +25,12 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// This process's environment with `extra` entries replacing those of the
-// same name. A Wayland server of the host is hidden so that the child
-// opens its window on the private X server, and the session bus is turned
-// off: without one SDL has D-Bus start a bus of its own for the X display
-// (which outlives the test, and leaks in a sanitizer build).
-std::vector<std::string> ChildEnvironment(std::vector<std::string> extra) {
-  extra.insert(extra.begin(), "DBUS_SESSION_BUS_ADDRESS=disabled:");
-  std::vector<std::string> result;
-  auto named = [](const std::string& entry, const std::string& other) {
-    const auto equals = other.find('=');
-    return entry.compare(0, equals + 1, other, 0, equals + 1) == 0;
-  };
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    bool replaced = text.rfind("WAYLAND_DISPLAY=", 0) == 0;
-    for (const std::string& other : extra) replaced = replaced || named(text, other);
-    if (!replaced) result.push_back(text);
-  }
-  result.insert(result.end(), extra.begin(), extra.end());
-  return result;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// In the child: `fd` becomes `path` (opened for writing) or /dev/null.
-void Redirect(int fd, const std::string& path) {
-  const int file = path.empty() ? open("/dev/null", O_WRONLY)
-                                : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (file >= 0) dup2(file, fd);
-  if (file >= 0 && file != fd) close(file);
-}
-
-// Forks and runs `argv` with `environment`; in the child `prepare` runs
-// first. -1 when the fork failed.
-template <typename Prepare>
-pid_t Launch(std::vector<std::string> argv, std::vector<std::string> environment, Prepare prepare) {
-  std::vector<char*> args = Pointers(argv);
-  std::vector<char*> env = Pointers(environment);
-  const pid_t child = fork();
-  if (child == 0) {
-    prepare();
-    execvpe(args[0], args.data(), env.data());
-    _exit(127);
-  }
-  return child;
-}
-
-int StatusOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
 }  // namespace
-
-bool HaveProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-pid_t Spawn(const Command& command) {
-  return Launch(command.argv, ChildEnvironment(command.environment), [&] {
-    const int input = open("/dev/null", O_RDONLY);
-    dup2(input, STDIN_FILENO);
-    Redirect(STDOUT_FILENO, command.output);
-    Redirect(STDERR_FILENO, command.errors);
-    if (!command.folder.empty() && chdir(command.folder.c_str()) != 0) _exit(127);
-  });
-}
-
-std::optional<Ended> Wait(pid_t child, double seconds) {
-  const auto start = Clock::now();
-  for (;;) {
-    int status = 0;
-    rusage usage{};
-    const pid_t done = wait4(child, &status, WNOHANG, &usage);
-    if (done == child) {
-      Ended ended;
-      ended.status = StatusOf(status);
-      ended.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-      ended.wallSeconds = SecondsSince(start);
-      return ended;
-    }
-    if (done < 0 || SecondsSince(start) > seconds) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-std::optional<std::string> Capture(const std::vector<std::string>& argv,
-                                   const std::vector<std::string>& environment, double seconds) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return std::nullopt;
-  const pid_t child = Launch(argv, ChildEnvironment(environment), [&] {
-    dup2(pipeEnds[1], STDOUT_FILENO);
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDERR_FILENO);
-  });
-  close(pipeEnds[1]);
-  std::string output;
-  const auto start = Clock::now();
-  bool reading = child > 0;
-  while (reading && SecondsSince(start) < seconds) {
-    pollfd ready{pipeEnds[0], POLLIN, 0};
-    if (poll(&ready, 1, 50) <= 0) continue;
-    char buffer[65536];
-    const ssize_t count = read(pipeEnds[0], buffer, sizeof buffer);
-    if (count <= 0) reading = false;
-    if (count > 0) output.append(buffer, static_cast<std::size_t>(count));
-  }
-  close(pipeEnds[0]);
-  if (child <= 0) return std::nullopt;
-  // A child that closed its output ends at once; one still writing took too long.
-  const std::optional<Ended> ended = Wait(child, reading ? 0 : 5);
-  if (!ended || ended->status == 127) return std::nullopt;
-  return output;
-}
 
 XServer::~XServer() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
-  if (!Wait(pid_, 5)) kill(pid_, SIGKILL);
+  if (!testsupport::Wait(pid_, 5)) kill(pid_, SIGKILL);
 }
 
 bool XServer::Start(int width, int height, std::string& why) {
@@ -176,9 +42,9 @@ bool XServer::Start(int width, int height, std::string& why) {
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   // -displayfd: the server takes the first free display number and writes
   // it to the pipe once it accepts clients.
-  pid_ = Launch({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", screen,
+  pid_ = testsupport::Launch({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", screen,
                  "-nolisten", "tcp", "-noreset"},
-                ChildEnvironment({}), [&] {
+                testsupport::ChildEnvironment({}), [&] {
                   close(pipeEnds[0]);
                   const int quiet = open("/dev/null", O_WRONLY);
                   dup2(quiet, STDOUT_FILENO);
@@ -222,7 +88,7 @@ double XServer::CpuSeconds() const {
 
 std::optional<Screenshot> TakeScreenshot(const XServer& server, const std::string& window) {
   const auto ppm =
-      Capture({"import", "-window", window, "-depth", "8", "ppm:-"}, {server.Environment()}, 20);
+      testsupport::Capture({"import", "-window", window, "-depth", "8", "ppm:-"}, {server.Environment()}, 20);
   if (!ppm) return std::nullopt;
   // P6, width, height, maximum 255, one white space, then the pixels.
   std::istringstream header(*ppm);
@@ -259,7 +125,7 @@ std::optional<std::string> FindWindow(const XServer& server, const std::string& 
                                       double seconds) {
   const auto start = Clock::now();
   do {
-    const auto ids = Capture({"xdotool", "search", "--onlyvisible", "--name", pattern},
+    const auto ids = testsupport::Capture({"xdotool", "search", "--onlyvisible", "--name", pattern},
                              {server.Environment()}, 10);
     if (ids && !ids->empty()) return ids->substr(0, ids->find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

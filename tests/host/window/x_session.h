@@ -1,6 +1,6 @@
-// Running programs under a private X server (Xvfb) for the window's tests
-// and its CPU measurement: start the server on a free display, run child
-// processes with their environment, time and reap them, read the screen.
+// A private X server (Xvfb) for the window's tests and its CPU
+// measurement: start the server on a free display, read the screen, find
+// and close windows. Child processes come from tests/support/process.h.
 #pragma once
 
 #include <sys/types.h>
@@ -11,39 +11,6 @@
 #include <vector>
 
 namespace xtest {
-
-// True when `name` is an executable file in a folder of PATH.
-bool HaveProgram(const std::string& name);
-
-// A child process: argv[0] is looked up in PATH; `environment` entries
-// ("NAME=value") are added to this process's environment; standard input
-// is /dev/null, standard output and error go to the named files (or
-// /dev/null when empty), and the child runs in `folder` (or here).
-struct Command {
-  std::vector<std::string> argv;
-  std::vector<std::string> environment;
-  std::string folder;
-  std::string output;
-  std::string errors;
-};
-
-// Starts the command; -1 when it could not be started.
-pid_t Spawn(const Command& command);
-
-struct Ended {
-  int status = -1;        // exit status, or 128 + signal
-  double cpuSeconds = 0;  // user + system time of the child
-  double wallSeconds = 0;
-};
-
-// Waits at most `seconds` for the child; on time out kills it and returns
-// nullopt.
-std::optional<Ended> Wait(pid_t child, double seconds);
-
-// Runs a command to its end (at most `seconds`) and returns its standard
-// output; nullopt when it failed or took too long.
-std::optional<std::string> Capture(const std::vector<std::string>& argv,
-                                   const std::vector<std::string>& environment, double seconds);
 
 // A private Xvfb server, ended with the object.
 class XServer {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/host/window/x_session.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class WindowX : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-      if (!xtest::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!testsupport::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (sdl == nullptr) GTEST_SKIP() << "SDL2 is not installed";
@@ -55,7 +56,7 @@ class WindowX : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (child_ > 0) xtest::Wait(child_, 0);
+    if (child_ > 0) testsupport::Wait(child_, 0);
     if (!folder_.empty()) fs::remove_all(folder_);
   }
 
@@ -63,7 +64,7 @@ class WindowX : public ::testing::Test {
   // window to appear; returns the window's id.
   std::string Run(const std::string& program, std::vector<std::string> options,
                   std::vector<std::string> environment = {}) {
-    xtest::Command command;
+    testsupport::Command command;
     command.argv = {program, "--display=window"};
     command.argv.insert(command.argv.end(), options.begin(), options.end());
     command.environment = std::move(environment);
@@ -71,7 +72,7 @@ class WindowX : public ::testing::Test {
     command.folder = folder_.string();
     command.output = (folder_ / "stdout.txt").string();
     command.errors = (folder_ / "stderr.txt").string();
-    child_ = xtest::Spawn(command);
+    child_ = testsupport::Spawn(command);
     EXPECT_GT(child_, 0);
     const std::string name = fs::path(program).filename().string();
     const auto window = xtest::FindWindow(server_, "^" + name + "$", 30);
@@ -104,7 +105,7 @@ class WindowX : public ::testing::Test {
 
   void Xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    EXPECT_TRUE(xtest::Capture(args, {server_.Environment()}, 10).has_value());
+    EXPECT_TRUE(testsupport::Capture(args, {server_.Environment()}, 10).has_value());
   }
 
   void PressKey(const std::string& window, const std::string& key) {
@@ -131,7 +132,7 @@ class WindowX : public ::testing::Test {
   }
 
   int EndStatus(double seconds) {
-    const auto ended = xtest::Wait(child_, seconds);
+    const auto ended = testsupport::Wait(child_, seconds);
     child_ = -1;
     return ended ? ended->status : -1;
   }

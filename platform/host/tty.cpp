@@ -32,6 +32,7 @@ std::size_t leaveLength = 0;
 
 volatile std::sig_atomic_t endSignal = 0;
 volatile std::sig_atomic_t redraw = 0;
+volatile std::sig_atomic_t continued = 0;
 
 void WriteAll(const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -95,6 +96,12 @@ void OnCrash(int signal, siginfo_t* info, void*) {
   if (info->si_code <= 0) std::raise(signal);
 }
 
+void OnContinue(int) {
+  ReenterTerminal();
+  redraw = 1;
+  continued = 1;
+}
+
 void OnStop(int) {
   LeaveTerminal();
   std::signal(SIGTSTP, SIG_DFL);
@@ -102,16 +109,16 @@ void OnStop(int) {
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  std::raise(SIGTSTP);  // stopped here until continued
+  // Stopped here until continued (SIGCONT takes the terminal again), unless
+  // the system drops the stop: a process group that no shell controls is
+  // never stopped, and then the terminal is taken again here.
+  continued = 0;
+  std::raise(SIGTSTP);
+  if (continued == 0) OnContinue(SIGCONT);
   struct sigaction action {};
   action.sa_handler = OnStop;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTSTP, &action, nullptr);
-}
-
-void OnContinue(int) {
-  ReenterTerminal();
-  redraw = 1;
 }
 
 void OnResize(int) { redraw = 1; }

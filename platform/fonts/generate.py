@@ -1,311 +1,323 @@
 #!/usr/bin/env python3
-"""Prints platform/fonts.cpp, the PC's bitmap fonts in code page 437.
+"""Prints platform/fonts.cpp, the PC's ROM fonts in code page 437.
 
-The 8x16 font is Terminus (regular weight, its IBM-437 build, as Debian's
-xfonts-terminus-dos installs it), read straight from the gzip PCF file. The
-8x8 font is derived here from those glyphs by keeping 8 of each glyph's 16
-rows. See LICENSE beside this script.
+The glyphs are taken from the VGA-style console fonts of Debian's
+console-setup-linux package, /usr/share/consolefonts/*-VGA8.psf.gz (8x8) and
+*-VGA16.psf.gz (8x16). Those fonts are in the Linux console's PSF format and
+carry a Unicode table; each code of code page 437 is looked up by its Unicode
+character in a list of those fonts, in order. The few 8x8 glyphs that none of
+them has, or has only in a shape that does not fit, are drawn here. See
+LICENSE beside this script.
 
-Usage: generate.py [ter-u16n_ibm437.pcf.gz] > platform/fonts.cpp
+Needs only Python 3 and its standard library. From the repository's top
+folder:
+
+    apt-get install console-setup-linux
+    python3 platform/fonts/generate.py > platform/fonts.cpp
+
+An optional argument names another folder holding the same font files.
 """
 
 import gzip
-import itertools
 import struct
 import sys
 
-DEFAULT_PCF = "/usr/share/fonts/X11/misc/ter-u16n_ibm437.pcf.gz"
+DEFAULT_FOLDER = "/usr/share/consolefonts"
 
-# PCF table types and format bits (X11 PCF file format).
-PCF_ACCELERATORS = 1 << 1
-PCF_METRICS = 1 << 2
-PCF_BITMAPS = 1 << 3
-PCF_BDF_ENCODINGS = 1 << 5
-PCF_BDF_ACCELERATORS = 1 << 8
-PCF_GLYPH_PAD_MASK = 3
-PCF_BYTE_MASK = 1 << 2
-PCF_BIT_MASK = 1 << 3
-PCF_SCAN_UNIT_MASK = 3 << 4
-PCF_COMPRESSED_METRICS = 1 << 8
+# The fonts to look a character up in, first to last. These faces share one
+# drawing of the letters, in both sizes. The 512-glyph Uni2 has nearly all of
+# code page 437; FullGreek adds the box pieces with double lines and the
+# triangles and, in 8x16, the symbols of the control codes. Left out on
+# purpose: the Lat2, Lat38, Arabic and Hebrew VGA8 faces draw their 8x8
+# letters differently, Lat7's sit a row lower and CyrKoi's box lines are one
+# pixel wide, so a glyph from them would not match the rest.
+FACES = ["Uni2", "Uni1", "Lat15", "FullGreek", "FullCyrSlav", "Greek", "CyrSlav"]
 
-BLANK16 = [0] * 16
+# None of the fonts has the pointers U+25BA and U+25C4 that code page 437 has
+# at 10h and 11h; the PC draws them as solid triangles, which the fonts have
+# as U+25B6 and U+25C0.
+STAND_INS = {0x25BA: 0x25B6, 0x25C4: 0x25C0}
 
-# Glyphs that the Terminus IBM-437 build lacks, drawn here in its style.
-OWN_8X16 = {
-    0x07: [  # bullet
-        "........", "........", "........", "........", "........", "........",
-        "...##...", "..####..", "..####..", "...##...", "........", "........",
-        "........", "........", "........", "........",
-    ],
-    0x0E: [  # beamed eighth notes
-        "........", "........", "..#####.", "..#...#.", "..#####.", "..#...#.",
-        "..#...#.", "..#...#.", "..#...#.", "..#...#.", "..#...#.", "##..##..",
-        "........", "........", "........", "........",
-    ],
-}
+# The null character, the space and the no-break space show as blank cells.
+BLANK_CODES = (0x00, 0x20, 0xFF)
 
-# 8x8 glyphs drawn here where keeping 8 of the 16 rows reads poorly: quotes
-# that would shrink to one row, the club, and the fractions.
+# 8x8 glyphs drawn here in the style of the fonts: strokes two pixels wide,
+# capitals on rows 0..6, the lower case body on rows 2..6, row 7 left blank
+# but for descenders. They follow the shapes of the same codes in 8x16.
+#
+# Peseta, reversed not, infinity, intersection and identical-to: none of the
+# 8x8 fonts has them.
+#
+# The Greek letters at E0h..EEh: the 8x8 fonts have glyphs for them, but
+# these show other characters (their pi is the identical-to sign, their
+# gamma and capital sigma are box-drawing pieces, their alpha is the sharp
+# s), so only sharp s and micro (E1h, E6h) are taken from the fonts.
+#
+# The box-drawing pieces that join single and double lines: the one font
+# that has them in 8x8 (FullGreek) draws their lines one pixel wide, so they
+# would not meet the single lines of the other pieces (columns 3-4 across,
+# row 4 along) nor the double ones (columns 2-3 and 5-6, rows 2 and 4). They
+# are drawn here on those same columns and rows.
 OWN_8X8 = {
-    0x05: [  # club
-        "...#....", "..###...", ".#.#.#..", "#######.",
-        ".#.#.#..", "...#....", "..###...", "........",
+    0x9E: [  # peseta sign
+        "######..", ".##..##.", ".#####..", ".##...#.",
+        ".##.####", ".##..##.", "####..##", "........",
     ],
-    0x22: [  # quotation mark
-        "..#..#..", "..#..#..", "........", "........",
+    0xA9: [  # reversed not sign
+        "........", "........", "........", "#######.",
+        "##......", "##......", "........", "........",
+    ],
+    0xEC: [  # infinity
+        "........", "........", ".###.##.", "##.##.##",
+        "##.##.##", ".##.###.", "........", "........",
+    ],
+    0xEF: [  # intersection
+        "........", ".#####..", "##...##.", "##...##.",
+        "##...##.", "##...##.", "##...##.", "........",
+    ],
+    0xF0: [  # identical to
+        "........", "#######.", "........", "#######.",
+        "........", "#######.", "........", "........",
+    ],
+    0xE0: [  # alpha
+        "........", "........", ".###.##.", "##..##..",
+        "##..##..", "##..##..", ".###.##.", "........",
+    ],
+    0xE2: [  # capital gamma
+        "#######.", ".##...#.", ".##.....", ".##.....",
+        ".##.....", ".##.....", "####....", "........",
+    ],
+    0xE3: [  # pi
+        "........", "........", "#######.", ".##.##..",
+        ".##.##..", ".##.##..", ".##..##.", "........",
+    ],
+    0xE4: [  # capital sigma
+        "#######.", "##...##.", ".##.....", "..##....",
+        ".##.....", "##...##.", "#######.", "........",
+    ],
+    0xE5: [  # sigma
+        "........", "........", ".######.", "##..##..",
+        "##..##..", "##..##..", ".####...", "........",
+    ],
+    0xE7: [  # tau
+        "........", "........", ".######.", "...##...",
+        "...##...", "...##...", "....###.", "........",
+    ],
+    0xE8: [  # capital phi
+        "...#....", ".#####..", "##.#.##.", "##.#.##.",
+        "##.#.##.", ".#####..", "...#....", "........",
+    ],
+    0xE9: [  # capital theta
+        ".#####..", "##...##.", "##...##.", "#######.",
+        "##...##.", "##...##.", ".#####..", "........",
+    ],
+    0xEA: [  # capital omega
+        ".#####..", "##...##.", "##...##.", "##...##.",
+        ".##.##..", ".##.##..", "###.###.", "........",
+    ],
+    0xEB: [  # delta
+        "..####..", ".##..##.", "..##....", ".#####..",
+        "##...##.", "##...##.", ".#####..", "........",
+    ],
+    0xED: [  # phi
+        "........", "........", ".##.##..", "##.#.##.",
+        "##.#.##.", ".#####..", "...#....", "...#....",
+    ],
+    0xEE: [  # epsilon
+        "........", "........", ".#####..", "##......",
+        ".####...", "##......", ".#####..", "........",
+    ],
+    0xB5: [  # single vertical and double left
+        "...##...", "...##...", "#####...", "...##...",
+        "#####...", "...##...", "...##...", "...##...",
+    ],
+    0xB6: [  # double vertical and single left
+        "..##.##.", "..##.##.", "..##.##.", "..##.##.",
+        "####.##.", "..##.##.", "..##.##.", "..##.##.",
+    ],
+    0xB7: [  # down double and left single
         "........", "........", "........", "........",
+        "#######.", "..##.##.", "..##.##.", "..##.##.",
     ],
-    0x27: [  # apostrophe
-        "...#....", "...#....", "........", "........",
+    0xB8: [  # down single and left double
+        "........", "........", "#####...", "...##...",
+        "#####...", "...##...", "...##...", "...##...",
+    ],
+    0xBD: [  # up double and left single
+        "..##.##.", "..##.##.", "..##.##.", "..##.##.",
+        "#######.", "........", "........", "........",
+    ],
+    0xBE: [  # up single and left double
+        "...##...", "...##...", "#####...", "...##...",
+        "#####...", "........", "........", "........",
+    ],
+    0xC6: [  # single vertical and double right
+        "...##...", "...##...", "...#####", "...##...",
+        "...#####", "...##...", "...##...", "...##...",
+    ],
+    0xC7: [  # double vertical and single right
+        "..##.##.", "..##.##.", "..##.##.", "..##.##.",
+        "..##.###", "..##.##.", "..##.##.", "..##.##.",
+    ],
+    0xCF: [  # up single and double horizontal
+        "...##...", "...##...", "########", "........",
+        "########", "........", "........", "........",
+    ],
+    0xD0: [  # up double and single horizontal
+        "..##.##.", "..##.##.", "..##.##.", "..##.##.",
+        "########", "........", "........", "........",
+    ],
+    0xD1: [  # down single and double horizontal
+        "........", "........", "########", "........",
+        "########", "...##...", "...##...", "...##...",
+    ],
+    0xD2: [  # down double and single horizontal
         "........", "........", "........", "........",
+        "########", "..##.##.", "..##.##.", "..##.##.",
     ],
-    0xAB: [  # one half
-        ".#......", "##....#.", ".#...#..", ".#..#...",
-        "...#.##.", "..#....#", ".#....#.", "#....###",
+    0xD3: [  # up double and right single
+        "..##.##.", "..##.##.", "..##.##.", "..##.##.",
+        "..######", "........", "........", "........",
     ],
-    0xAC: [  # one quarter
-        ".#......", "##....#.", ".#...#..", ".#..#...",
-        "...#.#.#", "..#..#.#", ".#...###", "#......#",
+    0xD4: [  # up single and right double
+        "...##...", "...##...", "...#####", "...##...",
+        "...#####", "........", "........", "........",
+    ],
+    0xD5: [  # down single and right double
+        "........", "........", "...#####", "...##...",
+        "...#####", "...##...", "...##...", "...##...",
+    ],
+    0xD6: [  # down double and right single
+        "........", "........", "........", "........",
+        "..######", "..##.##.", "..##.##.", "..##.##.",
+    ],
+    0xD7: [  # double vertical and single horizontal
+        "..##.##.", "..##.##.", "..##.##.", "..##.##.",
+        "########", "..##.##.", "..##.##.", "..##.##.",
+    ],
+    0xD8: [  # single vertical and double horizontal
+        "...##...", "...##...", "########", "...##...",
+        "########", "...##...", "...##...", "...##...",
     ],
 }
+
+# The 8x16 fonts together have every glyph; nothing is drawn for them.
+OWN_8X16 = {}
 
 
 def from_art(art):
     return [int(row.replace(".", "0").replace("#", "1"), 2) for row in art]
 
 
-class Pcf:
-    """The tables of a PCF font that a fixed-cell bitmap font needs."""
-
-    def __init__(self, data):
-        if data[:4] != b"\x01fcp":
-            sys.exit("not a PCF file")
-        (count,) = struct.unpack_from("<i", data, 4)
-        self.data = data
-        self.toc = {}
-        for i in range(count):
-            kind, fmt, _size, offset = struct.unpack_from("<iiii", data, 8 + 16 * i)
-            self.toc[kind] = (fmt, offset)
-
-    def table(self, kind):
-        """Returns (format, byte-order prefix for struct, offset after the format word)."""
-        _fmt, offset = self.toc[kind]
-        (fmt,) = struct.unpack_from("<i", self.data, offset)
-        return fmt, (">" if fmt & PCF_BYTE_MASK else "<"), offset + 4
-
-    def unpack(self, order, spec, offset):
-        return struct.unpack_from(order + spec, self.data, offset)
-
-    def font_ascent(self):
-        kind = PCF_BDF_ACCELERATORS if PCF_BDF_ACCELERATORS in self.toc else PCF_ACCELERATORS
-        _fmt, order, p = self.table(kind)
-        return self.unpack(order, "i", p + 8)[0]
-
-    def metrics(self):
-        """Per glyph: (left bearing, right bearing, width, ascent, descent)."""
-        fmt, order, p = self.table(PCF_METRICS)
-        if fmt & PCF_COMPRESSED_METRICS:
-            (count,) = self.unpack(order, "h", p)
-            raw = self.data[p + 2 : p + 2 + 5 * count]
-            return [tuple(b - 0x80 for b in raw[5 * i : 5 * i + 5]) for i in range(count)]
-        (count,) = self.unpack(order, "i", p)
-        return [self.unpack(order, "5h", p + 4 + 12 * i) for i in range(count)]
-
-    def bitmaps(self):
-        """Per glyph: its offset in the bitmap data; the data; the row padding."""
-        fmt, order, p = self.table(PCF_BITMAPS)
-        # With the most significant bit first, and bytes in that order too or
-        # scanned one at a time, the first byte of a row is its left 8 pixels.
-        if not fmt & PCF_BIT_MASK or (fmt & PCF_SCAN_UNIT_MASK and not fmt & PCF_BYTE_MASK):
-            sys.exit("this PCF bitmap layout is not supported")
-        (count,) = self.unpack(order, "i", p)
-        offsets = self.unpack(order, "%di" % count, p + 4)
-        start = p + 4 + 4 * count + 16
-        return offsets, self.data[start:], 1 << (fmt & PCF_GLYPH_PAD_MASK)
-
-    def glyph_indices(self):
-        """Code (single byte) to glyph index, None where the font has no glyph."""
-        _fmt, order, p = self.table(PCF_BDF_ENCODINGS)
-        first, last, byte1_min, byte1_max, _default = self.unpack(order, "5h", p)
-        if byte1_min != 0 or byte1_max != 0:
-            sys.exit("expected a single-byte encoding")
-        indices = self.unpack(order, "%dH" % (last - first + 1), p + 10)
-        return {first + i: (None if g == 0xFFFF else g) for i, g in enumerate(indices)}
-
-
-def read_font_8x16(path):
-    """The 256 glyphs as 16 row bytes each, bit 7 the leftmost pixel."""
-    pcf = Pcf(gzip.open(path).read())
-    ascent = pcf.font_ascent()
-    metrics = pcf.metrics()
-    offsets, bits, pad = pcf.bitmaps()
-    indices = pcf.glyph_indices()
-    glyphs = []
-    for code in range(256):
-        g = indices.get(code)
-        if g is None:
-            glyphs.append(list(BLANK16))
-            continue
-        left, right, _width, top, bottom = metrics[g]
-        row_bytes = ((right - left + 7) // 8 + pad - 1) // pad * pad
-        first_row = ascent - top
-        if left < 0 or right > 8 or first_row < 0 or first_row + top + bottom > 16:
-            sys.exit("glyph %02X does not fit an 8x16 cell" % code)
-        rows = list(BLANK16)
-        for r in range(top + bottom):
-            rows[first_row + r] = bits[offsets[g] + r * row_bytes] >> left
-        glyphs.append(rows)
-    return glyphs
-
-
-def apply_own_glyphs(glyphs):
-    # Code 0 is the PC's null character, shown as a space; Terminus puts a
-    # placeholder box there.
-    glyphs[0x00] = list(BLANK16)
-    for code, art in OWN_8X16.items():
-        glyphs[code] = from_art(art)
-
-
-# --- The 8x8 derivative --------------------------------------------------------
+# --- PSF fonts -----------------------------------------------------------------
 #
-# Terminus 8x16 has its capitals on rows 2..11 (baseline row 11), the lower
-# case body on rows 5..11 and descenders on rows 12..14. The 8x8 cell keeps
-# capitals on rows 0..6, the lower case body on rows 2..6 and a descender on
-# row 7. Each glyph keeps a fixed number of rows from each band of source
-# rows, so that baseline and x-height line up across glyphs, and within a
-# band the rows whose loss costs least.
+# A PSF (version 1) font is a 4-byte header (magic 36h 04h, a mode byte, the
+# glyph height), 256 or 512 glyphs of one byte per row, then, if the mode says
+# so, a Unicode table: for each glyph, 16-bit code points ended by FFFFh, in
+# which FFFEh starts sequences of combining characters up to the end.
 
-LOWER_CASE = (
-    set(range(0x61, 0x7B))  # a..z
-    | set(range(0x81, 0x8E)) | {0x91} | set(range(0x93, 0x99)) | {0x9F}
-    | set(range(0xA0, 0xA5))  # accented letters
-    | {0xE0, 0xE1, 0xE3, 0xE5, 0xE6, 0xE7, 0xEB, 0xED, 0xEE}  # Greek lower case
-)
-LOWER = [(2, 4, 2), (5, 11, 5), (12, 14, 1)]
-# A real descender keeps 2 rows under a body of 4: that reads far better than
-# a single descender row (g against q, y against u).
-LOWER_DESCENDER = [(2, 4, 2), (5, 11, 4), (12, 14, 2)]
-# Symbols that keep within the lower case body take its bands too. Capitals,
-# digits and other symbols keep 7 rows above the baseline, from row 2 or, for
-# accents and marks that reach higher, from row 0.
-UPRIGHT = [(2, 11, 7), (12, 14, 1)]
-TALL = [(0, 11, 7), (12, 14, 1)]
-# Symbols that reach the bottom row use the whole cell.
-WHOLE_CELL = [(0, 15, 8)]
-
-# Box drawing keeps the single line of row 7 on row 4 and the double lines of
-# rows 6 and 8 on rows 3 and 5, the same rows for every code, so that the
-# lines join from cell to cell.
-BOX_ROWS = [0, 2, 4, 6, 7, 8, 10, 12]
-# The shades repeat every 2 rows: keeping 8 consecutive rows tiles seamlessly.
-SHADE_ROWS = list(range(8))
-# Half blocks split at row 8 of 16, which every second row puts at row 4 of 8.
-BLOCK_ROWS = list(range(0, 16, 2))
+PSF1_MAGIC = b"\x36\x04"
+PSF1_MODE512 = 0x01
+PSF1_MODEHASTAB = 0x02
+PSF1_MODESEQ = 0x04
+PSF1_SEPARATOR = 0xFFFF
+PSF1_STARTSEQ = 0xFFFE
 
 
-def distance(a, b):
-    return bin(a ^ b).count("1")
+class Psf:
+    """The glyphs of a PSF font and the character each was drawn for."""
+
+    def __init__(self, path):
+        data = gzip.open(path).read()
+        if data[:2] != PSF1_MAGIC:
+            sys.exit("%s: not a PSF version 1 font" % path)
+        mode, self.height = data[2], data[3]
+        count = 512 if mode & PSF1_MODE512 else 256
+        if not mode & (PSF1_MODEHASTAB | PSF1_MODESEQ):
+            sys.exit("%s: the font has no Unicode table" % path)
+        size = self.height
+        self.glyphs = [list(data[4 + i * size : 4 + (i + 1) * size]) for i in range(count)]
+        self.glyph_of = {}
+        offset = 4 + count * self.height
+        for index in range(count):
+            entry = []
+            while True:
+                (code,) = struct.unpack_from("<H", data, offset)
+                offset += 2
+                if code == PSF1_SEPARATOR:
+                    break
+                entry.append(code)
+            if PSF1_STARTSEQ in entry:
+                entry = entry[: entry.index(PSF1_STARTSEQ)]
+            # The first character of an entry is the one the glyph was drawn
+            # for. The rest look the same, or are shown with it for want of a
+            # glyph of their own (a double line as a single one, a triangle as
+            # an arrow); only the first counts here, so that for the others a
+            # later font with the real glyph is asked.
+            if entry:
+                self.glyph_of.setdefault(entry[0], index)
+
+    def glyph(self, unicode):
+        index = self.glyph_of.get(unicode)
+        return None if index is None else self.glyphs[index]
 
 
-def selection_cost(rows, kept):
-    """Pixels lost by keeping only the rows kept: each dropped row is judged
-    against the nearer in likeness of the kept rows just above and below it."""
-    cost = 0
-    for r in range(16):
-        if r in kept:
-            continue
-        above = [k for k in kept if k < r]
-        below = [k for k in kept if k > r]
-        neighbour_above = rows[above[-1]] if above else 0
-        neighbour_below = rows[below[0]] if below else 0
-        cost += min(distance(rows[r], neighbour_above), distance(rows[r], neighbour_below))
-    return cost
+def load_faces(folder, height):
+    fonts = []
+    for face in FACES:
+        name = "%s-VGA%d" % (face, height)
+        font = Psf("%s/%s.psf.gz" % (folder, name))
+        if font.height != height:
+            sys.exit("%s: glyphs are %d rows, not %d" % (name, font.height, height))
+        fonts.append((name, font))
+    return fonts
 
 
-def strokes(rows):
-    """The number of 8-connected pieces of ink. Dropping a row can break a
-    diagonal stroke apart, or join a dot to the letter below it."""
-    seen = set()
-    count = 0
-    for start in ((r, c) for r, row in enumerate(rows) for c in range(8) if row >> c & 1):
-        if start in seen:
-            continue
-        count += 1
-        stack = [start]
-        seen.add(start)
-        while stack:
-            r, c = stack.pop()
-            for rr in (r - 1, r, r + 1):
-                for cc in (c - 1, c, c + 1):
-                    if 0 <= rr < len(rows) and 0 <= cc < 8 and rows[rr] >> cc & 1:
-                        if (rr, cc) not in seen:
-                            seen.add((rr, cc))
-                            stack.append((rr, cc))
-    return count
+def look_up(fonts, code):
+    """The glyph for a code from the first font that has its character, or
+    failing that its stand-in; with the font's name. None if none has it."""
+    wanted = [CP437[code]]
+    if CP437[code] in STAND_INS:
+        wanted.append(STAND_INS[CP437[code]])
+    for unicode in wanted:
+        for name, font in fonts:
+            rows = font.glyph(unicode)
+            if rows is not None:
+                return rows, name
+    return None
 
 
-def spread(bands, kept):
-    """How far the kept rows stray from evenly spaced ones: breaks the
-    remaining ties, so that a bar among identical rows keeps its place."""
-    total = 0.0
-    i = 0
-    for first, last, count in bands:
-        step = (last - first + 1) / count
-        for j in range(count):
-            ideal = first + (j + 0.5) * step - 0.5
-            total += (kept[i] - ideal) ** 2
-            i += 1
-    return total
+def join_half_blocks(glyphs, sources):
+    """Makes the lower half block (DCh) the exact complement of the upper
+    half (DFh). In the 8x16 fonts the upper half ends at row 6 and the lower
+    one starts at row 8, so a picture built from the two has a blank line
+    through it; the lower half is made to start at row 7."""
+    lower = [0xFF ^ row for row in glyphs[0xDF]]
+    if lower != glyphs[0xDC]:
+        glyphs[0xDC] = lower
+        sources[0xDC] += ", made to meet DF"
 
 
-def best_rows(rows, bands):
-    pieces = strokes(rows)
-    choices = [itertools.combinations(range(f, l + 1), n) for f, l, n in bands]
-    best = None
-    for parts in itertools.product(*choices):
-        kept = [r for part in parts for r in part]
-        cost = selection_cost(rows, kept) + 2 * abs(strokes([rows[r] for r in kept]) - pieces)
-        score = (cost, spread(bands, kept))
-        if best is None or score < best[0]:
-            best = (score, kept)
-    return best[1]
-
-
-def ink_rows(rows):
-    return [r for r in range(16) if rows[r]]
-
-
-def is_box_drawing(code):
-    return 0xB3 <= code <= 0xDA
-
-
-def bands_for(code, rows):
-    ink = ink_rows(rows)
-    if rows[15] or (ink[0] <= 1 and ink[-1] >= 12):
-        return WHOLE_CELL
-    if code in LOWER_CASE or ink[0] >= 5:
-        descender = sum(1 for r in (12, 13, 14) if rows[r])
-        return LOWER_DESCENDER if descender >= 2 else LOWER
-    return TALL if ink[0] <= 1 else UPRIGHT
-
-
-def rows_for_8x8(code, rows):
-    if 0xB0 <= code <= 0xB2:
-        return SHADE_ROWS
-    if is_box_drawing(code):
-        return BOX_ROWS
-    if 0xDB <= code <= 0xDF:
-        return BLOCK_ROWS
-    if not any(rows):
-        return list(range(8))
-    return best_rows(rows, bands_for(code, rows))
-
-
-def derive_font_8x8(glyphs16):
-    glyphs = [[rows[r] for r in rows_for_8x8(code, rows)] for code, rows in enumerate(glyphs16)]
-    for code, art in OWN_8X8.items():
-        glyphs[code] = from_art(art)
-    return glyphs
+def build_font(folder, height, own):
+    """The 256 glyphs of one height, and for each the font it came from."""
+    fonts = load_faces(folder, height)
+    glyphs, sources, missing = [], [], []
+    for code in range(256):
+        if code in BLANK_CODES:
+            found = [0] * height, "blank"
+        elif code in own:
+            found = from_art(own[code]), "drawn here"
+        else:
+            found = look_up(fonts, code)
+            if found is None:
+                missing.append(code)
+                found = [0] * height, "missing"
+        glyphs.append(found[0])
+        sources.append(found[1])
+    if missing:
+        sys.exit("no %d-row glyph for codes %s" % (height, " ".join("%02X" % c for c in missing)))
+    join_half_blocks(glyphs, sources)
+    return glyphs, sources
 
 
 # --- Code page 437 to Unicode --------------------------------------------------
@@ -343,12 +355,13 @@ assert len(CP437) == 256
 # --- Output --------------------------------------------------------------------
 
 HEADER = """\
-// Generated by platform/fonts/generate.py from {source}.
+// Generated by platform/fonts/generate.py from the VGA console fonts of
+// Debian's console-setup-linux (public domain; see platform/fonts/LICENSE).
 // Do not edit: change the generator and run it again.
 // clang-format off
 #include "platform/fonts.h"
 
-namespace host {{
+namespace pc {
 """
 
 
@@ -356,28 +369,25 @@ def hex_bytes(values):
     return ", ".join("0x%02X" % v for v in values) + ","
 
 
-def main():
-    source = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_PCF
-    glyphs16 = read_font_8x16(source)
-    apply_own_glyphs(glyphs16)
-    glyphs8 = derive_font_8x8(glyphs16)
-
-    out = [HEADER.format(source=source.rsplit("/", 1)[-1])]
-    out.append("// PC console 8x8, derived from Terminus (OFL-1.1): two glyphs a line.")
-    out.append("const std::array<std::uint8_t, 256 * 8> kFont8x8 = {")
-    for code in range(0, 256, 2):
-        line = hex_bytes(glyphs8[code] + glyphs8[code + 1])
-        out.append("  %s  // %02X %02X" % (line, code, code + 1))
-    out.append("};")
-    out.append("")
-    own = " and ".join("%02X" % code for code in sorted(OWN_8X16))
-    out.append("// The 8x16 glyphs of Terminus (OFL-1.1), one a line. Code 00 is blank;")
-    out.append("// codes %s, which its IBM-437 build lacks, are drawn in its style." % own)
-    out.append("const std::array<std::uint8_t, 256 * 16> kFont8x16 = {")
+def font_table(name, height, glyphs, sources):
+    out = ["const std::array<std::uint8_t, 256 * %d> %s = {" % (height, name)]
     for code in range(256):
-        out.append("  %s  // %02X" % (hex_bytes(glyphs16[code]), code))
+        out.append("  %s  // %02X %s" % (hex_bytes(glyphs[code]), code, sources[code]))
     out.append("};")
     out.append("")
+    return out
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_FOLDER
+    glyphs8, sources8 = build_font(folder, 8, OWN_8X8)
+    glyphs16, sources16 = build_font(folder, 16, OWN_8X16)
+
+    out = [HEADER]
+    out.append("// The 8x8 glyphs, one a line, with the font each comes from.")
+    out += font_table("kFont8x8", 8, glyphs8, sources8)
+    out.append("// The 8x16 glyphs, one a line, with the font each comes from.")
+    out += font_table("kFont8x16", 16, glyphs16, sources16)
     out.append("// Codes 01..1F and 7F are the PC's graphic symbols; code 00 shows as a space.")
     out.append("const std::array<char32_t, 256> kCp437ToUnicode = {")
     for code in range(0, 256, 8):
@@ -385,7 +395,7 @@ def main():
         out.append("  %s  // %02X" % (line, code))
     out.append("};")
     out.append("")
-    out.append("}  // namespace host")
+    out.append("}  // namespace pc")
     print("\n".join(out))
 
 

@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::uint32_t kHeapSize = 560 * 1024;  // what a DOS 5 PC leaves free
 constexpr std::uint16_t kOutOfMemory = 203;
-constexpr std::uint16_t kDiskReadError = 100;
 
 std::deque<std::vector<std::uint8_t>> heapBlocks;
 std::vector<int> openFiles;  // host descriptors, by handle
@@ -80,6 +79,7 @@ std::uint16_t DosErrorOf(int error) {
     case EMFILE:
     case ENFILE: return 4;
     case EBADF: return 6;
+    case EIO: return 30;  // read fault
     default: return 5;  // access denied
   }
 }
@@ -165,7 +165,7 @@ std::uint16_t BlockRead(FileHandle file, std::uint8_t* buffer, std::uint16_t cou
   while (done < count) {
     const ssize_t got = read(descriptor, buffer + done, count - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) RaiseRunError(kDiskReadError, RunTimeUnit::kFiles);
+    if (got < 0) RaiseRunError(DosErrorOf(errno), RunTimeUnit::kFiles);
     if (got == 0) break;
     done = static_cast<std::uint16_t>(done + got);
   }

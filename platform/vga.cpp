@@ -139,10 +139,24 @@ void PokeFrame(std::uint16_t offset, std::uint8_t colour) {
   if (offset < kFrameSize) machine.frame[offset] = colour;
 }
 
+// Byte i of the copy is written when i + 1 byte times have passed, so a
+// refresh during the copy shows the part copied so far, as a card scanning
+// memory would.
 void CopyToFrame(const std::uint8_t* source, std::size_t count) {
   count = std::min(count, kFrameSize);
-  std::copy(source, source + count, machine.frame.begin());
-  ChargeMany(Service::kFrameCopy, static_cast<std::int64_t>(count));
+  const std::int64_t start = machine.time;
+  const std::int64_t cost = clock.cost[static_cast<int>(Service::kFrameCopy)];
+  clock.calls += count;
+  std::size_t copied = 0;
+  for (;;) {
+    const auto written = static_cast<std::size_t>((clock.nextEvent - start) / cost);
+    const std::size_t upTo = std::clamp(written, copied, count);
+    std::copy(source + copied, source + upTo, machine.frame.begin() + copied);
+    copied = upTo;
+    if (copied == count) break;
+    AdvanceTo(clock.nextEvent);
+  }
+  AdvanceTo(start + cost * static_cast<std::int64_t>(count));
 }
 
 void PokeText(std::uint16_t offset, std::uint8_t value) {

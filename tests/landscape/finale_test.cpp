@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -127,7 +128,13 @@ TEST_F(Finale, MapRevealedInColourThenThePaletteSlidesOut) {
     std::copy(map.begin(), map.end(), frame.begin());
     return frame;
   }();
-  EXPECT_EQ(shown[reveal].frame, mapFrame);  // copied while every colour is black
+  // Copied while every colour is black, a quarter microsecond a byte: the
+  // refresh during the copy shows the map's first bytes over the tag.
+  const Frame& copying = shown[reveal].frame;
+  const auto copied = std::mismatch(copying.begin(), copying.end(), mapFrame.begin()).first;
+  const Frame tag = TagOnly();
+  EXPECT_GT(copied, copying.begin());
+  EXPECT_TRUE(std::equal(copied, copying.end(), tag.begin() + (copied - copying.begin())));
   EXPECT_EQ(shown[reveal].dac, Dac{});
   EXPECT_EQ(shown[reveal + 1].frame, mapFrame);
   EXPECT_EQ(shown[reveal + 1].dac, BasePalette);

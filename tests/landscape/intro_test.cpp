@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -80,22 +81,33 @@ class Intro : public ::testing::Test {
   static void TearDownTestSuite() { shown.clear(); }
 };
 
+// The grey map takes 16 ms to copy, a quarter microsecond a byte: the
+// refresh during the copy shows only the bytes copied so far, the next one
+// the whole map.
+constexpr std::size_t kGreyMap = 1;
 // The picture after the two corner lines: it follows 279 wiped columns and
 // the pass without plotting. Fade steps 0 and 1 both equal the grey ramp
 // (no component moves by 100 / 100 of a step), so step t >= 2 is shown at
 // kCorner - 1 + t.
-constexpr std::size_t kCorner = 280;
+constexpr std::size_t kCorner = kGreyMap + 280;
 std::size_t FadeShown(int t) { return kCorner - 1 + static_cast<std::size_t>(t); }
 
 TEST_F(Intro, GreyMapThenOneColumnWipedPerRefresh) {
   ASSERT_EQ(shown.size(), FadeShown(100) + 1);
   for (std::size_t j = 0; j <= kCorner; ++j) ASSERT_EQ(shown[j].dac, GreyRamp()) << j;
-  EXPECT_EQ(shown[0].frame, MapBlock(0, 320));  // the whole map at once
-  EXPECT_NEAR(shown[0].refreshes, 1.5 / 0.0142681, 2);
+  const Frame map = MapBlock(0, 320);
+  const Frame& copying = shown[0].frame;
+  const auto copied = std::mismatch(copying.begin(), copying.end(), map.begin()).first;
+  EXPECT_GT(copied, copying.begin());
+  EXPECT_TRUE(std::all_of(copied, copying.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_EQ(shown[0].refreshes, 1);
+  EXPECT_EQ(shown[kGreyMap].frame, map);
+  EXPECT_NEAR(shown[kGreyMap].refreshes, 1.5 / 0.0142681, 2);
   // After the wipes down to column X, the block of columns and rows below X.
-  for (std::size_t j = 1; j < kCorner - 1; ++j) {
-    ASSERT_EQ(shown[j].frame, MapBlock(0, 320 - static_cast<int>(j))) << "wipe " << j;
-    ASSERT_EQ(shown[j].refreshes, 1) << "wipe " << j;
+  for (std::size_t j = kGreyMap + 1; j < kCorner - 1; ++j) {
+    const int wiped = static_cast<int>(j - kGreyMap);
+    ASSERT_EQ(shown[j].frame, MapBlock(0, 320 - wiped)) << "wipe " << wiped;
+    ASSERT_EQ(shown[j].refreshes, 1) << "wipe " << wiped;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/dos.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,34 @@ TEST_F(DosFiles, OpeningAMissingFileIsRunTimeError2) {
     FAIL() << "no error";
   } catch (const pc::RunTimeError& error) {
     EXPECT_EQ(error.code, 2);
+  }
+}
+
+// A read that the host refuses ends with the DOS code of the host's error:
+// here the file turns into a folder under the program (EISDIR: access
+// denied), or its descriptor is gone (EBADF: invalid handle).
+TEST_F(DosFiles, AFailedReadIsTheRunTimeErrorOfTheHostError) {
+  const struct {
+    const char* what;
+    int (*replace)(int descriptor);
+    std::uint16_t code;
+  } cases[] = {
+      {"folder", [](int d) { return dup2(open(".", O_RDONLY | O_DIRECTORY), d); }, 5},
+      {"closed", [](int d) { return close(d); }, 6},
+  };
+  for (const auto& c : cases) {
+    Make("LANDSCAP.DTA", "abc");
+    const int next = dup(0);  // the descriptor the open will get
+    close(next);
+    const pc::FileHandle file = pc::OpenFile("LANDSCAP.DTA");
+    ASSERT_EQ(c.replace(next) < 0 ? -1 : 0, 0) << c.what;
+    std::uint8_t buffer[4];
+    try {
+      pc::BlockRead(file, buffer, sizeof buffer);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const pc::RunTimeError& error) {
+      EXPECT_EQ(error.code, c.code) << c.what;
+    }
   }
 }
 

@@ -1,0 +1,53 @@
+// The VGA's memory as a refresh shows it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/pc.h"
+#include "platform/session.h"
+#include "platform/testing.h"
+
+namespace {
+
+// Counts, at every refresh, the frame-buffer bytes that hold `colour`.
+class CountColour final : public pc::Observer {
+ public:
+  explicit CountColour(std::uint8_t colour) : colour_(colour) {}
+  void Refresh(const pc::Machine& state) override {
+    seen.push_back({state.refreshes, std::count(state.frame.begin(), state.frame.end(), colour_)});
+  }
+  struct Seen {
+    std::int64_t refresh;
+    std::ptrdiff_t count;
+  };
+  std::vector<Seen> seen;
+
+ private:
+  std::uint8_t colour_;
+};
+
+// A block copy takes a quarter microsecond a byte: a refresh during it
+// shows the bytes copied so far and the rest as they were.
+TEST(Vga, ARefreshDuringABlockCopyShowsThePartCopiedSoFar) {
+  pc::testing::ResetMachine();
+  pc::SetVideoMode(pc::kGraphicsMode);
+  CountColour watch(0xAA);
+  pc::session.observers.push_back(&watch);
+  const std::vector<std::uint8_t> source(pc::kFrameSize, 0xAA);
+  const std::int64_t start = pc::machine.time;
+  const std::int64_t cost = pc::clock.cost[static_cast<int>(pc::Service::kFrameCopy)];
+  pc::CopyToFrame(source.data(), source.size());
+  pc::session.observers.clear();
+
+  EXPECT_EQ(pc::machine.time, start + cost * 64000);
+  EXPECT_EQ(std::count(pc::machine.frame.begin(), pc::machine.frame.end(), 0xAA), 64000);
+  ASSERT_FALSE(watch.seen.empty());  // 16 ms of copying spans a refresh
+  for (const CountColour::Seen& seen : watch.seen) {
+    EXPECT_EQ(seen.count, (pc::RetraceStart(seen.refresh) - start) / cost) << seen.refresh;
+  }
+}
+
+}  // namespace

@@ -16,9 +16,9 @@
 #include "landscape/relief.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/host/startup.h"
 #include "platform/host/terminal/cells.h"
 #include "platform/host/terminal/writer.h"
-#include "platform/host/startup.h"
 #include "tools/mkland/terrain.h"
 
 namespace {
@@ -88,7 +88,7 @@ void BM_TerminalFlight(benchmark::State& state) {
     TerminalRenderer renderer(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     landscape::frameCount = 0;  // the program's globals start at zero, also in a second run
     host::RunProgram({"--display=none", "--seed=1", std::string("--timeout=") + kFlightSeconds},
-                   {"landscape", "benchmark"}, landscape::LandscapeMain, {&renderer});
+                     {"landscape", "benchmark"}, landscape::LandscapeMain, {&renderer});
     if (renderer.refreshes == 0) {
       state.SkipWithError("the flight never started");
       return;

@@ -105,8 +105,7 @@ void LandscapeWholeRun(benchmark::State& state) {
     }
   }
   std::ofstream(fs::path(pattern) / "LANDSCAP.DTA", std::ios::binary) << map;
-  Report(state, {LANDSCAPE_PATH, "--display=window", "--keys=30", "--timeout=100"}, pattern,
-         false);
+  Report(state, {LANDSCAPE_PATH, "--display=window", "--keys=30", "--timeout=100"}, pattern, false);
   fs::remove_all(pattern);
 }
 BENCHMARK(LandscapeWholeRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -1,10 +1,10 @@
 // The finale.
 #include "landscape/finale.h"
 
-#include "landscape/tables.h"
 #include "landscape/draw.h"
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
+#include "landscape/tables.h"
 #include "platform/pc.h"
 
 namespace landscape {

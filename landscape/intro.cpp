@@ -3,9 +3,9 @@
 
 #include <new>
 
-#include "landscape/tables.h"
 #include "landscape/draw.h"
 #include "landscape/landscape.h"
+#include "landscape/tables.h"
 #include "platform/pc.h"
 
 namespace landscape {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "landscape/tables.h"
 #include "landscape/draw.h"
 #include "landscape/finale.h"
 #include "landscape/intro.h"
 #include "landscape/relief.h"
+#include "landscape/tables.h"
 #include "platform/pc.h"
 
 namespace landscape {

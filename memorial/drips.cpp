@@ -7,15 +7,15 @@
 
 namespace memorial {
 
-std::array<Drop, DropCount> Drops;
+std::array<Drop, kDropCount> Drops;
 std::uint16_t dripCount;
 std::uint16_t spawnAttempts;
 
 namespace {
 
-constexpr int PollsPerStep = 20000;
-constexpr std::uint16_t LastSpawnAttempt = 350;
-constexpr std::int16_t BottomRow = 197;
+constexpr int kPollsPerStep = 20000;
+constexpr std::uint16_t kLastSpawnAttempt = 350;
+constexpr std::int16_t kBottomRow = 197;
 
 bool Solid(std::int16_t x, std::int16_t y) { return ReadPixel(x, y) > 5; }
 
@@ -78,7 +78,7 @@ bool ComesToRest(const Drop& drop) {
   const auto below = static_cast<std::int16_t>(y + 1);
   return Solid(x, below) ||
          (Solid(right, y) && Solid(right, below) && x < 319 && pc::Random(40) == 1) ||
-         (Solid(left, y) && Solid(left, below) && pc::Random(40) == 1) || y == BottomRow;
+         (Solid(left, y) && Solid(left, below) && pc::Random(40) == 1) || y == kBottomRow;
 }
 
 // Twenty read-backs and draws whose results are discarded: a dead drop
@@ -101,7 +101,7 @@ bool Spawn(Drop& drop) {
     const std::uint8_t top = ReadPixel(drop.x, 1);
     drop.y = 0;
     drop.prevY = 0;
-    if (spawnAttempts == LastSpawnAttempt) {
+    if (spawnAttempts == kLastSpawnAttempt) {
       drop.colour = DeadColour;  // whatever row 1 holds
       return false;
     }
@@ -135,7 +135,7 @@ void MoveSingleDrip(Drop& drop) {
   Draw(drop);
   // At rest a single drip keeps its passable colour, and only what lies
   // straight below can stop it.
-  if (Solid(drop.x, static_cast<std::int16_t>(drop.y + 1)) || drop.y == BottomRow) {
+  if (Solid(drop.x, static_cast<std::int16_t>(drop.y + 1)) || drop.y == kBottomRow) {
     drop.stuck = true;
   }
 }
@@ -143,7 +143,7 @@ void MoveSingleDrip(Drop& drop) {
 bool RunSingleDrips() {
   Drop& drip = Drops[0];
   for (;;) {
-    for (int poll = 0; poll < PollsPerStep; ++poll) {
+    for (int poll = 0; poll < kPollsPerStep; ++poll) {
       if (KeyWaiting()) return true;
     }
     MoveSingleDrip(drip);

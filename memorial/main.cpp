@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv) {
   return host::RunProgram(argc, argv, {"memorial", "memorial loader of The Lantern Chamber"},
-                        memorial::MemorialMain);
+                          memorial::MemorialMain);
 }

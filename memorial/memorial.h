@@ -32,16 +32,16 @@ void MemorialMain();
 // ---- Scene (scene.cpp) ------------------------------------------------------
 
 // The colour whose pixels the sweeps turn into 0.
-constexpr std::uint8_t HiddenColour = 143;
+constexpr std::uint8_t kHiddenColour = 143;
 
 // A rectangle of pixels, bounds inclusive.
 struct Box {
   std::int16_t left, right, top, bottom;
 };
-constexpr Box OpeningSweep = {0, 319, 1, 199};
-constexpr Box TitleSweep = {200, 260, 10, 30};
+constexpr Box kOpeningSweep = {0, 319, 1, 199};
+constexpr Box kTitleSweep = {200, 260, 10, 30};
 
-// Turns every pixel of HiddenColour in `box` into 0, column by column.
+// Turns every pixel of kHiddenColour in `box` into 0, column by column.
 void SweepHidden(const Box& box);
 
 // The depth of the valley below row 195 at column x: (sqrt(160) - sqrt(x))^2.
@@ -64,8 +64,8 @@ struct Drop {
 };
 
 // Drops 1 to 75 (Drops[0] is drop 1, also the drip of the single-drip phase).
-constexpr int DropCount = 75;
-extern std::array<Drop, DropCount> Drops;
+constexpr int kDropCount = 75;
+extern std::array<Drop, kDropCount> Drops;
 extern std::uint16_t dripCount;
 extern std::uint16_t spawnAttempts;
 
@@ -88,9 +88,9 @@ void RunRain();
 
 // ---- Chomper parade (parade.cpp) --------------------------------------------
 
-constexpr int StripWidth = 320;
-constexpr int StripHeight = 19;
-extern const std::array<std::uint8_t, StripWidth * StripHeight> ChomperStrip;
+constexpr int kStripWidth = 320;
+constexpr int kStripHeight = 19;
+extern const std::array<std::uint8_t, kStripWidth * kStripHeight> ChomperStrip;
 
 // The parade's state: step number, frame drawn, direction, hold counter.
 extern std::int16_t paradeStep;
@@ -116,7 +116,7 @@ struct PageLine {
 extern const std::array<std::string_view, 24> CreditsFirstScreen;
 extern const std::array<std::string_view, 18> CreditsSecondScreen;
 extern const std::array<PageLine, 23> ClosingPage;
-constexpr std::string_view EarlyExitMessage = "You didn't let the loader finish!";
+constexpr std::string_view kEarlyExitMessage = "You didn't let the loader finish!";
 
 void ShowCreditsPage();
 void ShowEndText();

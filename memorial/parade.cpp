@@ -8,10 +8,10 @@ namespace memorial {
 
 namespace {
 
-constexpr int FrameCount = 6;
-constexpr int SpriteWidth = 24;
-constexpr std::uint8_t Body = 21;  // yellow
-constexpr std::uint8_t Rear = 22;  // black: the rear, the corners, the mouth
+constexpr int kFrameCount = 6;
+constexpr int kSpriteWidth = 24;
+constexpr std::uint8_t kBody = 21;  // yellow
+constexpr std::uint8_t kRear = 22;  // black: the rear, the corners, the mouth
 
 // The build of each sprite row: `rear` pixels of colour 22 from sprite
 // column 1, body up to column `end`, the last `mouth[f]` of them colour 22
@@ -20,10 +20,10 @@ constexpr std::uint8_t Rear = 22;  // black: the rear, the corners, the mouth
 struct SpriteRow {
   int rear;
   int end;
-  int mouth[FrameCount];
+  int mouth[kFrameCount];
 };
 
-constexpr SpriteRow SpriteRows[StripHeight] = {
+constexpr SpriteRow kSpriteRows[kStripHeight] = {
     {9, 16, {0, 0, 0, 0, 0, 0}},    {6, 19, {0, 0, 0, 0, 0, 0}},
     {5, 20, {0, 0, 0, 0, 0, 0}},    {4, 21, {0, 0, 0, 0, 0, 0}},
     {3, 22, {2, 0, 0, 0, 0, 0}},    {2, 23, {5, 3, 0, 0, 0, 0}},
@@ -39,21 +39,21 @@ constexpr SpriteRow SpriteRows[StripHeight] = {
 // Frame 1 is the one lopsided frame: its row 6 reaches column 24, one more
 // mouth pixel than its row 12.
 constexpr int RowEnd(int row, int frame) {
-  return row == 6 && frame == 1 ? 24 : SpriteRows[row].end;
+  return row == 6 && frame == 1 ? 24 : kSpriteRows[row].end;
 }
 
 // Strip column of sprite column x (1..24) of frame f.
-constexpr int StripColumn(int frame, int x) { return SpriteWidth * frame + x + 1; }
+constexpr int StripColumn(int frame, int x) { return kSpriteWidth * frame + x + 1; }
 
-constexpr std::array<std::uint8_t, StripWidth * StripHeight> BuildStrip() {
-  std::array<std::uint8_t, StripWidth * StripHeight> strip{};
-  for (int f = 0; f < FrameCount; ++f) {
-    for (int y = 0; y < StripHeight; ++y) {
-      const SpriteRow& row = SpriteRows[y];
+constexpr std::array<std::uint8_t, kStripWidth * kStripHeight> BuildStrip() {
+  std::array<std::uint8_t, kStripWidth * kStripHeight> strip{};
+  for (int f = 0; f < kFrameCount; ++f) {
+    for (int y = 0; y < kStripHeight; ++y) {
+      const SpriteRow& row = kSpriteRows[y];
       const int end = RowEnd(y, f);
       for (int x = 1; x <= end; ++x) {
         const bool black = x <= row.rear || x > end - row.mouth[f];
-        strip[StripWidth * y + StripColumn(f, x)] = black ? Rear : Body;
+        strip[kStripWidth * y + StripColumn(f, x)] = black ? kRear : kBody;
       }
     }
   }
@@ -62,15 +62,15 @@ constexpr std::array<std::uint8_t, StripWidth * StripHeight> BuildStrip() {
 
 // Right-moving bands start at rows 0, 36, ... 180; left-moving ones at
 // 18, 54, ... 162, so that neighbouring bands share a row.
-constexpr int BandSpacing = 36;
-constexpr int RightBands = 6;
-constexpr int LeftBands = 5;
-constexpr int LeftBandTop = 18;
+constexpr int kBandSpacing = 36;
+constexpr int kRightBands = 6;
+constexpr int kLeftBands = 5;
+constexpr int kLeftBandTop = 18;
 
 // Copies a sprite pixel into every band of one direction, top band first.
 void DrawInBands(int column, int row, int bands, std::uint8_t colour) {
   for (int k = 0; k < bands; ++k) {
-    PutPixel(static_cast<std::int16_t>(column), static_cast<std::int16_t>(row + BandSpacing * k),
+    PutPixel(static_cast<std::int16_t>(column), static_cast<std::int16_t>(row + kBandSpacing * k),
              colour);
   }
 }
@@ -78,15 +78,15 @@ void DrawInBands(int column, int row, int bands, std::uint8_t colour) {
 // One pass over the frame's pixels: rear column 1 first, each top to
 // bottom; `mirrored` for the left-moving bands, whose fronts face left.
 void DrawPass(bool mirrored) {
-  for (int x = 1; x <= SpriteWidth; ++x) {
-    for (int y = 0; y < StripHeight; ++y) {
-      const std::uint8_t p = ChomperStrip[StripWidth * y + StripColumn(chomperFrame, x)];
+  for (int x = 1; x <= kSpriteWidth; ++x) {
+    for (int y = 0; y < kStripHeight; ++y) {
+      const std::uint8_t p = ChomperStrip[kStripWidth * y + StripColumn(chomperFrame, x)];
       const int c = paradeStep + x - 2;
       if (p == 0 || c > 319) continue;
       if (mirrored) {
-        DrawInBands(319 - c, LeftBandTop + y, LeftBands, p);
+        DrawInBands(319 - c, kLeftBandTop + y, kLeftBands, p);
       } else {
-        DrawInBands(c, y, RightBands, p);
+        DrawInBands(c, y, kRightBands, p);
       }
     }
   }
@@ -94,7 +94,7 @@ void DrawPass(bool mirrored) {
 
 }  // namespace
 
-const std::array<std::uint8_t, StripWidth* StripHeight> ChomperStrip = BuildStrip();
+const std::array<std::uint8_t, kStripWidth* kStripHeight> ChomperStrip = BuildStrip();
 
 std::int16_t paradeStep;
 std::uint8_t chomperFrame;
@@ -117,7 +117,7 @@ bool ParadeStep() {
   DrawPass(true);
   if (hold == 0) {
     chomperFrame = static_cast<std::uint8_t>(closing ? chomperFrame + 1 : chomperFrame - 1);
-    if (chomperFrame == 0 || chomperFrame == FrameCount - 1) closing = !closing;
+    if (chomperFrame == 0 || chomperFrame == kFrameCount - 1) closing = !closing;
   }
   return paradeStep == 320;
 }

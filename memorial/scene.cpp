@@ -17,7 +17,7 @@ struct ColourRegister {
 // Ground and drop colours 1..5, the same again as 6..10 for drops at rest
 // (solid, yet the same on screen), white 11, and the chompers' yellow body
 // and black rear.
-constexpr ColourRegister SceneColours[] = {
+constexpr ColourRegister kSceneColours[] = {
     {1, 5, 5, 40},    {2, 10, 10, 50}, {3, 50, 20, 40}, {4, 30, 5, 30}, {5, 40, 40, 40},
     {6, 5, 5, 40},    {7, 10, 10, 50}, {8, 50, 20, 40}, {9, 30, 5, 30}, {10, 40, 40, 40},
     {11, 63, 63, 63}, {21, 63, 63, 0}, {22, 0, 0, 0},
@@ -52,7 +52,7 @@ void DrawRule(std::int16_t y, int dotParity) {
 void SweepHidden(const Box& box) {
   for (std::int16_t x = box.left; x <= box.right; ++x) {
     for (std::int16_t y = box.top; y <= box.bottom; ++y) {
-      if (ReadPixel(x, y) == HiddenColour) PutPixel(x, y, 0);
+      if (ReadPixel(x, y) == kHiddenColour) PutPixel(x, y, 0);
     }
   }
 }
@@ -66,14 +66,14 @@ std::int16_t GroundDepth(std::int16_t x) {
 
 void DrawOpening() {
   pc::SetVideoMode(pc::kGraphicsMode);
-  SetColour({HiddenColour, 0, 0, 0});  // before any text is written
+  SetColour({kHiddenColour, 0, 0, 0});  // before any text is written
   pc::WriteLn();
   pc::WriteLn("       In memory of...");
   pc::WriteLn();
   pc::Write("           ");  // the title continues here, at column 11 of row 3
-  for (const ColourRegister& colour : SceneColours) SetColour(colour);
+  for (const ColourRegister& colour : kSceneColours) SetColour(colour);
   DrawGround();
-  SweepHidden(OpeningSweep);
+  SweepHidden(kOpeningSweep);
 }
 
 void DrawTitle() {
@@ -82,7 +82,7 @@ void DrawTitle() {
     for (std::int16_t x = 10; x <= 319; ++x) PutPixel(x, y, 0);
   }
   pc::Write("The Lantern Chamber");
-  SweepHidden(TitleSweep);
+  SweepHidden(kTitleSweep);
   DrawRule(33, 1);  // the lower rule: dots on odd columns
   DrawRule(21, 0);  // the upper rule: dots on even columns, one pixel across
 }

@@ -92,11 +92,11 @@ struct Accent {
 
 // "Advanced Security" as the message bases showed it, on row 19 of the
 // first credits screen: white, light red, red.
-constexpr Accent SamplePhrase[] = {{19, 18, 22, 0x0F}, {19, 23, 29, 0x0C}, {19, 30, 34, 0x04}};
+constexpr Accent kSamplePhrase[] = {{19, 18, 22, 0x0F}, {19, 23, 29, 0x0C}, {19, 30, 34, 0x04}};
 
 // The signature's handle in greens and blues, and the letters of its tag in
 // magentas; the blank and the brackets keep light grey.
-constexpr Accent Signature[] = {
+constexpr Accent kSignature[] = {
     {22, 44, 44, 0x0A}, {22, 45, 45, 0x02}, {22, 46, 46, 0x0B}, {22, 47, 47, 0x03},
     {22, 48, 48, 0x09}, {22, 49, 49, 0x01}, {22, 52, 52, 0x05}, {22, 53, 54, 0x0D},
 };
@@ -122,7 +122,7 @@ void WriteLines(const std::array<std::string_view, N>& lines) {
 // output began; the key that ends the pause stays in the buffer.
 void ShowCreditsPage() {
   WriteLines(CreditsFirstScreen);
-  PaintAccents(SamplePhrase);
+  PaintAccents(kSamplePhrase);
   while (!KeyWaiting()) {
   }
   WriteLines(CreditsSecondScreen);
@@ -131,7 +131,7 @@ void ShowCreditsPage() {
 void ShowEndText() {
   pc::SetVideoMode(pc::kTextMode);
   if (notFinished) {
-    pc::WriteLn(EarlyExitMessage);
+    pc::WriteLn(kEarlyExitMessage);
     return;
   }
   for (const PageLine& line : ClosingPage) {
@@ -141,7 +141,7 @@ void ShowEndText() {
       pc::Write(line.text);
     }
   }
-  PaintAccents(Signature);
+  PaintAccents(kSignature);
 }
 
 }  // namespace memorial

@@ -106,7 +106,8 @@ void ShowRefresh() {
 
 std::int64_t NextEventTime() {
   std::int64_t next = RetraceStart(machine.refreshes + 1);
-  if (!session.scriptedKeys.empty() && session.scriptedKeys.front() < next) next = session.scriptedKeys.front();
+  if (!session.scriptedKeys.empty() && session.scriptedKeys.front() < next)
+    next = session.scriptedKeys.front();
   if (session.timeout >= 0 && session.timeout < next) next = session.timeout;
   return next;
 }

@@ -12,19 +12,19 @@
 namespace pc {
 
 enum class Service : std::uint8_t {
-  kKeyTest,       // keystroke waiting test (BIOS buffer head against tail)
-  kKeyRead,       // keystroke read
-  kPixelRead,     // video BIOS read-pixel call
-  kFrameWrite,    // one frame-buffer byte, with the loop around it
-  kFrameCopy,     // per byte of a block copy into the frame buffer
-  kTextWrite,     // one text-screen byte
-  kPortOut,       // an OUT to a VGA port
-  kPortIn,        // an IN from a VGA port
-  kRandom,        // one draw of the run-time's random generator
-  kConsoleChar,   // one character through DOS or the run-time's console
-  kModeSet,       // video BIOS set-mode call
-  kDosCall,       // a DOS file or memory service
-  kFileByte,      // per byte read from a file
+  kKeyTest,      // keystroke waiting test (BIOS buffer head against tail)
+  kKeyRead,      // keystroke read
+  kPixelRead,    // video BIOS read-pixel call
+  kFrameWrite,   // one frame-buffer byte, with the loop around it
+  kFrameCopy,    // per byte of a block copy into the frame buffer
+  kTextWrite,    // one text-screen byte
+  kPortOut,      // an OUT to a VGA port
+  kPortIn,       // an IN from a VGA port
+  kRandom,       // one draw of the run-time's random generator
+  kConsoleChar,  // one character through DOS or the run-time's console
+  kModeSet,      // video BIOS set-mode call
+  kDosCall,      // a DOS file or memory service
+  kFileByte,     // per byte read from a file
   kCount
 };
 
@@ -63,7 +63,7 @@ std::int64_t NextRetraceChange(std::int64_t time);
 struct Clock {
   std::int64_t cost[static_cast<int>(Service::kCount)] = {};
   std::int64_t nextEvent = 0;
-  std::uint64_t calls = 0;  // services charged so far (tells polls in a row)
+  std::uint64_t calls = 0;                    // services charged so far (tells polls in a row)
   volatile std::sig_atomic_t endRequest = 0;  // RequestEnd's status, 0: none
 };
 extern Clock clock;

@@ -92,7 +92,8 @@ void ToHost(std::string_view text) {
   consoleRouting.wentToHost = true;
   errno = 0;
   const bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (!written || std::fflush(out) != 0) RaiseRunError(errno == EBADF ? 6 : 101, RunTimeUnit::kConsole);
+  if (!written || std::fflush(out) != 0)
+    RaiseRunError(errno == EBADF ? 6 : 101, RunTimeUnit::kConsole);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 namespace pc {
 
 struct ConsoleRouting {
-  std::FILE* dosStdout = nullptr;  // host stream for DOS standard output, or nullptr: the screen
-  bool wentToHost = false;         // some DOS output was written to that stream
+  std::FILE* dosStdout = nullptr;    // host stream for DOS standard output, or nullptr: the screen
+  bool wentToHost = false;           // some DOS output was written to that stream
   std::uint8_t crtAttribute = 0x07;  // the run-time console's text attribute
 };
 extern ConsoleRouting consoleRouting;

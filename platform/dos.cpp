@@ -74,17 +74,25 @@ int HostDescriptor(FileHandle file) {
 
 std::uint16_t DosErrorOf(int error) {
   switch (error) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
     case EMFILE:
-    case ENFILE: return 4;
-    case EBADF: return 6;
-    case EIO: return 30;  // read fault
-    default: return 5;  // access denied
+    case ENFILE:
+      return 4;
+    case EBADF:
+      return 6;
+    case EIO:
+      return 30;  // read fault
+    default:
+      return 5;  // access denied
   }
 }
 
-[[noreturn]] void RaiseRunError(std::uint16_t code, RunTimeUnit unit) { throw RunTimeError{code, unit}; }
+[[noreturn]] void RaiseRunError(std::uint16_t code, RunTimeUnit unit) {
+  throw RunTimeError{code, unit};
+}
 
 std::string RunErrorReport(const RunTimeError& error) {
   char line[64];
@@ -100,7 +108,9 @@ void CloseFiles() {
   heapBlocks.clear();
 }
 
-void Delay(std::uint16_t milliseconds) { AdvanceTo(machine.time + std::int64_t{milliseconds} * 1000000); }
+void Delay(std::uint16_t milliseconds) {
+  AdvanceTo(machine.time + std::int64_t{milliseconds} * 1000000);
+}
 
 void Randomize() {
   if (dos.seed) {
@@ -110,7 +120,8 @@ void Randomize() {
   // The time of day in hundredths of a second, as DOS gives it.
   using namespace std::chrono;
   const auto now = system_clock::now().time_since_epoch();
-  dos.randSeed = static_cast<std::uint32_t>(duration_cast<milliseconds>(now).count() / 10 % 8640000);
+  dos.randSeed =
+      static_cast<std::uint32_t>(duration_cast<milliseconds>(now).count() / 10 % 8640000);
 }
 
 std::uint16_t Random(std::uint16_t n) {
@@ -124,8 +135,10 @@ std::uint16_t Random(std::uint16_t n) {
 
 std::string FirstArgument() {
   const std::string& tail = dos.commandTail;
-  const auto start = std::find_if(tail.begin(), tail.end(), [](char c) { return static_cast<unsigned char>(c) > 32; });
-  const auto end = std::find_if(start, tail.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+  const auto start = std::find_if(tail.begin(), tail.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) > 32; });
+  const auto end =
+      std::find_if(start, tail.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
   return std::string(start, end);
 }
 
@@ -154,7 +167,8 @@ FileHandle OpenFile(std::string_view name) {
 std::uint32_t FileSize(FileHandle file) {
   Charge(Service::kDosCall);
   struct stat info {};
-  if (fstat(HostDescriptor(file), &info) != 0) RaiseRunError(DosErrorOf(errno), RunTimeUnit::kFiles);
+  if (fstat(HostDescriptor(file), &info) != 0)
+    RaiseRunError(DosErrorOf(errno), RunTimeUnit::kFiles);
   return static_cast<std::uint32_t>(std::min<off_t>(info.st_size, 0xFFFFFFFF));
 }
 

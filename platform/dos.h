@@ -11,8 +11,8 @@ namespace pc {
 
 struct DosState {
   std::string commandTail;
-  std::optional<std::uint32_t> seed;  // --seed, else the time of day
-  std::uint32_t randSeed = 0;         // the generator's state
+  std::optional<std::uint32_t> seed;                         // --seed, else the time of day
+  std::uint32_t randSeed = 0;                                // the generator's state
   std::function<std::uint16_t(std::uint16_t)> randomSource;  // tests only
   std::uint32_t heapUsed = 0;
 };

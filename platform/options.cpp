@@ -38,7 +38,8 @@ std::optional<double> ParseSeconds(std::string_view text) {
 }
 
 template <typename Item>
-Error ParseList(std::string_view text, const std::function<std::optional<Item>(std::string_view)>& parse,
+Error ParseList(std::string_view text,
+                const std::function<std::optional<Item>(std::string_view)>& parse,
                 std::vector<Item>& out) {
   std::size_t start = 0;
   while (true) {
@@ -71,7 +72,8 @@ std::string Bad(std::string_view option, std::string_view value, std::string_vie
 // One of a fixed set of words.
 template <typename Choice>
 Error ParseChoice(std::string_view option, std::string_view value,
-                  const std::map<std::string_view, Choice>& choices, std::string_view expected, Choice& out) {
+                  const std::map<std::string_view, Choice>& choices, std::string_view expected,
+                  Choice& out) {
   const auto found = choices.find(value);
   if (found == choices.end()) return Bad(option, value, expected);
   out = found->second;
@@ -87,8 +89,10 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
       {"--display",
        [](std::string_view v, HostOptions& o) -> Error {
          static const std::map<std::string_view, DisplayChoice> choices = {
-             {"auto", DisplayChoice::kAuto}, {"window", DisplayChoice::kWindow},
-             {"terminal", DisplayChoice::kTerminal}, {"none", DisplayChoice::kNone}};
+             {"auto", DisplayChoice::kAuto},
+             {"window", DisplayChoice::kWindow},
+             {"terminal", DisplayChoice::kTerminal},
+             {"none", DisplayChoice::kNone}};
          return ParseChoice("--display", v, choices, "window, terminal or none", o.display);
        }},
       {"--speed",
@@ -107,7 +111,8 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
        }},
       {"--keys",
        [](std::string_view v, HostOptions& o) -> Error {
-         if (ParseList<double>(v, ParseSeconds, o.keys)) return Bad("--keys", v, "times in seconds, T[,T...]");
+         if (ParseList<double>(v, ParseSeconds, o.keys))
+           return Bad("--keys", v, "times in seconds, T[,T...]");
          std::sort(o.keys.begin(), o.keys.end());
          return std::nullopt;
        }},
@@ -122,7 +127,9 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
       {"--console",
        [](std::string_view v, HostOptions& o) -> Error {
          static const std::map<std::string_view, ConsoleChoice> choices = {
-             {"auto", ConsoleChoice::kAuto}, {"screen", ConsoleChoice::kScreen}, {"stdout", ConsoleChoice::kStdout}};
+             {"auto", ConsoleChoice::kAuto},
+             {"screen", ConsoleChoice::kScreen},
+             {"stdout", ConsoleChoice::kStdout}};
          return ParseChoice("--console", v, choices, "auto, screen or stdout", o.console);
        }},
       {"--snapshot-dir",
@@ -134,7 +141,8 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
       {"--snapshot-at",
        [](std::string_view v, HostOptions& o) -> Error {
          if (ParseList<SnapshotTime>(v, ParseSnapshotTime, o.snapshotAt))
-           return Bad("--snapshot-at", v, "times T (seconds) or fN (refresh numbers), comma-separated");
+           return Bad("--snapshot-at", v,
+                      "times T (seconds) or fN (refresh numbers), comma-separated");
          return std::nullopt;
        }},
       {"--snapshot-every",
@@ -156,7 +164,8 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
 
 }  // namespace
 
-std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args, HostOptions& options) {
+std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args,
+                                            HostOptions& options) {
   for (const std::string& arg : args) {
     if (arg == "--help") {
       options.help = true;
@@ -173,23 +182,28 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args
       options.commandTail.push_back(arg);  // the program's own argument
       continue;
     }
-    if (equals == std::string::npos) return std::string(name) + " needs a value: " + std::string(name) + "=...";
-    if (Error error = handler->second(std::string_view(arg).substr(equals + 1), options)) return error;
+    if (equals == std::string::npos)
+      return std::string(name) + " needs a value: " + std::string(name) + "=...";
+    if (Error error = handler->second(std::string_view(arg).substr(equals + 1), options))
+      return error;
   }
   const bool timedSnapshots = !options.snapshotAt.empty() || options.snapshotEvery > 0;
-  if (timedSnapshots && options.snapshotDir.empty()) return "--snapshot-at and --snapshot-every need --snapshot-dir";
+  if (timedSnapshots && options.snapshotDir.empty())
+    return "--snapshot-at and --snapshot-every need --snapshot-dir";
   return std::nullopt;
 }
 
 std::string HostUsage(const std::string& program) {
-  return "usage: " + program + " [host options] [program arguments]\n"
+  return "usage: " + program +
+         " [host options] [program arguments]\n"
          "\n"
          "Host options (everything else goes to the program's DOS command tail):\n"
          "  --display=window|terminal|none  how to show the PC (default: a window when one\n"
          "                                  can be opened, else the terminal, else none)\n"
          "  --speed=P           emulated machine speed in percent (default 100)\n"
          "  --seed=N            seed the random generator with N instead of the time of day\n"
-         "  --keys=T[,T...]     scripted keystrokes at emulated times T seconds (0: waiting at start)\n"
+         "  --keys=T[,T...]     scripted keystrokes at emulated times T seconds (0: waiting at "
+         "start)\n"
          "  --timeout=T         end the run after T emulated seconds (exit status 124)\n"
          "  --console=auto|screen|stdout   where DOS standard output goes (auto: the screen\n"
          "                                 when standard output is a terminal, else stdout)\n"

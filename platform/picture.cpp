@@ -30,9 +30,12 @@ void RenderText(const Machine& state, bool cursor, Picture& picture) {
       for (int y = 0; y < kTextCellHeight; ++y) {
         std::uint8_t bits = kFont8x16[character * kTextCellHeight + y];
         if (cursorHere && y >= kTextCellHeight - 2) bits = 0xFF;
-        const bool ninth = (cursorHere && y >= kTextCellHeight - 2) || (NinthColumnRepeats(character) && (bits & 1));
-        std::uint32_t* line = &picture.pixels[static_cast<std::size_t>(row * kTextCellHeight + y) * kTextPictureWidth +
-                                              column * kTextCellWidth];
+        const bool ninth = (cursorHere && y >= kTextCellHeight - 2) ||
+                           (NinthColumnRepeats(character) && (bits & 1));
+        std::uint32_t* line =
+            &picture
+                 .pixels[static_cast<std::size_t>(row * kTextCellHeight + y) * kTextPictureWidth +
+                         column * kTextCellWidth];
         for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) ? foreground : background;
         line[8] = ninth ? foreground : background;
       }

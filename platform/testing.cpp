@@ -19,7 +19,9 @@ void ResetMachine(std::uint32_t seed, const std::string& commandTail) {
   StartClock();
 }
 
-void SetRandomSource(std::function<std::uint16_t(std::uint16_t)> source) { dos.randomSource = std::move(source); }
+void SetRandomSource(std::function<std::uint16_t(std::uint16_t)> source) {
+  dos.randomSource = std::move(source);
+}
 
 void PressKey(std::uint16_t key) { machine.keys.Push(key); }
 

@@ -3,9 +3,9 @@
 
 # To build and run the programs (window display, recording, snapshots).
 RUN_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libgif-dev"
-# To test them: unit tests, benchmarks, the window under a virtual X server,
-# the terminal under tmux.
-TEST_PACKAGES="libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick tmux python3"
+# To test them: the formatting, unit tests, benchmarks, the window under a
+# virtual X server, the terminal under tmux.
+TEST_PACKAGES="clang-format libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick tmux python3"
 # To build and test the web page.
 WEB_PACKAGES="emscripten chromium"
 

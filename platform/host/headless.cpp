@@ -20,7 +20,8 @@ class NoDisplay final : public pc::Display {
     char buffer[64];
     const int count = ReadAvailable(buffer, sizeof buffer);
     for (int i = 0; i < count; ++i) {
-      if (auto key = KeystrokeForCharacter(static_cast<std::uint8_t>(buffer[i]))) keys.push_back(*key);
+      if (auto key = KeystrokeForCharacter(static_cast<std::uint8_t>(buffer[i])))
+        keys.push_back(*key);
     }
   }
 

@@ -7,8 +7,32 @@
 namespace host {
 
 enum class Key {
-  kEscape, kEnter, kBackspace, kTab, kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp,
-  kPageDown, kInsert, kDelete, kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kEscape,
+  kEnter,
+  kBackspace,
+  kTab,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kInsert,
+  kDelete,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
 };
 
 // A typed character (ASCII 1..127, control characters as Ctrl+letter).

@@ -15,8 +15,8 @@ Damage Whole(std::uint8_t mode) {
 }
 
 Damage Cell(int column, int row) {
-  return {column * pc::kTextCellWidth, row * pc::kTextCellHeight,
-          (column + 1) * pc::kTextCellWidth, (row + 1) * pc::kTextCellHeight};
+  return {column * pc::kTextCellWidth, row * pc::kTextCellHeight, (column + 1) * pc::kTextCellWidth,
+          (row + 1) * pc::kTextCellHeight};
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ std::string Sgr(std::uint8_t attribute) {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
   char sgr[32];
-  std::snprintf(sgr, sizeof sgr, "\x1b[0;%d;%dm", (foreground & 8 ? 90 : 30) + kAnsiOfPc[foreground & 7],
+  std::snprintf(sgr, sizeof sgr, "\x1b[0;%d;%dm",
+                (foreground & 8 ? 90 : 30) + kAnsiOfPc[foreground & 7],
                 background == 0 ? 49 : 40 + kAnsiOfPc[background]);
   return sgr;
 }

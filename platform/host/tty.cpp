@@ -63,9 +63,8 @@ void ReenterTerminal() {
 // The signals whose default ends the process and that come from outside,
 // so that the run can end at the next refresh. SIGPIPE is ignored instead:
 // a closed pipe is a failed write, as under DOS.
-const std::array kEndSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2,
-                                SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
-                                SIGPWR,  SIGSTKFLT};
+const std::array kEndSignals = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
 // Faults raised by the program's own instructions: the terminal is given
 // back and the fault goes on to whoever handled it before (the default, or
 // a sanitizer's report).

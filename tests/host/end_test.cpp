@@ -138,8 +138,8 @@ std::vector<EndCase> Cases() {
   const struct {
     const char* display;
     bool terminal;
-  } runs[] = {{"none", false}, {"none", true}, {"terminal", true}, {"window", false},
-              {"window", true}};
+  } runs[] = {
+      {"none", false}, {"none", true}, {"terminal", true}, {"window", false}, {"window", true}};
   for (const auto& run : runs) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
       cases.push_back({run.display, run.terminal, signal});

@@ -64,7 +64,9 @@ TEST(AppendUtf8, OneToFourBytes) {
   const struct {
     char32_t c;
     const char* utf8;
-  } cases[] = {{U'A', "A"}, {U'\u00E9', "\xC3\xA9"}, {U'\u2580', "\xE2\x96\x80"},
+  } cases[] = {{U'A', "A"},
+               {U'\u00E9', "\xC3\xA9"},
+               {U'\u2580', "\xE2\x96\x80"},
                {U'\U0001F600', "\xF0\x9F\x98\x80"}};
   for (const auto& c : cases) {
     std::string out;

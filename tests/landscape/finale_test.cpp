@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "landscape/tables.h"
 #include "landscape/draw.h"
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
+#include "landscape/tables.h"
 #include "platform/testing.h"
 #include "tests/landscape/support.h"
 

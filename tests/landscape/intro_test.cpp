@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "landscape/tables.h"
 #include "landscape/draw.h"
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
+#include "landscape/tables.h"
 #include "tests/landscape/support.h"
 
 namespace landscape {

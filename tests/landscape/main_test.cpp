@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "landscape/tables.h"
 #include "landscape/landscape.h"
+#include "landscape/tables.h"
 #include "platform/testing.h"
 #include "tests/landscape/support.h"
 

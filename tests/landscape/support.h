@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/host/capture/snapshot.h"
+#include "platform/host/startup.h"
 #include "platform/machine.h"
 #include "tests/support/process.h"
-#include "platform/host/startup.h"
 
 namespace landscape::test {
 

@@ -335,7 +335,7 @@ TEST(SingleDrips, AKeyDuringThePhaseEndsIt) {
   FreshGraphicsMachine();
   pc::testing::PressKeyAt(pc::machine.time + 1'000'000'000);
   EXPECT_TRUE(RunSingleDrips());
-  EXPECT_EQ(dripCount, 1);  // a fall from row 1 to the floor takes several seconds
+  EXPECT_EQ(dripCount, 1);    // a fall from row 1 to the floor takes several seconds
   EXPECT_GT(Drops[0].y, 10);  // still in flight when the key stopped it
   EXPECT_LT(Drops[0].y, 197);
   EXPECT_EQ(pc::machine.keys.Count(), 1);

@@ -36,8 +36,8 @@ Outcome RunMemorial(const std::string& options, const std::string& tail) {
   run.dir = fs::temp_directory_path() / ("memorial-" + name);
   fs::remove_all(run.dir);
   const testsupport::Result result =
-      testsupport::Run(MEMORIAL " --display=none --seed=1 " + options + " --snapshot-dir=" +
-                       testsupport::Quote(run.dir.string()) + " " + tail);
+      testsupport::Run(MEMORIAL " --display=none --seed=1 " + options +
+                       " --snapshot-dir=" + testsupport::Quote(run.dir.string()) + " " + tail);
   run.status = result.status;
   run.out = result.out;
   return run;
@@ -116,7 +116,7 @@ TEST_P(KeyTime, PicksTheEndText) {
   EXPECT_EQ(exit->mode, pc::kTextMode);
   EXPECT_EQ(exit->keysWaiting, 1);
   if (c.early) {
-    EXPECT_EQ(TextRow(exit->text, 0), EarlyExitMessage);
+    EXPECT_EQ(TextRow(exit->text, 0), kEarlyExitMessage);
     EXPECT_EQ(TextRow(exit->text, 1), "");
   } else {
     EXPECT_EQ(TextRow(exit->text, 0), ClosingPage[0].text);

@@ -164,7 +164,7 @@ TEST(EndText, ClosingPageRowsCursorAndSignature) {
   EXPECT_EQ(pc::machine.text[3629], 0x0D);
 }
 
-TEST(EndText, EarlyExitMessage) {
+TEST(EndText, kEarlyExitMessage) {
   pc::testing::ResetMachine();
   notFinished = true;
   ShowEndText();

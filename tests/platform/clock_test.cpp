@@ -85,10 +85,10 @@ TEST(Clock, HeldToAHostClockUntilMoreThanTwoRefreshesBehind) {
     std::int64_t now;
     std::int64_t start;
   } cases[] = {
-      {kDue, kStart},                                // on time
-      {kDue - 300, kStart},                          // ahead: the caller sleeps
-      {kDue + late, kStart},                         // two refreshes behind: it catches up
-      {kDue + late + 1, kStart + late + 1},          // more: time 0 moves so that it is due now
+      {kDue, kStart},                        // on time
+      {kDue - 300, kStart},                  // ahead: the caller sleeps
+      {kDue + late, kStart},                 // two refreshes behind: it catches up
+      {kDue + late + 1, kStart + late + 1},  // more: time 0 moves so that it is due now
   };
   for (const auto& c : cases) EXPECT_EQ(pc::HeldStart(kStart, c.now, kEmulated), c.start) << c.now;
 }

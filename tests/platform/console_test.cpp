@@ -1,8 +1,9 @@
+#include "platform/console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/console.h"
 #include "platform/fonts.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -11,7 +12,9 @@
 namespace {
 
 std::uint8_t CharAt(int column, int row) { return pc::machine.text[pc::TextOffset(column, row)]; }
-std::uint8_t AttrAt(int column, int row) { return pc::machine.text[pc::TextOffset(column, row) + 1]; }
+std::uint8_t AttrAt(int column, int row) {
+  return pc::machine.text[pc::TextOffset(column, row) + 1];
+}
 
 TEST(TextConsole, EightyCharactersWrapAndALineEndThenLeavesAnEmptyRow) {
   pc::testing::ResetMachine();
@@ -35,12 +38,12 @@ TEST(TextConsole, LineEndOnTheLastRowScrollsCharactersAndAttributes) {
   pc::Write("last");
   pc::WriteLn();  // cursor on row 24, column 0 after the line end: scrolled once
   EXPECT_EQ(pc::machine.cursorRow, 24);
-  EXPECT_EQ(CharAt(0, 0), 'r');           // "top" scrolled away
-  EXPECT_EQ(AttrAt(1, 0), 0x4E);          // the attribute moved with its row
-  EXPECT_EQ(CharAt(0, 23), 'l');          // "last" moved up one row
+  EXPECT_EQ(CharAt(0, 0), 'r');   // "top" scrolled away
+  EXPECT_EQ(AttrAt(1, 0), 0x4E);  // the attribute moved with its row
+  EXPECT_EQ(CharAt(0, 23), 'l');  // "last" moved up one row
   EXPECT_EQ(AttrAt(0, 23), 0x1F);
   EXPECT_EQ(CharAt(0, 24), ' ');
-  EXPECT_EQ(AttrAt(5, 24), 0x1F);         // blanked in the attribute under the cursor
+  EXPECT_EQ(AttrAt(5, 24), 0x1F);  // blanked in the attribute under the cursor
 }
 
 TEST(TextConsole, DosOutputKeepsTheCellAttributeAndTheRunTimeConsoleSetsItsOwn) {

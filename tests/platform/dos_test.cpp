@@ -1,7 +1,7 @@
 #include "platform/dos.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +31,9 @@ class DosFiles : public ::testing::Test {
     fs::current_path(home_);
     fs::remove_all(dir_);
   }
-  static void Make(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+  static void Make(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
   static std::string ReadAll(const std::string& name) {
     const pc::FileHandle file = pc::OpenFile(name);
     std::uint8_t buffer[64] = {};
@@ -48,11 +50,21 @@ TEST_F(DosFiles, OnlyRegularFilesOrLinksToThemAreFound) {
     bool found;
   } cases[] = {
       {"regular file", [] { Make("LANDSCAP.DTA", "x"); }, true},
-      {"link to a file", [] { Make("real", "x"); fs::create_symlink("real", "landscap.dta"); }, true},
+      {"link to a file",
+       [] {
+         Make("real", "x");
+         fs::create_symlink("real", "landscap.dta");
+       },
+       true},
       {"directory", [] { fs::create_directory("LANDSCAP.DTA"); }, false},
       {"fifo", [] { mkfifo("landscap.dta", 0600); }, false},
       {"dangling link", [] { fs::create_symlink("nowhere", "LANDSCAP.DTA"); }, false},
-      {"link to a directory", [] { fs::create_directory("d"); fs::create_symlink("d", "landscap.dta"); }, false},
+      {"link to a directory",
+       [] {
+         fs::create_directory("d");
+         fs::create_symlink("d", "landscap.dta");
+       },
+       false},
   };
   for (const auto& c : cases) {
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());

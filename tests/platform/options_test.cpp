@@ -26,8 +26,8 @@ TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
 
 TEST(HostOptions, BadValuesAreOneClearError) {
   const char* bad[] = {
-      "--display=tv", "--speed=0",   "--speed=1e3",    "--seed=-1",         "--seed=4294967296",
-      "--keys=1,,2",  "--keys=x",    "--timeout=0",    "--timeout=.5",      "--console=file",
+      "--display=tv", "--speed=0",   "--speed=1e3",      "--seed=-1",          "--seed=4294967296",
+      "--keys=1,,2",  "--keys=x",    "--timeout=0",      "--timeout=.5",       "--console=file",
       "--seed",       "--speed=12%", "--snapshot-at=f0", "--snapshot-every=0", "--snapshot-dir=",
   };
   for (const char* arg : bad) {

@@ -2,8 +2,8 @@
 // what it does on the virtual PC.
 #include <string>
 
-#include "platform/pc.h"
 #include "platform/host/startup.h"
+#include "platform/pc.h"
 
 namespace {
 
@@ -12,7 +12,8 @@ void Pixels() {
   pc::SetVideoMode(pc::kGraphicsMode);
   pc::Randomize();
   while (!pc::KeyWaiting()) {
-    for (int i = 0; i < 100; ++i) pc::PokeFrame(pc::Random(64000), static_cast<std::uint8_t>(pc::Random(256)));
+    for (int i = 0; i < 100; ++i)
+      pc::PokeFrame(pc::Random(64000), static_cast<std::uint8_t>(pc::Random(256)));
   }
   pc::SetVideoMode(pc::kTextMode);
   pc::CrtWriteLn("done");
@@ -38,4 +39,6 @@ void ProbeMain() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return host::RunProgram(argc, argv, {"probe", "tests the virtual PC"}, ProbeMain); }
+int main(int argc, char** argv) {
+  return host::RunProgram(argc, argv, {"probe", "tests the virtual PC"}, ProbeMain);
+}

@@ -92,13 +92,15 @@ TEST_F(Startup, SameSeedAndKeysGiveIdenticalSnapshots) {
   ASSERT_EQ(run("a", 9).status, 0);
   ASSERT_EQ(run("b", 9).status, 0);
   ASSERT_EQ(run("c", 10).status, 0);
-  for (const char* name : {"f000003", "f000010", "f000015", "f000020", "mode-1", "mode-2", "exit"}) {
+  for (const char* name :
+       {"f000003", "f000010", "f000015", "f000020", "mode-1", "mode-2", "exit"}) {
     const std::string a = ReadFile(dir_.path() / "a" / (std::string(name) + ".state"));
     EXPECT_EQ(a.size(), 68796u) << name;
     EXPECT_EQ(a, ReadFile(dir_.path() / "b" / (std::string(name) + ".state"))) << name;
     EXPECT_TRUE(fs::exists(dir_.path() / "a" / (std::string(name) + ".png"))) << name;
   }
-  EXPECT_NE(ReadFile(dir_.path() / "a" / "f000010.state"), ReadFile(dir_.path() / "c" / "f000010.state"));
+  EXPECT_NE(ReadFile(dir_.path() / "a" / "f000010.state"),
+            ReadFile(dir_.path() / "c" / "f000010.state"));
 }
 
 }  // namespace

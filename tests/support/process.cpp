@@ -80,8 +80,8 @@ Result Run(const std::string& command, const fs::path& folder) {
   const fs::path out = outputs.path() / "out";
   const fs::path err = outputs.path() / "err";
   const std::string cd = folder.empty() ? "" : "cd " + Quote(folder.string()) + " && ";
-  const std::string line = cd + "{ " + command + "\n} </dev/null >" + Quote(out.string()) +
-                           " 2>" + Quote(err.string());
+  const std::string line =
+      cd + "{ " + command + "\n} </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string());
   const int raw = std::system(line.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
 }

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/mkland/heightmap.h"
 #include "tests/support/process.h"
+#include "tools/mkland/heightmap.h"
 
 namespace mkland {
 namespace {

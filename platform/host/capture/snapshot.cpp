@@ -38,7 +38,8 @@ std::string Name(const char* format, long long number) {
 // The first refresh whose retrace starts at or after `seconds`.
 std::int64_t RefreshAtOrAfter(double seconds) {
   const std::int64_t time = pc::Nanoseconds(seconds);
-  std::int64_t n = std::max<std::int64_t>(1, time * pc::kRefreshDenominator / pc::kRefreshNumerator);
+  std::int64_t n =
+      std::max<std::int64_t>(1, time * pc::kRefreshDenominator / pc::kRefreshNumerator);
   while (n > 1 && pc::RetraceStart(n - 1) >= time) --n;
   while (pc::RetraceStart(n) < time) ++n;
   return n;
@@ -54,16 +55,20 @@ class Snapshotter final : public pc::Observer {
 
   void Refresh(const pc::Machine& machine) override {
     const std::int64_t n = machine.refreshes;
-    if (refreshes_.count(n) != 0 || (every_ > 0 && n % every_ == 0)) Write(Name("f%06lld", n), machine);
+    if (refreshes_.count(n) != 0 || (every_ > 0 && n % every_ == 0))
+      Write(Name("f%06lld", n), machine);
   }
 
-  void BeforeModeSwitch(const pc::Machine& machine) override { Write(Name("mode-%lld", ++modeSwitches_), machine); }
+  void BeforeModeSwitch(const pc::Machine& machine) override {
+    Write(Name("mode-%lld", ++modeSwitches_), machine);
+  }
 
   void Exit(const pc::Machine& machine) override { Write("exit", machine); }
 
  private:
   void Write(const std::string& name, const pc::Machine& machine) {
-    if (!WriteSnapshotFiles(dir_, name, machine)) std::fprintf(stderr, "cannot write snapshot %s/%s\n", dir_.c_str(), name.c_str());
+    if (!WriteSnapshotFiles(dir_, name, machine))
+      std::fprintf(stderr, "cannot write snapshot %s/%s\n", dir_.c_str(), name.c_str());
   }
 
   std::string dir_;
@@ -106,7 +111,8 @@ std::vector<std::uint8_t> EncodeSnapshot(const Snapshot& snapshot) {
 }
 
 std::optional<Snapshot> DecodeSnapshot(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.size() != kSnapshotSize || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin()) ||
+  if (bytes.size() != kSnapshotSize ||
+      !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin()) ||
       GetLittle(&bytes[4], 2) != kFormatVersion)
     return std::nullopt;
   Snapshot snapshot;
@@ -126,7 +132,8 @@ std::optional<Snapshot> DecodeSnapshot(const std::vector<std::uint8_t>& bytes) {
 std::optional<Snapshot> ReadSnapshotFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
   return DecodeSnapshot(bytes);
 }
 
@@ -144,11 +151,13 @@ pc::Machine MachineOf(const Snapshot& snapshot) {
   return machine;
 }
 
-bool WriteSnapshotFiles(const std::string& dir, const std::string& name, const pc::Machine& machine) {
+bool WriteSnapshotFiles(const std::string& dir, const std::string& name,
+                        const pc::Machine& machine) {
   const std::string base = dir + "/" + name;
   const std::vector<std::uint8_t> bytes = EncodeSnapshot(TakeSnapshot(machine));
   std::ofstream out(base + ".state", std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   return out.good() && WritePng(base + ".png", pc::Render(machine));
 }

@@ -12,9 +12,9 @@
 
 #include "platform/host/displays.h"
 #include "platform/host/screen.h"
-#include "platform/host/terminal/keyparse.h"
 #include "platform/host/terminal/cells.h"
 #include "platform/host/terminal/graphics.h"
+#include "platform/host/terminal/keyparse.h"
 #include "platform/host/terminal/output.h"
 #include "platform/host/terminal/writer.h"
 #include "platform/host/tty.h"

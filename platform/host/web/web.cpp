@@ -9,8 +9,6 @@
 // The page (platform/host/web/page.js) hands the program Module.web: it
 // puts the pixels into the canvas, keeps the figures and snapshots of the
 // run, queues the page's keys and tells when the visitor stopped the run.
-#include "platform/host/displays.h"
-
 #include <emscripten.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/host/displays.h"
 #include "platform/host/keymap.h"
 #include "platform/host/screen.h"
 #include "platform/picture.h"

@@ -15,14 +15,14 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/host/displays.h"
-#include "platform/host/screen.h"
-#include "platform/picture.h"
 #include "platform/host/capture/png.h"
-#include "platform/host/window/presenter.h"
+#include "platform/host/displays.h"
 #include "platform/host/scale.h"
-#include "platform/host/window/sdl.h"
+#include "platform/host/screen.h"
 #include "platform/host/window/keys.h"
+#include "platform/host/window/presenter.h"
+#include "platform/host/window/sdl.h"
+#include "platform/picture.h"
 
 namespace host {
 namespace {

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/picture.h"
 #include "platform/host/capture/snapshot.h"
-#include "platform/pc.h"
 #include "platform/host/startup.h"
+#include "platform/pc.h"
+#include "platform/picture.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -251,8 +251,8 @@ TEST_F(RecordTest, SceneMatchesItsSnapshots) {
   const std::string gif = (dir_ / "scene.gif").string();
   const std::string snaps = (dir_ / "snaps").string();
   ASSERT_EQ(host::RunProgram({"--display=none", "--seed=1", "--record=" + gif,
-                            "--snapshot-dir=" + snaps, "--snapshot-every=2"},
-                           {"scene", "a recording test"}, Scene),
+                              "--snapshot-dir=" + snaps, "--snapshot-every=2"},
+                             {"scene", "a recording test"}, Scene),
             0);
   CheckRecording(gif, snaps);
 
@@ -278,10 +278,10 @@ TEST_F(RecordTest, SceneMatchesItsSnapshots) {
 TEST_F(RecordTest, StillScreenLongerThanAGifDelay) {
   const std::string gif = (dir_ / "still.gif").string();
   ASSERT_EQ(host::RunProgram({"--display=none", "--record=" + gif}, {"scene", "a recording test"},
-                           [] {
-                             PokeLine(3, "still", 0x0A);
-                             for (int minute = 0; minute < 12; ++minute) pc::Delay(60000);
-                           }),
+                             [] {
+                               PokeLine(3, "still", 0x0A);
+                               for (int minute = 0; minute < 12; ++minute) pc::Delay(60000);
+                             }),
             0);
   const std::vector<GifFrame> frames = ReadGif(gif);
   ASSERT_EQ(frames.size(), 2u);
@@ -301,7 +301,7 @@ TEST_F(RecordTest, UnwritableFileIsAnErrorAtStart) {
   static bool ran;
   ran = false;
   EXPECT_EQ(host::RunProgram({"--display=none", "--record=" + path}, {"scene", "a recording test"},
-                           [] { ran = true; }),
+                             [] { ran = true; }),
             2);
   EXPECT_FALSE(ran);
 }
@@ -320,10 +320,10 @@ class ProgramRecordTest : public RecordTest, public testing::WithParamInterface<
 TEST_P(ProgramRecordTest, RecordingMatchesSnapshots) {
   const ProgramRun& run = GetParam();
   ASSERT_EQ(testsupport::Run(MKLAND_PATH, dir_).status, 0);
-  const testsupport::Result result = testsupport::Run(
-      testsupport::Quote(run.binary) + " --display=none --seed=1 " + run.options +
-          " --snapshot-dir=snaps --snapshot-every=2 --record=run.gif",
-      dir_);
+  const testsupport::Result result =
+      testsupport::Run(testsupport::Quote(run.binary) + " --display=none --seed=1 " + run.options +
+                           " --snapshot-dir=snaps --snapshot-every=2 --record=run.gif",
+                       dir_);
   ASSERT_TRUE(result.status == 0 || result.status == 124) << result.status << result.err;
   CheckRecording(dir_ / "run.gif", dir_ / "snaps");
 }

@@ -42,14 +42,14 @@ bool XServer::Start(int width, int height, std::string& why) {
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   // -displayfd: the server takes the first free display number and writes
   // it to the pipe once it accepts clients.
-  pid_ = testsupport::Launch({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", screen,
-                 "-nolisten", "tcp", "-noreset"},
-                testsupport::ChildEnvironment({}), [&] {
-                  close(pipeEnds[0]);
-                  const int quiet = open("/dev/null", O_WRONLY);
-                  dup2(quiet, STDOUT_FILENO);
-                  dup2(quiet, STDERR_FILENO);
-                });
+  pid_ = testsupport::Launch({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
+                              screen, "-nolisten", "tcp", "-noreset"},
+                             testsupport::ChildEnvironment({}), [&] {
+                               close(pipeEnds[0]);
+                               const int quiet = open("/dev/null", O_WRONLY);
+                               dup2(quiet, STDOUT_FILENO);
+                               dup2(quiet, STDERR_FILENO);
+                             });
   close(pipeEnds[1]);
   std::string number;
   const auto start = Clock::now();
@@ -87,8 +87,8 @@ double XServer::CpuSeconds() const {
 }
 
 std::optional<Screenshot> TakeScreenshot(const XServer& server, const std::string& window) {
-  const auto ppm =
-      testsupport::Capture({"import", "-window", window, "-depth", "8", "ppm:-"}, {server.Environment()}, 20);
+  const auto ppm = testsupport::Capture({"import", "-window", window, "-depth", "8", "ppm:-"},
+                                        {server.Environment()}, 20);
   if (!ppm) return std::nullopt;
   // P6, width, height, maximum 255, one white space, then the pixels.
   std::istringstream header(*ppm);
@@ -126,7 +126,7 @@ std::optional<std::string> FindWindow(const XServer& server, const std::string& 
   const auto start = Clock::now();
   do {
     const auto ids = testsupport::Capture({"xdotool", "search", "--onlyvisible", "--name", pattern},
-                             {server.Environment()}, 10);
+                                          {server.Environment()}, 10);
     if (ids && !ids->empty()) return ids->substr(0, ids->find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   } while (SecondsSince(start) < seconds);

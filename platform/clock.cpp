@@ -41,8 +41,6 @@ std::int64_t PeriodOf(std::int64_t time) {
 
 }  // namespace
 
-std::int64_t Nanoseconds(double seconds) { return std::llround(seconds * 1e9); }
-
 bool InRetrace(std::int64_t time) {
   return PeriodStart(PeriodOf(time) + 1) - time <= kRetraceLength;
 }
@@ -54,10 +52,21 @@ std::int64_t NextRetraceChange(std::int64_t time) {
 }
 
 void SetSpeed(int speedPercent) {
+  clock.speedPercent = speedPercent;
   for (int i = 0; i < static_cast<int>(Service::kCount); ++i) {
     const std::int64_t cost = kBaseCost[i] * 100 / speedPercent;
     clock.cost[i] = cost > 0 ? cost : 1;
   }
+}
+
+int SpeedStep(int speedPercent, int direction) {
+  constexpr int kSteps[] = {25, 50, 100, 200, 400, 800};
+  int next = speedPercent;
+  for (const int step : kSteps) {
+    if (direction < 0 && step < speedPercent) next = step;
+    if (direction > 0 && step > speedPercent) return step;
+  }
+  return next;
 }
 
 void ChargeMany(Service service, std::int64_t count) {
@@ -86,22 +95,32 @@ void HoldToWallClock() {
   std::this_thread::sleep_until(std::chrono::steady_clock::time_point(due));
 }
 
+// What the person typed and asked since the last refresh.
+void TakeInput(Display& display) {
+  std::vector<std::uint16_t> keys;
+  display.TakeKeys(keys);
+  for (std::uint16_t key : keys) KeyTyped(key);
+  int status = 0;
+  if (display.EndRequested(status)) throw EndOfRun{status};
+}
+
 void ShowRefresh() {
   ++machine.refreshes;
-  pc::Display* display = session.display;
+  Display* display = session.display;
   if (display != nullptr) {
     if (display->Paced()) HoldToWallClock();
     display->Show(machine);
   }
-  for (pc::Observer* observer : session.observers) observer->Refresh(machine);
-  if (display != nullptr) {
-    std::vector<std::uint16_t> keys;
-    display->TakeKeys(keys);
-    for (std::uint16_t key : keys) machine.keys.Push(key);
-    int status = 0;
-    if (display->EndRequested(status)) throw EndOfRun{status};
-  }
+  for (Observer* observer : session.observers) observer->Refresh(machine);
   if (clock.endRequest != 0) throw EndOfRun{clock.endRequest};
+  if (display == nullptr) return;
+  TakeInput(*display);
+  // Paused, the machine and its time stand still until a key comes.
+  while (clock.paused) {
+    display->Idle(machine);
+    if (clock.endRequest != 0) throw EndOfRun{clock.endRequest};
+    TakeInput(*display);
+  }
 }
 
 std::int64_t NextEventTime() {
@@ -120,14 +139,21 @@ void PassEvents() {
     const std::int64_t at = clock.nextEvent;
     machine.time = at;
     if (session.timeout >= 0 && at >= session.timeout) throw EndOfRun{124};
+    // A keystroke typed during a refresh period enters the buffer just after
+    // the refresh; one scripted for the same instant enters with it, so
+    // that a run's keys replay exactly from their logged times.
+    if (at >= RetraceStart(machine.refreshes + 1)) ShowRefresh();
     while (!session.scriptedKeys.empty() && session.scriptedKeys.front() <= at) {
       session.scriptedKeys.pop_front();
-      machine.keys.Push(kSpaceBar);
+      EnterKey(kSpaceBar);
     }
-    if (at >= RetraceStart(machine.refreshes + 1)) ShowRefresh();
     clock.nextEvent = NextEventTime();
   }
   machine.time = now;
+}
+
+void Display::Idle(const Machine&) {
+  std::this_thread::sleep_for(std::chrono::nanoseconds(PeriodStart(1)));
 }
 
 void RequestEnd(int status) {

@@ -41,8 +41,11 @@ constexpr std::int64_t PeriodStart(std::int64_t n) {
 }
 // The n-th retrace (n >= 1) begins here; the display shows refresh n then.
 constexpr std::int64_t RetraceStart(std::int64_t n) { return PeriodStart(n) - kRetraceLength; }
-// Seconds as given in a host option, as emulated nanoseconds.
-std::int64_t Nanoseconds(double seconds);
+
+// The longest run the clock holds in 64 bits: about 106 days, in refreshes
+// and in emulated ns.
+constexpr std::int64_t kLongestRunRefreshes = INT64_MAX / kRefreshNumerator - 1;
+constexpr std::int64_t kLongestRun = PeriodStart(kLongestRunRefreshes);
 
 // Holding emulated time to a host clock: given the host time (ns) at which
 // emulated time 0 lay, the host time now and the emulated time, where time
@@ -65,11 +68,18 @@ struct Clock {
   std::int64_t nextEvent = 0;
   std::uint64_t calls = 0;                    // services charged so far (tells polls in a row)
   volatile std::sig_atomic_t endRequest = 0;  // RequestEnd's status, 0: none
+  int speedPercent = 100;                     // of the default machine
+  bool paused = false;                        // stopped by the Pause key
 };
 extern Clock clock;
 
 // Sets the cost table for a machine running at `speedPercent` of the default.
 void SetSpeed(int speedPercent);
+
+// The next speed in the steps of the speed keys (25% to 800%, each twice
+// the one before) below (`direction` -1) or above (+1) `speedPercent`;
+// `speedPercent` itself beyond the last step.
+int SpeedStep(int speedPercent, int direction);
 
 // Handles every event due at or before machine.time (retraces, keys, the
 // time-out) and sets clock.nextEvent; defined by the run-time.
@@ -87,6 +97,14 @@ void ChargeMany(Service service, std::int64_t count);
 
 // Advances to emulated time `time`, passing every event on the way.
 void AdvanceTo(std::int64_t time);
+
+// A keystroke enters the BIOS buffer now (and the session's key log).
+void EnterKey(std::uint16_t key);
+
+// A key the person typed, as the BIOS takes it: Pause stops the machine
+// until the next key (which is swallowed), the speed keys change its speed,
+// any other keystroke enters the buffer.
+void KeyTyped(std::uint16_t key);
 
 // Asks the run to end at the next refresh with exit status `status` (not
 // 0). Safe to call from a signal handler.

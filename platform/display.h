@@ -11,6 +11,13 @@
 
 namespace pc {
 
+// Keys the PC acts on itself, as its BIOS did with Pause, rather than
+// putting them in the keystroke buffer. A display gives them among the
+// keystrokes; their scan code 0xFF is no key's.
+constexpr std::uint16_t kPauseKey = 0xFF01;   // the machine stops until the next key
+constexpr std::uint16_t kSlowerKey = 0xFF02;  // the machine a step slower
+constexpr std::uint16_t kFasterKey = 0xFF03;  // a step faster
+
 class Display {
  public:
   virtual ~Display() = default;
@@ -23,8 +30,8 @@ class Display {
   // Paced() is true.
   virtual void Show(const Machine& state) = 0;
 
-  // Appends the keystrokes (scan code high, ASCII low) that arrived since
-  // the last call, in arrival order.
+  // Appends the keystrokes (scan code high, ASCII low, or one of the keys
+  // above) that arrived since the last call, in arrival order.
   virtual void TakeKeys(std::vector<std::uint16_t>& keys) { (void)keys; }
 
   // True once the person asked to end the run (window closed, Ctrl-C);
@@ -33,6 +40,10 @@ class Display {
     (void)status;
     return false;
   }
+
+  // The machine is paused: keep the person's screen alive (events, a
+  // redraw) for about one refresh period of host time. By default, sleeps.
+  virtual void Idle(const Machine& state);
 
   // True when emulated time must be held to the wall clock.
   virtual bool Paced() const { return false; }

@@ -1,6 +1,9 @@
-// The BIOS keystroke buffer and the two keyboard services.
+// The BIOS keystroke buffer, the BIOS's handling of typed keys, and the two
+// keyboard services.
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/machine.h"
+#include "platform/session.h"
 
 namespace pc {
 
@@ -16,6 +19,31 @@ std::uint16_t KeyBuffer::Pop() {
   const std::uint16_t key = slots[head];
   head = static_cast<std::uint8_t>((head + 1) % kSlots);
   return key;
+}
+
+void EnterKey(std::uint16_t key) {
+  session.keyLog.push_back(machine.time);
+  machine.keys.Push(key);
+}
+
+void KeyTyped(std::uint16_t key) {
+  switch (key) {
+    case kPauseKey:
+      clock.paused = true;
+      return;
+    case kSlowerKey:
+    case kFasterKey:
+      SetSpeed(SpeedStep(clock.speedPercent, key == kSlowerKey ? -1 : 1));
+      return;
+    default:
+      break;
+  }
+  // The key that ends a pause only resumes the machine, as on the PC.
+  if (clock.paused) {
+    clock.paused = false;
+    return;
+  }
+  EnterKey(key);
 }
 
 bool KeyWaiting() {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 
+#include "platform/clock.h"
+
 namespace pc {
 
 namespace {
@@ -23,8 +25,10 @@ std::optional<T> ParseWhole(std::string_view text, T low, T high) {
   return value;
 }
 
-// Decimal seconds: digits, optionally a point and more digits.
-std::optional<double> ParseSeconds(std::string_view text) {
+// Decimal seconds (digits, optionally a point and more digits) as exact
+// emulated nanoseconds, rounded to the nearest; nullopt beyond the longest
+// run the clock holds.
+std::optional<std::int64_t> ParseSeconds(std::string_view text) {
   const auto point = text.find('.');
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
@@ -33,8 +37,16 @@ std::optional<double> ParseSeconds(std::string_view text) {
   };
   if (whole.empty() || !digits(whole) || !digits(fraction)) return std::nullopt;
   if (point != std::string_view::npos && fraction.empty()) return std::nullopt;
-  if (whole.size() > 9) return std::nullopt;  // beyond any sensible run
-  return std::stod(std::string(text));
+  const auto seconds = ParseWhole<std::int64_t>(whole, 0, kLongestRun / 1'000'000'000);
+  if (!seconds) return std::nullopt;
+  std::int64_t nanoseconds = 0;
+  for (std::size_t i = 0; i < 9; ++i) {
+    nanoseconds = nanoseconds * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  }
+  if (fraction.size() > 9 && fraction[9] >= '5') ++nanoseconds;
+  const std::int64_t time = *seconds * 1'000'000'000 + nanoseconds;
+  if (time > kLongestRun) return std::nullopt;
+  return time;
 }
 
 template <typename Item>
@@ -55,13 +67,13 @@ Error ParseList(std::string_view text,
 
 std::optional<SnapshotTime> ParseSnapshotTime(std::string_view text) {
   if (!text.empty() && text[0] == 'f') {
-    const auto refresh = ParseWhole<std::int64_t>(text.substr(1), 1, 1'000'000'000);
+    const auto refresh = ParseWhole<std::int64_t>(text.substr(1), 1, kLongestRunRefreshes);
     if (!refresh) return std::nullopt;
     return SnapshotTime{std::nullopt, *refresh};
   }
-  const auto seconds = ParseSeconds(text);
-  if (!seconds) return std::nullopt;
-  return SnapshotTime{seconds, 0};
+  const auto time = ParseSeconds(text);
+  if (!time) return std::nullopt;
+  return SnapshotTime{time, 0};
 }
 
 std::string Bad(std::string_view option, std::string_view value, std::string_view expected) {
@@ -111,16 +123,17 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
        }},
       {"--keys",
        [](std::string_view v, HostOptions& o) -> Error {
-         if (ParseList<double>(v, ParseSeconds, o.keys))
+         if (ParseList<std::int64_t>(v, ParseSeconds, o.keys)) {
            return Bad("--keys", v, "times in seconds, T[,T...]");
+         }
          std::sort(o.keys.begin(), o.keys.end());
          return std::nullopt;
        }},
       {"--timeout",
        [](std::string_view v, HostOptions& o) -> Error {
-         const auto seconds = ParseSeconds(v);
-         if (!seconds || *seconds <= 0) return Bad("--timeout", v, "a time in seconds above 0");
-         o.timeout = *seconds;
+         const auto time = ParseSeconds(v);
+         if (!time || *time <= 0) return Bad("--timeout", v, "a time in seconds above 0");
+         o.timeout = *time;
          o.timeoutText = std::string(v);
          return std::nullopt;
        }},

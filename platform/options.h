@@ -12,9 +12,9 @@ namespace pc {
 enum class DisplayChoice { kAuto, kWindow, kTerminal, kNone };
 enum class ConsoleChoice { kAuto, kScreen, kStdout };
 
-// A timed snapshot: at `seconds` of emulated time, or at refresh `refresh`.
+// A timed snapshot: at emulated time `time` (ns), or at refresh `refresh`.
 struct SnapshotTime {
-  std::optional<double> seconds;
+  std::optional<std::int64_t> time;
   std::int64_t refresh = 0;
 };
 
@@ -22,9 +22,9 @@ struct HostOptions {
   DisplayChoice display = DisplayChoice::kAuto;
   int speedPercent = 100;
   std::optional<std::uint32_t> seed;
-  std::vector<double> keys;  // scripted keystrokes, emulated seconds
-  std::optional<double> timeout;
-  std::string timeoutText;  // the value as given, for the message
+  std::vector<std::int64_t> keys;       // scripted keystrokes, emulated ns, ascending
+  std::optional<std::int64_t> timeout;  // emulated ns
+  std::string timeoutText;              // the value as given, for the message
   ConsoleChoice console = ConsoleChoice::kAuto;
   std::string snapshotDir;
   std::vector<SnapshotTime> snapshotAt;

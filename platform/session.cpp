@@ -26,10 +26,11 @@ void ResetRun(const HostOptions& options) {
   dos.commandTail = JoinTail(options.commandTail);
   dos.seed = options.seed;
   session = Session{};
-  for (double key : options.keys) session.scriptedKeys.push_back(Nanoseconds(key));
-  session.timeout = options.timeout ? Nanoseconds(*options.timeout) : -1;
+  session.scriptedKeys.assign(options.keys.begin(), options.keys.end());
+  session.timeout = options.timeout.value_or(-1);
   SetSpeed(options.speedPercent);
   clock.endRequest = 0;
+  clock.paused = false;
   consoleRouting = ConsoleRouting{};  // DOS standard output to the screen
   TakeCrtAttributeFromScreen();
 }

@@ -18,6 +18,7 @@ struct Session {
   std::deque<std::int64_t> scriptedKeys;  // arrival times, ascending
   std::int64_t timeout = -1;              // emulated ns, or -1
   std::int64_t wallStart = 0;             // host steady clock when time was 0, ns
+  std::vector<std::int64_t> keyLog;       // when each keystroke entered the buffer, ns
 };
 extern Session session;
 

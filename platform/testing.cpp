@@ -23,7 +23,7 @@ void SetRandomSource(std::function<std::uint16_t(std::uint16_t)> source) {
   dos.randomSource = std::move(source);
 }
 
-void PressKey(std::uint16_t key) { machine.keys.Push(key); }
+void PressKey(std::uint16_t key) { EnterKey(key); }
 
 void PressKeyAt(std::int64_t nanoseconds) {
   auto& keys = session.scriptedKeys;

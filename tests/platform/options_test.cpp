@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace {
 
 TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
@@ -15,11 +19,11 @@ TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
   EXPECT_EQ(o.seed, 4u);
   EXPECT_EQ(o.display, pc::DisplayChoice::kNone);
   EXPECT_EQ(o.speedPercent, 200);
-  EXPECT_EQ(o.keys, (std::vector<double>{0, 1, 2.5}));
-  EXPECT_EQ(o.timeout, 3.0);
+  EXPECT_EQ(o.keys, (std::vector<std::int64_t>{0, 1'000'000'000, 2'500'000'000}));
+  EXPECT_EQ(o.timeout, 3'000'000'000);
   EXPECT_EQ(o.snapshotAt.size(), 2u);
   EXPECT_EQ(o.snapshotAt[0].refresh, 10);
-  EXPECT_EQ(o.snapshotAt[1].seconds, 1.5);
+  EXPECT_EQ(o.snapshotAt[1].time, 1'500'000'000);
   EXPECT_EQ(o.snapshotEvery, 7);
   EXPECT_EQ(o.console, pc::ConsoleChoice::kStdout);
 }
@@ -39,6 +43,42 @@ TEST(HostOptions, BadValuesAreOneClearError) {
       EXPECT_EQ(error->find('\n'), std::string::npos);
     }
   }
+}
+
+// Seconds become exact emulated nanoseconds, rounded at the tenth digit;
+// the longest run the clock holds is about 106 days.
+TEST(HostOptions, SecondsAreExactNanosecondsWithinTheLongestRun) {
+  const struct {
+    std::string value;
+    std::optional<std::int64_t> time;
+  } cases[] = {
+      {"0", 0},
+      {"1.5", 1'500'000'000},
+      {"0.000000001", 1},
+      {"0.0000000015", 2},
+      {"0.0000000014", 1},
+      {"23.456789012", 23'456'789'012},
+      {"0." + std::string(320, '0') + "1", 0},  // far below a nanosecond
+      {std::string(30, '0') + "7", 7'000'000'000},
+      {"9000000", 9'000'000'000'000'000},
+      {"9200000", std::nullopt},  // beyond what the clock holds
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    pc::HostOptions o;
+    const auto error = pc::ParseHostOptions({"--keys=" + c.value}, o);
+    EXPECT_EQ(!error, c.time.has_value()) << c.value;
+    if (!error && c.time) {
+      EXPECT_EQ(o.keys, std::vector<std::int64_t>{*c.time}) << c.value;
+    }
+    pc::HostOptions t;
+    EXPECT_EQ(!pc::ParseHostOptions({"--snapshot-dir=d", "--snapshot-at=" + c.value}, t),
+              c.time.has_value())
+        << c.value;
+  }
+  pc::HostOptions o;
+  EXPECT_FALSE(pc::ParseHostOptions({"--snapshot-dir=d", "--snapshot-at=f641000000"}, o));
+  EXPECT_TRUE(pc::ParseHostOptions({"--snapshot-dir=d", "--snapshot-at=f642000000"}, o));
 }
 
 TEST(HostOptions, TimedSnapshotsNeedAFolder) {

@@ -157,6 +157,7 @@ void CatchSignals() {
   Catch(SIGCONT, OnContinue, SA_RESTART);
   Catch(SIGWINCH, OnResize, SA_RESTART);
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void ReleaseSignals() {

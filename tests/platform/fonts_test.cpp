@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <map>
@@ -75,8 +76,8 @@ bool HasFullRow(Glyph glyph) {
 // Where a font puts its letters: the top row of capitals and digits, the
 // top row of the lower case body, and the baseline.
 struct Metrics {
-  int cap_top;
-  int x_top;
+  int capTop;
+  int xTop;
   int baseline;
 };
 
@@ -98,20 +99,22 @@ TEST_P(FontTest, OnlyNullSpaceAndNoBreakSpaceAreBlank) {
 // (a double line as a single one, a triangle as an arrow): every code has a
 // glyph of its own.
 TEST_P(FontTest, NoTwoCodesShareAGlyph) {
-  std::map<std::vector<std::uint8_t>, int> first_code;
+  std::map<std::array<std::uint8_t, 16>, int> firstCode;  // rows, padded
   for (int code = 0; code < 256; ++code) {
     Glyph glyph = Of(code);
     if (Ink(glyph) == 0) continue;
-    const auto [it, added] = first_code.emplace(std::vector(glyph.begin(), glyph.end()), code);
+    std::array<std::uint8_t, 16> rows{};
+    std::copy(glyph.begin(), glyph.end(), rows.begin());
+    const auto [it, added] = firstCode.emplace(rows, code);
     EXPECT_TRUE(added) << "code " << code << " looks like code " << it->second;
   }
 }
 
 TEST_P(FontTest, GlyphSpotChecks) {
   // Strokes that run the whole height of a capital.
-  const int cap_height = height() == 8 ? 7 : 10;
-  EXPECT_GE(LongestVerticalStroke(Of('|')), cap_height);
-  EXPECT_GE(LongestVerticalStroke(Of('I')), cap_height);
+  const int capHeight = height() == 8 ? 7 : 10;
+  EXPECT_GE(LongestVerticalStroke(Of('|')), capHeight);
+  EXPECT_GE(LongestVerticalStroke(Of('I')), capHeight);
   for (std::uint8_t row : Of(0xDB)) EXPECT_EQ(row, 0xFF);  // full block
   EXPECT_TRUE(HasFullRow(Of(0xC4)));                       // horizontal line
 }
@@ -130,10 +133,10 @@ TEST_P(FontTest, LettersLineUpOnCapLineXHeightAndBaseline) {
   const Metrics metrics = MetricsOf(height());
   constexpr std::string_view kDescenders = "gjpqyQ";
   for (int code : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
-    EXPECT_EQ(FirstInkRow(Of(code)), metrics.cap_top) << char(code);
+    EXPECT_EQ(FirstInkRow(Of(code)), metrics.capTop) << char(code);
   }
   for (int code : std::string_view("acemnorsuvwxz")) {
-    EXPECT_EQ(FirstInkRow(Of(code)), metrics.x_top) << char(code);
+    EXPECT_EQ(FirstInkRow(Of(code)), metrics.xTop) << char(code);
   }
   for (int code :
        std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")) {

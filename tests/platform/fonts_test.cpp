@@ -178,7 +178,7 @@ constexpr BoxPiece kBoxPieces[] = {
 // rows of the horizontal single or double line, at the top and bottom on the
 // columns of the vertical one; where no line leaves, the edge is blank.
 TEST_P(FontTest, BoxDrawingJoinsCellToCell) {
-  const auto column_of = [](Glyph glyph, int column) {
+  const auto columnOf = [](Glyph glyph, int column) {
     std::uint32_t rows = 0;
     for (std::size_t row = 0; row < glyph.size(); ++row) {
       if (Pixel(glyph, static_cast<int>(row), column)) rows |= 1u << row;
@@ -186,7 +186,7 @@ TEST_P(FontTest, BoxDrawingJoinsCellToCell) {
     return rows;
   };
   const auto kind = [](char arm) { return arm == '.' ? 0 : arm == 's' ? 1 : 2; };
-  const std::uint32_t across[] = {0, column_of(Of(0xC4), 0), column_of(Of(0xCD), 0)};
+  const std::uint32_t across[] = {0, columnOf(Of(0xC4), 0), columnOf(Of(0xCD), 0)};
   const std::uint8_t along[] = {0, Of(0xB3)[0], Of(0xBA)[0]};
   EXPECT_NE(across[1], 0u);
   EXPECT_NE(across[2], 0u);
@@ -198,8 +198,8 @@ TEST_P(FontTest, BoxDrawingJoinsCellToCell) {
     Glyph glyph = Of(piece.code);
     EXPECT_EQ(glyph.front(), along[kind(piece.arms[0])]) << "top edge of " << piece.code;
     EXPECT_EQ(glyph.back(), along[kind(piece.arms[1])]) << "bottom edge of " << piece.code;
-    EXPECT_EQ(column_of(glyph, 0), across[kind(piece.arms[2])]) << "left edge of " << piece.code;
-    EXPECT_EQ(column_of(glyph, 7), across[kind(piece.arms[3])]) << "right edge of " << piece.code;
+    EXPECT_EQ(columnOf(glyph, 0), across[kind(piece.arms[2])]) << "left edge of " << piece.code;
+    EXPECT_EQ(columnOf(glyph, 7), across[kind(piece.arms[3])]) << "right edge of " << piece.code;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/fonts.h"
 #include "platform/pc.h"
+#include "platform/session.h"
 
 namespace pc {
 
@@ -103,8 +104,18 @@ void TakeCrtAttributeFromScreen() {
   consoleRouting.crtAttribute = machine.text[offset + 1] & 0x7F;
 }
 
+namespace {
+
+bool ToHostNow() {
+  if (consoleRouting.dosStdout == nullptr) return false;
+  const Display* display = session.display;
+  return !(consoleRouting.screenWhileShown && display != nullptr && display->Visible());
+}
+
+}  // namespace
+
 void Write(std::string_view text) {
-  if (consoleRouting.dosStdout != nullptr) {
+  if (ToHostNow()) {
     ToHost(text);
   } else {
     ToScreen(text, -1);
@@ -113,7 +124,7 @@ void Write(std::string_view text) {
 
 void WriteLn(std::string_view text) {
   Write(text);
-  if (consoleRouting.dosStdout != nullptr) {
+  if (ToHostNow()) {
     ToHost("\n");
   } else {
     ToScreen("\r\n", -1);

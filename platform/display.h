@@ -45,8 +45,17 @@ class Display {
   // redraw) for about one refresh period of host time. By default, sleeps.
   virtual void Idle(const Machine& state);
 
+  // True while a person sees the machine's screen (a window is open, the
+  // terminal or the page shows it): DOS output routed by default then goes
+  // to the screen rather than the host's standard output.
+  virtual bool Visible() const { return false; }
+
   // True when emulated time must be held to the wall clock.
   virtual bool Paced() const { return false; }
+
+  // The program has ended by itself: keep its last screen before the
+  // person until they dismiss it (the window does; others need not).
+  virtual void Hold(const Machine& state) { (void)state; }
 
   // The run ends: restore whatever the host needs (terminal modes, the
   // window). Called once, before the final text screen is written out.

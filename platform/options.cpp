@@ -171,34 +171,91 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
          o.record = std::string(v);
          return std::nullopt;
        }},
+      {"--scale",
+       [](std::string_view v, HostOptions& o) -> Error {
+         const auto scale = ParseWhole<int>(v, 1, 16);
+         if (!scale) return Bad("--scale", v, "a whole number from 1 to 16");
+         o.scale = *scale;
+         return std::nullopt;
+       }},
   };
   return options;
+}
+
+// The options without a value, and what each sets.
+const std::map<std::string_view, bool HostOptions::*>& FlagOptions() {
+  static const std::map<std::string_view, bool HostOptions::*> flags = {
+      {"--help", &HostOptions::help},
+      {"--version", &HostOptions::version},
+      {"--fullscreen", &HostOptions::fullscreen},
+  };
+  return flags;
+}
+
+// How many single-letter edits turn `a` into `b`, letter case aside.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      const std::size_t change = diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
+      row[j] = std::min({change, row[j - 1] + 1, above + 1});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// "unknown option --dispaly; did you mean --display?", when one is near.
+std::string Unknown(std::string_view name) {
+  std::string_view nearest;
+  std::size_t best = name.size() / 3 + 1;  // more edits than that: no guess
+  const auto consider = [&](std::string_view option) {
+    const std::size_t distance = EditDistance(name, option);
+    if (distance <= best) {
+      best = distance;
+      nearest = option;
+    }
+  };
+  for (const auto& [option, handler] : ValueOptions()) consider(option);
+  for (const auto& [option, flag] : FlagOptions()) consider(option);
+  std::string message = "unknown option " + std::string(name);
+  if (!nearest.empty()) return message + "; did you mean " + std::string(nearest) + "?";
+  return message + " (see --help; -- passes what follows to the program)";
 }
 
 }  // namespace
 
 std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args,
                                             HostOptions& options) {
-  for (const std::string& arg : args) {
-    if (arg == "--help") {
-      options.help = true;
+  for (auto arg = args.begin(); arg != args.end(); ++arg) {
+    if (*arg == "--") {  // the rest is the program's, as it stands
+      options.commandTail.insert(options.commandTail.end(), arg + 1, args.end());
+      break;
+    }
+    if (!arg->starts_with("--")) {
+      options.commandTail.push_back(*arg);  // the program's own argument
       continue;
     }
-    if (arg == "--version") {
-      options.version = true;
+    const std::size_t equals = arg->find('=');
+    const std::string_view name = std::string_view(*arg).substr(0, equals);
+    if (const auto flag = FlagOptions().find(name); flag != FlagOptions().end()) {
+      if (equals != std::string::npos) return std::string(name) + " takes no value";
+      options.*(flag->second) = true;
       continue;
     }
-    const std::size_t equals = arg.find('=');
-    const std::string_view name = std::string_view(arg).substr(0, equals);
     const auto handler = ValueOptions().find(name);
-    if (handler == ValueOptions().end()) {
-      options.commandTail.push_back(arg);  // the program's own argument
-      continue;
-    }
-    if (equals == std::string::npos)
+    if (handler == ValueOptions().end()) return Unknown(name);
+    if (equals == std::string::npos) {
       return std::string(name) + " needs a value: " + std::string(name) + "=...";
-    if (Error error = handler->second(std::string_view(arg).substr(equals + 1), options))
+    }
+    if (Error error = handler->second(std::string_view(*arg).substr(equals + 1), options)) {
       return error;
+    }
   }
   const bool timedSnapshots = !options.snapshotAt.empty() || options.snapshotEvery > 0;
   if (timedSnapshots && options.snapshotDir.empty())
@@ -206,27 +263,24 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args
   return std::nullopt;
 }
 
-std::string HostUsage(const std::string& program) {
-  return "usage: " + program +
-         " [host options] [program arguments]\n"
-         "\n"
-         "Host options (everything else goes to the program's DOS command tail):\n"
+std::string HostUsage() {
+  return "Host options (what the virtual PC takes; all else goes to the program's DOS\n"
+         "command tail, and -- passes what follows to the program as it stands):\n"
          "  --display=window|terminal|none  how to show the PC (default: a window when one\n"
-         "                                  can be opened, else the terminal, else none)\n"
+         "                      can be opened, else the terminal, else none)\n"
+         "  --fullscreen        start the window fullscreen\n"
+         "  --scale=N           open the window at N x 320x240 (default: fit the desktop)\n"
          "  --speed=P           emulated machine speed in percent (default 100)\n"
          "  --seed=N            seed the random generator with N instead of the time of day\n"
-         "  --keys=T[,T...]     scripted keystrokes at emulated times T seconds (0: waiting at "
-         "start)\n"
+         "  --keys=T[,T...]     keystrokes at emulated times T seconds (0: waiting at start)\n"
          "  --timeout=T         end the run after T emulated seconds (exit status 124)\n"
-         "  --console=auto|screen|stdout   where DOS standard output goes (auto: the screen\n"
-         "                                 when standard output is a terminal, else stdout)\n"
+         "  --console=auto|screen|stdout  where DOS standard output goes (auto: the screen\n"
+         "                      when it is shown or recorded, else standard output)\n"
          "  --snapshot-dir=DIR  write machine snapshots (.state and .png) into DIR\n"
          "  --snapshot-at=LIST  snapshots at times T (seconds) or fN (refresh N), comma-separated\n"
          "  --snapshot-every=N  a snapshot every N refreshes\n"
          "  --record=FILE.gif   record what the display shows as an animated GIF\n"
-         "  --help, --version   this text, or the version\n"
-         "\n"
-         "In a terminal, LOADERS_TERMINAL_GRAPHICS=sixel or kitty draws graphics as pixels.\n";
+         "  --help, --version   this text, or the version\n";
 }
 
 }  // namespace pc

@@ -30,6 +30,8 @@ struct HostOptions {
   std::vector<SnapshotTime> snapshotAt;
   std::int64_t snapshotEvery = 0;
   std::string record;
+  bool fullscreen = false;  // the window starts fullscreen
+  int scale = 0;            // the window opens at scale x 320x240 (0: to fit the desktop)
   bool help = false;
   bool version = false;
   std::vector<std::string> commandTail;  // everything else, in order
@@ -40,7 +42,7 @@ struct HostOptions {
 std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args,
                                             HostOptions& options);
 
-// The host usage text for --help.
-std::string HostUsage(const std::string& program);
+// The host options' part of --help.
+std::string HostUsage();
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/options.h"
 
 namespace host {
 
@@ -13,8 +14,9 @@ namespace host {
 // that is a terminal (raw mode, restored by Finish), else none.
 std::unique_ptr<pc::Display> MakeNoDisplay();
 
-// A window (nullptr and `why` set when none can be opened).
-std::unique_ptr<pc::Display> MakeWindowDisplay(std::string& why);
+// A window (nullptr and `why` set when none can be opened), fullscreen or
+// at the scale the options ask for.
+std::unique_ptr<pc::Display> MakeWindowDisplay(const pc::HostOptions& options, std::string& why);
 
 // The terminal (nullptr and `why` set when standard output is no terminal).
 std::unique_ptr<pc::Display> MakeTerminalDisplay(std::string& why);

@@ -26,6 +26,18 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+// What every display takes besides the program's keys, for --help.
+constexpr const char* kKeys =
+    "Keys: a keystroke moves a program on; Ctrl-C ends the run. In a window,\n"
+    "Alt+Enter toggles fullscreen, F12 saves a picture of the screen, Pause stops the\n"
+    "machine until the next key, Ctrl+F11 and Ctrl+F12 make it slower and faster;\n"
+    "closing the window ends the run. In a terminal, Pause (where the terminal sends\n"
+    "it) stops the machine, Ctrl-Z suspends the run.\n"
+    "\n"
+    "Environment: LOADERS_PICTURE_DIR is the folder for F12's pictures (default: the\n"
+    "current folder); LOADERS_TERMINAL_GRAPHICS=sixel or kitty draws mode 13h in a\n"
+    "terminal as pixels, for terminals that understand those protocols.\n";
+
 // Parses the host options; the status to end with at once when there is
 // nothing to run (--help, --version, a bad option).
 std::optional<int> Parse(const std::vector<std::string>& args, const ProgramInfo& info,
@@ -35,7 +47,8 @@ std::optional<int> Parse(const std::vector<std::string>& args, const ProgramInfo
     return kUsageError;
   }
   if (options.help) {
-    std::printf("%s: %s\n\n%s", info.name, info.summary, pc::HostUsage(info.name).c_str());
+    std::printf("%s: %s\n\nusage: %s [host options] [--] [program arguments]\n%s\n%s\n%s",
+                info.name, info.summary, info.name, info.usage, pc::HostUsage().c_str(), kKeys);
     return 0;
   }
   if (options.version) {
@@ -78,16 +91,20 @@ bool PrepareOutputs(const pc::HostOptions& options, const ProgramInfo& info, Out
 
 // The display the options ask for; a display that cannot be had gives way
 // to the next choice with one line saying why.
-std::unique_ptr<pc::Display> ChooseDisplay(pc::DisplayChoice choice, const char* program) {
+std::unique_ptr<pc::Display> ChooseDisplay(const pc::HostOptions& options, const char* program) {
   using pc::DisplayChoice;
+  const DisplayChoice choice = options.display;
   std::string why;
   // In the browser the page's canvas is the screen.
   if (choice == DisplayChoice::kAuto) {
     if (auto web = MakeWebDisplay()) return web;
   }
   if (choice == DisplayChoice::kWindow || choice == DisplayChoice::kAuto) {
-    if (auto window = MakeWindowDisplay(why)) return window;
-    std::fprintf(stderr, "%s: no window (%s)\n", program, why.c_str());
+    if (auto window = MakeWindowDisplay(options, why)) return window;
+    // Said only to whoever asked for a window: without one the terminal
+    // is the display a person expects.
+    if (choice == DisplayChoice::kWindow)
+      std::fprintf(stderr, "%s: no window (%s)\n", program, why.c_str());
   }
   if (choice == DisplayChoice::kTerminal ||
       (isatty(STDOUT_FILENO) && choice != DisplayChoice::kNone)) {
@@ -97,40 +114,54 @@ std::unique_ptr<pc::Display> ChooseDisplay(pc::DisplayChoice choice, const char*
   return MakeNoDisplay();
 }
 
-// DOS standard output goes to the host's standard output when asked, or
-// when that is no terminal, as DOS redirection would; else to the screen.
-void RouteConsole(pc::ConsoleChoice choice) {
-  const bool toHost = choice == pc::ConsoleChoice::kStdout ||
-                      (choice == pc::ConsoleChoice::kAuto && !isatty(STDOUT_FILENO));
-  pc::consoleRouting.dosStdout = toHost ? stdout : nullptr;
+// DOS standard output goes to the screen when asked, when the host's
+// standard output is a terminal, when the run is recorded, and while the
+// display shows the screen; otherwise (and when asked) to the host's
+// standard output, as DOS redirection would.
+void RouteConsole(const pc::HostOptions& options) {
+  const bool automatic = options.console == pc::ConsoleChoice::kAuto;
+  const bool screen = options.console == pc::ConsoleChoice::kScreen ||
+                      (automatic && (isatty(STDOUT_FILENO) || !options.record.empty()));
+  pc::consoleRouting.dosStdout = screen ? nullptr : stdout;
+  pc::consoleRouting.screenWhileShown = automatic;
 }
 
-// Runs the entry and gives the exit status.
-int Run(Entry entry, const pc::HostOptions& options) {
+// How the run ended: its exit status, whether the program ended it by
+// itself (rather than a time-out, a signal or the person), and the line
+// to say about it, if any.
+struct Outcome {
+  int status = 0;
+  bool byProgram = true;
+  std::string message;
+};
+
+Outcome Run(Entry entry, const pc::HostOptions& options) {
   try {
     pc::StartClock();
     entry();
-    return 0;
+    return {};
   } catch (const pc::ProgramExit& exit) {
-    return exit.status;
+    return {exit.status, true, ""};
   } catch (const pc::RunTimeError& error) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", pc::RunErrorReport(error).c_str());
-    return error.code;
+    return {error.code, true, pc::RunErrorReport(error)};
   } catch (const pc::EndOfRun& end) {
-    if (end.status == 124) {
-      std::fprintf(stderr, "stopped after %s s of emulated time\n", options.timeoutText.c_str());
-    }
-    return end.status;
+    if (end.status != 124) return {end.status, false, ""};
+    return {end.status, false, "stopped after " + options.timeoutText + " s of emulated time"};
   }
 }
 
-// The end of the run: observers and display finish, and a run that ends in
-// text mode leaves its page on the host's standard output.
-void Finish(pc::Display& display) {
+// The end of the run: the window holds the program's last screen, the
+// observers and the display finish, the run's line is said where the
+// person sees it (the terminal is back on its normal screen by then), and
+// a run that ends in text mode leaves its page on the host's standard
+// output.
+void Finish(pc::Display& display, const Outcome& outcome) {
+  if (outcome.byProgram) display.Hold(pc::machine);
   for (pc::Observer* observer : pc::session.observers) observer->Exit(pc::machine);
   display.Finish(pc::machine);
   pc::CloseFiles();
+  std::fflush(stdout);
+  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
   if (pc::machine.mode != pc::kTextMode || display.ShowsFinalText() ||
       pc::consoleRouting.wentToHost) {
     return;
@@ -149,19 +180,19 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   Outputs outputs;
   if (!PrepareOutputs(options, info, outputs)) return kUsageError;
   pc::ResetRun(options);
-  RouteConsole(options.console);
+  RouteConsole(options);
   CatchSignals();
-  std::unique_ptr<pc::Display> display = ChooseDisplay(options.display, info.name);
+  std::unique_ptr<pc::Display> display = ChooseDisplay(options, info.name);
   pc::session.display = display.get();
   for (pc::Observer* observer : {outputs.snapshotter.get(), outputs.recorder.get()}) {
     if (observer != nullptr) pc::session.observers.push_back(observer);
   }
   pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());
-  const int status = Run(entry, options);
-  Finish(*display);
+  const Outcome outcome = Run(entry, options);
+  Finish(*display, outcome);
   ReleaseSignals();
   pc::session = pc::Session{};
-  return status;
+  return outcome.status;
 }
 
 int RunProgram(int argc, char** argv, const ProgramInfo& info, Entry entry) {

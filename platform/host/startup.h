@@ -13,8 +13,9 @@ namespace host {
 using Entry = void (*)();
 
 struct ProgramInfo {
-  const char* name;     // "memorial"
-  const char* summary;  // one line for --help
+  const char* name;        // "memorial"
+  const char* summary;     // one line for --help
+  const char* usage = "";  // the program's own arguments, files and keys, for --help
 };
 
 // main(): return RunProgram(argc, argv, {"memorial", "..."}, MemorialMain);

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Tails, FirstArgument,
                                            ArgumentCase{"", false}, ArgumentCase{"/?x", false},
                                            ArgumentCase{"/", false}, ArgumentCase{"?/", false},
                                            ArgumentCase{"x /?", false},
-                                           ArgumentCase{"--foo", false}));
+                                           ArgumentCase{"-- --foo", false}));
 
 struct KeyCase {
   const char* keys;

@@ -11,11 +11,14 @@ namespace {
 TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
   pc::HostOptions o;
   const auto error = pc::ParseHostOptions(
-      {"--seed=4", "/?", "--display=none", "--speed=200", "--keys=2.5,0,1", "--timeout=3", "--foo",
-       "--snapshot-dir=d", "--snapshot-at=f10,1.5", "--snapshot-every=7", "--console=stdout", "x"},
+      {"--seed=4", "/?", "--display=none", "--speed=200", "--keys=2.5,0,1", "--timeout=3",
+       "--snapshot-dir=d", "--snapshot-at=f10,1.5", "--snapshot-every=7", "--console=stdout", "x",
+       "--fullscreen", "--scale=2", "--", "--foo", "--seed=5"},
       o);
   ASSERT_FALSE(error) << *error;
-  EXPECT_EQ(o.commandTail, (std::vector<std::string>{"/?", "--foo", "x"}));
+  EXPECT_EQ(o.commandTail, (std::vector<std::string>{"/?", "x", "--foo", "--seed=5"}));
+  EXPECT_TRUE(o.fullscreen);
+  EXPECT_EQ(o.scale, 2);
   EXPECT_EQ(o.seed, 4u);
   EXPECT_EQ(o.display, pc::DisplayChoice::kNone);
   EXPECT_EQ(o.speedPercent, 200);
@@ -79,6 +82,31 @@ TEST(HostOptions, SecondsAreExactNanosecondsWithinTheLongestRun) {
   pc::HostOptions o;
   EXPECT_FALSE(pc::ParseHostOptions({"--snapshot-dir=d", "--snapshot-at=f641000000"}, o));
   EXPECT_TRUE(pc::ParseHostOptions({"--snapshot-dir=d", "--snapshot-at=f642000000"}, o));
+}
+
+// A word that looks like a host option but is none is an error, naming the
+// nearest option when one is a few letters away.
+TEST(HostOptions, UnknownOptionsNameTheNearestOne) {
+  const struct {
+    const char* word;
+    const char* message;
+  } cases[] = {
+      {"--dispaly=none", "unknown option --dispaly; did you mean --display?"},
+      {"--Seed=3", "unknown option --Seed; did you mean --seed?"},
+      {"--snapshot-evry=5", "unknown option --snapshot-evry; did you mean --snapshot-every?"},
+      {"--fulscreen", "unknown option --fulscreen; did you mean --fullscreen?"},
+      {"--verison", "unknown option --verison; did you mean --version?"},
+      {"--frobnicate",
+       "unknown option --frobnicate (see --help; -- passes what follows to the "
+       "program)"},
+      {"--x", "unknown option --x (see --help; -- passes what follows to the program)"},
+      {"--help=1", "--help takes no value"},
+      {"--scale=17", "bad value '17' for --scale: expected a whole number from 1 to 16"},
+  };
+  for (const auto& c : cases) {
+    pc::HostOptions o;
+    EXPECT_EQ(pc::ParseHostOptions({c.word}, o).value_or("(none)"), c.message) << c.word;
+  }
 }
 
 TEST(HostOptions, TimedSnapshotsNeedAFolder) {

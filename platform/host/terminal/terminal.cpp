@@ -79,6 +79,8 @@ class TerminalDisplay final : public pc::Display {
 
   bool Paced() const override { return true; }
 
+  bool Visible() const override { return true; }
+
   void Finish(const pc::Machine&) override { Restore(); }
 
  private:

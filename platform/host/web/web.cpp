@@ -104,6 +104,8 @@ class WebDisplay final : public pc::Display {
   void Finish(const pc::Machine& machine) override { Draw(machine, false); }
   bool ShowsFinalText() const override { return true; }
 
+  bool Visible() const override { return true; }
+
  private:
   // Draws the machine's picture unless the canvas already shows it: a text
   // page waiting for a key costs nothing then.

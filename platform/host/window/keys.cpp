@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "platform/display.h"
 #include "platform/host/keymap.h"
 
 namespace host {
@@ -46,6 +47,10 @@ constexpr std::array<SdlKey, 27> kSpecialKeys = {{
 }  // namespace
 
 std::optional<std::uint16_t> KeystrokeForSdlKey(SDL_Keycode key, std::uint16_t modifiers) {
+  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+  if (key == SDLK_PAUSE) return pc::kPauseKey;
+  if (ctrl && key == SDLK_F11) return pc::kSlowerKey;
+  if (ctrl && key == SDLK_F12) return pc::kFasterKey;
   for (const SdlKey& special : kSpecialKeys) {
     if (special.sdl == key) return KeystrokeForKey(special.key);
   }
@@ -55,6 +60,26 @@ std::optional<std::uint16_t> KeystrokeForSdlKey(SDL_Keycode key, std::uint16_t m
     return KeystrokeForCharacter(static_cast<std::uint8_t>(key - SDLK_a + 1));
   }
   return std::nullopt;
+}
+
+bool IsModifierKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void AppendKeystrokesForText(const char* text, std::vector<std::uint16_t>& keys) {

@@ -20,7 +20,8 @@ namespace host {
   X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_SetTextureScaleMode) \
   X(SDL_LockTexture) X(SDL_UnlockTexture) X(SDL_UpdateTexture) X(SDL_SetRenderTarget) \
   X(SDL_SetRenderDrawColor) X(SDL_RenderClear) X(SDL_RenderFillRects) X(SDL_RenderCopy) \
-  X(SDL_RenderPresent) X(SDL_PollEvent) X(SDL_StartTextInput)
+  X(SDL_RenderPresent) X(SDL_PollEvent) X(SDL_StartTextInput) X(SDL_SetWindowTitle) \
+  X(SDL_ShowCursor)
 // clang-format on
 
 struct SdlApi {

@@ -2,23 +2,27 @@
 // colour registers and text mode as a VGA draws it, both on the 4:3 shape
 // of a CRT in a resizable window, enlarged by a whole factor with nearest
 // pixels and then scaled smoothly, so that pixels stay crisp at any size
-// (presenter.h). The window's keys become BIOS keystrokes; F12 saves a
-// picture, Alt+Enter toggles full screen. The window opens when a program
-// first selects mode 13h; until then the text screen goes to the terminal
-// (or nowhere), as a text-only run needs no window.
+// (presenter.h). The window's keys become BIOS keystrokes; the player's own
+// keys (Pause, Ctrl+F11/F12 for the speed, F12 for a picture, Alt+Enter for
+// fullscreen) never reach the program. The window opens when a program
+// first selects mode 13h, as a text-only run in a terminal needs none;
+// started with no terminal at all, it opens at once and shows text mode too.
+// When the program ends, the window keeps its last screen until a key.
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
+#include "platform/clock.h"
 #include "platform/host/capture/png.h"
 #include "platform/host/displays.h"
 #include "platform/host/scale.h"
 #include "platform/host/screen.h"
+#include "platform/host/tty.h"
 #include "platform/host/window/keys.h"
 #include "platform/host/window/presenter.h"
 #include "platform/host/window/sdl.h"
@@ -27,21 +31,67 @@
 namespace host {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr Size kGraphicsSize{pc::kScreenWidth, pc::kScreenHeight};
+constexpr Size kScaleUnit{320, 240};  // mode 13h on a 4:3 tube, a pixel across
+constexpr std::chrono::seconds kPointerLinger{2};
+constexpr std::chrono::nanoseconds kRefreshPeriod{pc::PeriodStart(1)};
 
 const char* ProgramName() { return program_invocation_short_name; }
 
+// The title says what the window is doing when it is not simply running.
+std::string Title(bool ended) {
+  std::string title = ProgramName();
+  if (ended) return title + " has ended: a key or closing the window closes it";
+  if (pc::clock.paused) return title + " (paused: a key goes on)";
+  if (pc::clock.speedPercent != 100) {
+    title += " (" + std::to_string(pc::clock.speedPercent) + "% speed)";
+  }
+  return title;
+}
+
+// The picture as the window shows it, into the first free NAME-NNN.png of
+// LOADERS_PICTURE_DIR, or of the current folder.
+void SavePicture(const pc::Machine& machine, bool cursor) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const char* chosen = std::getenv("LOADERS_PICTURE_DIR");
+  const fs::path folder =
+      chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::current_path(error);
+  for (int number = 1; number <= 999; ++number) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s-%03d.png", ProgramName(), number);
+    const fs::path path = folder / name;
+    if (fs::exists(path, error)) continue;
+    if (WritePng(path.string(), pc::Render(machine, cursor))) {
+      std::fprintf(stderr, "%s: picture saved in %s\n", ProgramName(), path.c_str());
+    } else {
+      std::fprintf(stderr, "%s: cannot write %s\n", ProgramName(), path.c_str());
+    }
+    return;
+  }
+  std::fprintf(stderr, "%s: no free picture name in %s\n", ProgramName(), folder.c_str());
+}
+
 class WindowDisplay final : public pc::Display {
  public:
-  explicit WindowDisplay(const SdlApi& sdl) : sdl_(sdl) {}
+  WindowDisplay(const SdlApi& sdl, const pc::HostOptions& options)
+      : sdl_(sdl), fullscreen_(options.fullscreen), scale_(options.scale) {
+    // Started from a desktop, with no terminal to show text or take keys.
+    if (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO)) OpenWindow();
+  }
   ~WindowDisplay() override {
     CloseWindow();
     sdl_.SDL_Quit();
   }
 
   void ModeSet(const pc::Machine& machine) override {
-    if (window_ == nullptr && !windowFailed_ && machine.mode == pc::kGraphicsMode) {
-      OpenWindow(machine);
+    if (window_ == nullptr && !windowFailed_ && machine.mode == pc::kGraphicsMode && OpenWindow() &&
+        before_ != nullptr) {
+      // The terminal's part is over: give it back as it was.
+      before_->Finish(machine);
+      before_.reset();
     }
     if (window_ == nullptr) Before().ModeSet(machine);
     redraw_ = true;
@@ -50,8 +100,7 @@ class WindowDisplay final : public pc::Display {
   void Show(const pc::Machine& machine) override {
     if (window_ == nullptr) return Before().Show(machine);
     cursorOn_ = pc::CursorShown(machine.refreshes);
-    PumpEvents(machine);
-    if (!changes_.Look(machine, cursorOn_).Empty() || redraw_) Draw(machine);
+    Refresh(machine);
   }
 
   void TakeKeys(std::vector<std::uint16_t>& keys) override {
@@ -66,9 +115,32 @@ class WindowDisplay final : public pc::Display {
     return closed_;
   }
 
+  void Idle(const pc::Machine& machine) override {
+    if (window_ == nullptr) return Before().Idle(machine);
+    Refresh(machine);
+    std::this_thread::sleep_for(kRefreshPeriod);
+  }
+
+  bool Visible() const override {
+    return window_ != nullptr || (before_ != nullptr && before_->Visible());
+  }
+
   // Held to the wall clock in the terminal too: a program that waits for a
   // key there then sleeps instead of racing through emulated time.
   bool Paced() const override { return true; }
+
+  // The last screen stays, without a cursor, until a key, the window's
+  // close or a signal that ends the run.
+  void Hold(const pc::Machine& machine) override {
+    if (window_ == nullptr) return;
+    ended_ = true;
+    cursorOn_ = false;
+    redraw_ = true;
+    while (!dismissed_ && !closed_ && PendingEndSignal() == 0) {
+      Refresh(machine);
+      std::this_thread::sleep_for(kRefreshPeriod);
+    }
+  }
 
   void Finish(const pc::Machine& machine) override {
     if (before_ != nullptr) before_->Finish(machine);
@@ -90,29 +162,34 @@ class WindowDisplay final : public pc::Display {
     return *before_;
   }
 
-  void OpenWindow(const pc::Machine& machine) {
+  // The first size: --scale's multiple of 320x240, or the largest one that
+  // fits the desktop.
+  Size StartingSize() const {
+    if (scale_ > 0) return {scale_ * kScaleUnit.width, scale_ * kScaleUnit.height};
     SDL_Rect bounds{};
     Size desktop;
     if (sdl_.SDL_GetDisplayUsableBounds(0, &bounds) == 0) desktop = {bounds.w, bounds.h};
-    const Size size = StartingWindowSize(desktop);
+    return StartingWindowSize(desktop);
+  }
+
+  bool OpenWindow() {
+    const Size size = StartingSize();
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = sdl_.SDL_CreateWindow(ProgramName(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    size.width, size.height,
-                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                    size.width, size.height, flags);
     if (window_ != nullptr) renderer_ = CreateRenderer(sdl_, window_);
     if (renderer_ == nullptr) {
       std::fprintf(stderr, "%s: no window: %s\n", ProgramName(), sdl_.SDL_GetError());
       CloseWindow();
       windowFailed_ = true;
-      return;
+      return false;
     }
     presenter_ = std::make_unique<Presenter>(sdl_, renderer_);
     sdl_.SDL_SetWindowMinimumSize(window_, kGraphicsSize.width, kGraphicsSize.height);
     sdl_.SDL_StartTextInput();
-    // The terminal's part is over: give it back as it was.
-    if (before_ != nullptr) {
-      before_->Finish(machine);
-      before_.reset();
-    }
+    lastMotion_ = Clock::now();
+    return true;
   }
 
   void CloseWindow() {
@@ -121,6 +198,18 @@ class WindowDisplay final : public pc::Display {
     if (window_ != nullptr) sdl_.SDL_DestroyWindow(window_);
     renderer_ = nullptr;
     window_ = nullptr;
+  }
+
+  // Events, the title, the pointer, and the picture when it changed.
+  void Refresh(const pc::Machine& machine) {
+    PumpEvents(machine);
+    const std::string title = Title(ended_);
+    if (title != title_) {
+      sdl_.SDL_SetWindowTitle(window_, title.c_str());
+      title_ = title;
+    }
+    ShowPointer(!Fullscreen() && Clock::now() - lastMotion_ < kPointerLinger);
+    if (!changes_.Look(machine, cursorOn_).Empty() || redraw_) Draw(machine);
   }
 
   void PumpEvents(const pc::Machine& machine) {
@@ -140,11 +229,14 @@ class WindowDisplay final : public pc::Display {
           presenter_->DropTextures();
           redraw_ = true;
           break;
+        case SDL_MOUSEMOTION:
+          lastMotion_ = Clock::now();
+          break;
         case SDL_KEYDOWN:
           KeyDown(event.key, machine);
           break;
         case SDL_TEXTINPUT:
-          AppendKeystrokesForText(event.text.text, keys_);
+          if (!ended_) AppendKeystrokesForText(event.text.text, keys_);
           break;
         default:
           break;
@@ -152,45 +244,34 @@ class WindowDisplay final : public pc::Display {
     }
   }
 
-  // F12 and Alt+Enter belong to the window; every other key goes to the PC.
+  // F12, Alt+Enter and the machine's own keys belong to the player; every
+  // other key goes to the PC, or, once the program has ended, dismisses
+  // the window.
   void KeyDown(const SDL_KeyboardEvent& key, const pc::Machine& machine) {
     const SDL_Keycode code = key.keysym.sym;
-    if (code == SDLK_F12) {
-      if (key.repeat == 0) SavePicture(machine);
-      return;
-    }
-    if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0) {
+    const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+    if (code == SDLK_F12 && !ctrl) {
+      if (key.repeat == 0) SavePicture(machine, cursorOn_);
+    } else if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
       if (key.repeat == 0) ToggleFullscreen();
-      return;
-    }
-    if (const auto keystroke = KeystrokeForSdlKey(code, key.keysym.mod))
+    } else if (ended_) {
+      dismissed_ = dismissed_ || !IsModifierKey(code);
+    } else if (const auto keystroke = KeystrokeForSdlKey(code, key.keysym.mod)) {
       keys_.push_back(*keystroke);
+    }
   }
 
+  bool Fullscreen() const { return (sdl_.SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN); }
+
   void ToggleFullscreen() {
-    const bool fullscreen = (sdl_.SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    sdl_.SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sdl_.SDL_SetWindowFullscreen(window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     redraw_ = true;
   }
 
-  // The picture as the window shows it, into the first free NAME-NNN.png
-  // of the current folder.
-  void SavePicture(const pc::Machine& machine) const {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    for (int number = 1; number <= 999; ++number) {
-      char name[64];
-      std::snprintf(name, sizeof name, "%s-%03d.png", ProgramName(), number);
-      const std::filesystem::path path = folder / name;
-      if (std::filesystem::exists(path, error)) continue;
-      if (WritePng(path.string(), pc::Render(machine, cursorOn_))) {
-        std::fprintf(stderr, "%s: picture saved in %s\n", ProgramName(), path.c_str());
-      } else {
-        std::fprintf(stderr, "%s: cannot write %s\n", ProgramName(), path.c_str());
-      }
-      return;
-    }
-    std::fprintf(stderr, "%s: no free picture name in %s\n", ProgramName(), folder.c_str());
+  void ShowPointer(bool shown) {
+    if (shown == pointerShown_) return;
+    sdl_.SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    pointerShown_ = shown;
   }
 
   void Draw(const pc::Machine& machine) {
@@ -200,14 +281,21 @@ class WindowDisplay final : public pc::Display {
   }
 
   const SdlApi& sdl_;
+  const bool fullscreen_;
+  const int scale_;
   std::unique_ptr<pc::Display> before_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   bool windowFailed_ = false;
   bool closed_ = false;
+  bool ended_ = false;      // the program has ended; the window holds its screen
+  bool dismissed_ = false;  // and a key has closed it
   bool redraw_ = true;
   bool cursorOn_ = false;
+  bool pointerShown_ = true;
+  Clock::time_point lastMotion_;
+  std::string title_;
   ChangeTracker changes_;
   pc::Picture picture_;
   std::vector<std::uint16_t> keys_;
@@ -220,7 +308,7 @@ bool IsSet(const char* name) {
 
 }  // namespace
 
-std::unique_ptr<pc::Display> MakeWindowDisplay(std::string& why) {
+std::unique_ptr<pc::Display> MakeWindowDisplay(const pc::HostOptions& options, std::string& why) {
   if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
     why = "no display server (DISPLAY and WAYLAND_DISPLAY are not set)";
     return nullptr;
@@ -244,7 +332,7 @@ std::unique_ptr<pc::Display> MakeWindowDisplay(std::string& why) {
     sdl->SDL_Quit();
     return nullptr;
   }
-  return std::make_unique<WindowDisplay>(*sdl);
+  return std::make_unique<WindowDisplay>(*sdl, options);
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/capture/snapshot.h"
 #include "tests/host/window/x_session.h"
 #include "tests/support/process.h"
 
@@ -75,7 +77,7 @@ class WindowX : public ::testing::Test {
     child_ = testsupport::Spawn(command);
     EXPECT_GT(child_, 0);
     const std::string name = fs::path(program).filename().string();
-    const auto window = xtest::FindWindow(server_, "^" + name + "$", 30);
+    const auto window = xtest::FindWindow(server_, "^" + name, 30);
     EXPECT_TRUE(window.has_value()) << "no window; stderr: " << ReadFile(folder_ / "stderr.txt");
     return window.value_or("");
   }
@@ -131,6 +133,24 @@ class WindowX : public ::testing::Test {
     EXPECT_EQ(outside, 0);
   }
 
+  // True once a window's title matches `pattern` (within `seconds`).
+  bool TitleSays(const std::string& pattern, double seconds) {
+    return xtest::FindWindow(server_, pattern, seconds).has_value();
+  }
+
+  // Saves what the window shows with F12 and returns the picture's bytes.
+  std::string Picture(const std::string& window, int number) {
+    PressKey(window, "F12");
+    char name[32];
+    std::snprintf(name, sizeof name, "memorial-%03d.png", number);
+    const fs::path picture = folder_ / name;
+    for (int wait = 0;
+         wait < 100 && ReadFile(folder_ / "stderr.txt").find(name) == std::string::npos; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ReadFile(picture);
+  }
+
   int EndStatus(double seconds) {
     const auto ended = testsupport::Wait(child_, seconds);
     child_ = -1;
@@ -162,7 +182,89 @@ TEST_F(WindowX, MemorialShowsTheSceneSavesPicturesAndEndsOnAKey) {
   ExpectTallWindowKeepsTheShape(window);
 
   PressKey(window, "space");
-  EXPECT_EQ(EndStatus(90), 0) << ReadFile(folder_ / "stderr.txt");
+  // The closing page stays in the window until a key.
+  EXPECT_TRUE(TitleSays("memorial has ended", 60));
+  EXPECT_TRUE(Shows(window, {Rgb(170, 170, 170)}, 300, 10));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the window closed without a key";
+  PressKey(window, "Return");
+  EXPECT_EQ(EndStatus(20), 0) << ReadFile(folder_ / "stderr.txt");
+}
+
+// Standard output is no terminal here (a file, as from a pipe or a
+// launcher): the heading and the board's name are DOS output, and go to
+// the window's screen, not to the file.
+TEST_F(WindowX, HeadingOnTheScreenWhenStandardOutputIsNoTerminal) {
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120"});
+  ASSERT_FALSE(window.empty());
+  // The heading's letters above the valley, in colour 7, which the scene
+  // makes the blue of the ground's second colour.
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  const auto shot = xtest::TakeScreenshot(server_, window);
+  ASSERT_TRUE(shot.has_value());
+  xtest::Screenshot heading;  // text row 1 of 25, columns 7 to 21 of 40
+  for (int y = shot->height / 25; y < shot->height * 2 / 25; ++y) {
+    for (int x = shot->width * 7 / 40; x < shot->width * 22 / 40; ++x) {
+      heading.pixels.push_back(shot->pixels[static_cast<std::size_t>(y) * shot->width + x]);
+    }
+  }
+  EXPECT_GE(xtest::CountColour(heading, kGroundColours[1], 4), 500);
+  EXPECT_EQ(ReadFile(folder_ / "stdout.txt").find("memory"), std::string::npos);
+  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  EXPECT_EQ(EndStatus(10), 0);
+}
+
+// Started with neither a terminal on standard input nor one on standard
+// output (from a desktop), the credits open a window at once.
+TEST_F(WindowX, CreditsOpenAWindowWhenThereIsNoTerminal) {
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--timeout=120", "/?"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, {Rgb(170, 170, 170)}, 2000, 10));
+  PressKey(window, "space");  // the second page, and the program's end
+  EXPECT_TRUE(TitleSays("memorial has ended", 20));
+  PressKey(window, "space");
+  EXPECT_EQ(EndStatus(20), 0) << ReadFile(folder_ / "stderr.txt");
+}
+
+// Pause holds the machine: two pictures a second apart are the same; the
+// key that goes on is not the program's (the single drips would end on it,
+// and the scene is still there when the window is closed), and the speed
+// keys show in the title.
+TEST_F(WindowX, PauseHoldsTheMachineAndSwallowsTheKeyThatGoesOn) {
+  const std::string window =
+      Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120", "--snapshot-dir=snaps"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  PressKey(window, "Pause");
+  EXPECT_TRUE(TitleSays("memorial \\(paused", 10));
+  const std::string first = Picture(window, 1);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(Picture(window, 2), first);
+  PressKey(window, "x");
+  EXPECT_TRUE(TitleSays("^memorial$", 10));
+  PressKey(window, "ctrl+F12");
+  EXPECT_TRUE(TitleSays("memorial \\(200% speed\\)", 10));
+  PressKey(window, "ctrl+F11");
+  PressKey(window, "ctrl+F11");
+  EXPECT_TRUE(TitleSays("memorial \\(50% speed\\)", 10));
+  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  EXPECT_EQ(EndStatus(10), 0);
+  const auto exit = host::ReadSnapshotFile((folder_ / "snaps" / "exit.state").string());
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_EQ(exit->mode, 0x13);  // no key reached the program: still the scene
+  EXPECT_EQ(exit->keysWaiting, 0);
+}
+
+TEST_F(WindowX, ScaleTwoOpensAt640By480) {
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60", "--scale=2"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, kGroundColours, 300, 20));
+  const auto shot = xtest::TakeScreenshot(server_, window);
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_EQ(shot->width, 640);
+  EXPECT_EQ(shot->height, 480);
+  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  EXPECT_EQ(EndStatus(10), 0);
 }
 
 TEST_F(WindowX, ClosingTheWindowEndsTheRunWithStatusZero) {
@@ -212,7 +314,9 @@ TEST_F(WindowX, LandscapeShowsTheGreyMapAndEndsOnAKey) {
   ASSERT_FALSE(window.empty());
   EXPECT_TRUE(Shows(window, {Grey6(16), Grey6(32), Grey6(48), Grey6(63)}, 5000, 20));
   PressKey(window, "space");
-  EXPECT_EQ(EndStatus(90), 0) << ReadFile(folder_ / "stderr.txt");
+  EXPECT_TRUE(TitleSays("landscape has ended", 90));
+  PressKey(window, "space");
+  EXPECT_EQ(EndStatus(20), 0) << ReadFile(folder_ / "stderr.txt");
 }
 
 #endif

@@ -10,32 +10,19 @@ namespace host {
 
 namespace {
 
-constexpr int kFullColumns = pc::kScreenWidth;    // one pixel per column
-constexpr int kFullRows = pc::kScreenHeight / 2;  // two pixels per row
+constexpr int kFullRows = pc::kScreenHeight / 2;  // two pixels a row, as the PC has them
 
 Layout Centre(int columns, int rows, int width, int height) {
   return {(columns - width) / 2, (rows - height) / 2, width, height};
 }
 
-void GraphicsCells(const pc::Machine& machine, const Layout& layout, Downscaler* scaler,
+void GraphicsCells(const pc::Machine& machine, const Layout& layout, Downscaler& scaler,
                    std::vector<Cell>& cells) {
   const pc::Palette palette = pc::Colours(machine);
-  if (layout.columns == kFullColumns && layout.rows == kFullRows) {
-    const std::uint8_t* frame = machine.frame.data();
-    for (int row = 0; row < kFullRows; ++row) {
-      const std::uint8_t* upper = frame + 2 * row * kFullColumns;
-      const std::uint8_t* lower = upper + kFullColumns;
-      Cell* out = &cells[row * kFullColumns];
-      for (int x = 0; x < kFullColumns; ++x) {
-        out[x] = {kPixelPair, palette[upper[x]], palette[lower[x]]};
-      }
-    }
-    return;
-  }
   std::vector<std::uint32_t> pixels(pc::kFrameSize);
   for (std::size_t i = 0; i < pc::kFrameSize; ++i) pixels[i] = palette[machine.frame[i]];
   std::vector<std::uint32_t> small;
-  scaler->Scale(pixels.data(), small);
+  scaler.Scale(pixels.data(), small);
   for (int row = 0; row < layout.rows; ++row) {
     for (int x = 0; x < layout.columns; ++x) {
       cells[row * layout.columns + x] = {kPixelPair, small[2 * row * layout.columns + x],
@@ -68,10 +55,11 @@ Layout FitPicture(std::uint8_t mode, int columns, int rows) {
     return Centre(columns, rows, std::min(columns, pc::kTextColumns),
                   std::min(rows, pc::kTextRows));
   }
-  // Rows as many as the height allows and the width keeps in shape.
-  const int height = std::max(1, std::min({rows, kFullRows, columns * kFullRows / kFullColumns}));
-  const int width =
-      std::max(1, std::min(columns, (height * kFullColumns + kFullRows / 2) / kFullRows));
+  // A half block is about a square pixel, and the picture is 4:3 on the
+  // tube: rows as many as the height allows (no more than the PC's 100) and
+  // the width keeps in shape, 8/3 columns a row.
+  const int height = std::max(1, std::min({rows, kFullRows, columns * 3 / 8}));
+  const int width = std::max(1, std::min(columns, (16 * height + 3) / 6));
   return Centre(columns, rows, width, height);
 }
 
@@ -141,7 +129,7 @@ void MakeCells(const pc::Machine& machine, const Layout& layout, Downscaler* sca
                std::vector<Cell>& cells) {
   cells.resize(static_cast<std::size_t>(layout.columns) * layout.rows);
   if (machine.mode == pc::kGraphicsMode) {
-    GraphicsCells(machine, layout, scaler, cells);
+    GraphicsCells(machine, layout, *scaler, cells);
   } else {
     TextCells(machine, layout, cells);
   }

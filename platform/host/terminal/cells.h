@@ -32,10 +32,10 @@ struct Layout {
   bool operator==(const Layout&) const = default;
 };
 
-// Mode 13h takes 320 x 100 cells (two pixels a cell) when the terminal is
-// that large; a smaller terminal gets the largest picture of the same shape
-// that fits, at least one cell. Text mode takes 80 x 25 cells, clipped.
-// Either is centred.
+// Mode 13h keeps the 4:3 shape of the tube in cells that hold two pixels,
+// one above the other (about square): 267 x 100 cells when the terminal is
+// that large, else the largest picture of that shape that fits, at least
+// one cell. Text mode takes 80 x 25 cells, clipped. Either is centred.
 Layout FitPicture(std::uint8_t mode, int columns, int rows);
 
 // Scales a true-colour picture of `width` x `height` down to `toWidth` x
@@ -62,8 +62,8 @@ class Downscaler {
 };
 
 // The cells of `layout` for the machine's current mode. Mode 13h pixels go
-// through the colour registers and, below full size, `scaler` (built for
-// 320 x 200 to layout.columns x 2 * layout.rows).
+// through the colour registers and `scaler` (built for 320 x 200 to
+// layout.columns x 2 * layout.rows).
 void MakeCells(const pc::Machine& machine, const Layout& layout, Downscaler* scaler,
                std::vector<Cell>& cells);
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/display.h"
 #include "platform/fonts.h"
 #include "platform/host/keymap.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr char kEscape = '\x1b';
 constexpr char kDelete = '\x7f';  // what the Backspace key sends
+constexpr int kPauseCode = 57362;
 // Longer escape sequences are nothing a key sends: dropped.
 constexpr std::size_t kLongestSequence = 32;
 
@@ -122,11 +124,15 @@ Parsed ControlSequence(std::string_view s) {
   if (last < 0x40 || last > 0x7E) return {end, std::nullopt};  // broken off: drop what came
   const Parsed dropped{end + 1, std::nullopt};
   if (s[2] >= 0x3C && s[2] <= 0x3F) return dropped;
-  if (last != '~') return {end + 1, Keystroke(LetterKey(last))};
+  if (last != '~' && last != 'u') return {end + 1, Keystroke(LetterKey(last))};
   int number = 0;
-  for (std::size_t i = 2; i < end && s[i] >= '0' && s[i] <= '9' && number < 1000; ++i) {
+  for (std::size_t i = 2; i < end && s[i] >= '0' && s[i] <= '9' && number < 100000; ++i) {
     number = number * 10 + (s[i] - '0');
   }
+  // ESC [ 57362 u: Pause, from terminals that report every key (the kitty
+  // keyboard protocol); the machine acts on it itself.
+  if (last == 'u')
+    return {end + 1, number == kPauseCode ? std::optional(pc::kPauseKey) : std::nullopt};
   return {end + 1, Keystroke(NumberKey(number))};
 }
 

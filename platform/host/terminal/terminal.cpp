@@ -28,6 +28,14 @@ namespace {
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
+// A terminal says it takes 24-bit colour in COLORTERM; others get the
+// nearest of the 256 colours that nearly all terminals have.
+bool TrueColourTerminal() {
+  const char* colours = std::getenv("COLORTERM");
+  return colours != nullptr &&
+         (std::strcmp(colours, "truecolor") == 0 || std::strcmp(colours, "24bit") == 0);
+}
+
 class TerminalDisplay final : public pc::Display {
  public:
   TerminalDisplay() {
@@ -93,7 +101,7 @@ class TerminalDisplay final : public pc::Display {
         FitPicture(mode, size_.columns, sixel && size_.rows > 1 ? size_.rows - 1 : size_.rows);
     writer_.Relayout(size_.columns, layout);
     scaler_.reset();
-    if (mode == pc::kGraphicsMode && layout.columns < pc::kScreenWidth) {
+    if (mode == pc::kGraphicsMode) {
       scaler_ = std::make_unique<Downscaler>(pc::kScreenWidth, pc::kScreenHeight, layout.columns,
                                              2 * layout.rows);
     }
@@ -145,7 +153,7 @@ class TerminalDisplay final : public pc::Display {
   std::uint8_t laidOutMode_ = 0;
   ChangeTracker changes_;
   TerminalSize size_;
-  ScreenWriter writer_;
+  ScreenWriter writer_{TrueColourTerminal()};
   std::unique_ptr<Downscaler> scaler_;
   std::vector<Cell> cells_;
   std::string out_;

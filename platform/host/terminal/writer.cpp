@@ -35,13 +35,71 @@ int Red(std::uint32_t colour) { return static_cast<int>(colour >> 16); }
 int Green(std::uint32_t colour) { return static_cast<int>((colour >> 8) & 0xFF); }
 int Blue(std::uint32_t colour) { return static_cast<int>(colour & 0xFF); }
 
-// "38;2;R;G;B" or "48;2;R;G;B".
-int ColourLength(std::uint32_t colour) {
+// The 6 x 6 x 6 colour cube and the 24 greys of a 256-colour terminal
+// (codes 16..255; the first sixteen follow the terminal's own theme).
+constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+constexpr int Grey(int code) { return 8 + 10 * (code - 232); }
+
+std::uint32_t Xterm256Colour(int code) {
+  if (code >= 232) {
+    const auto grey = static_cast<std::uint32_t>(Grey(code));
+    return grey << 16 | grey << 8 | grey;
+  }
+  const int cube = code - 16;
+  return static_cast<std::uint32_t>(kCubeLevels[cube / 36] << 16 | kCubeLevels[cube / 6 % 6] << 8 |
+                                    kCubeLevels[cube % 6]);
+}
+
+// The nearest of codes 16..255 to every colour of 5 bits a component,
+// worked out once: 32768 entries.
+const std::array<std::uint8_t, 32768>& NearestTable() {
+  static const std::array<std::uint8_t, 32768> table = [] {
+    std::array<std::uint8_t, 32768> nearest{};
+    for (int entry = 0; entry < 32768; ++entry) {
+      const int r = (entry >> 10) * 255 / 31;
+      const int g = (entry >> 5 & 31) * 255 / 31;
+      const int b = (entry & 31) * 255 / 31;
+      int best = 16;
+      int bestDistance = 1 << 30;
+      for (int code = 16; code < 256; ++code) {
+        const std::uint32_t c = Xterm256Colour(code);
+        const int dr = r - Red(c), dg = g - Green(c), db = b - Blue(c);
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+          bestDistance = distance;
+          best = code;
+        }
+      }
+      nearest[entry] = static_cast<std::uint8_t>(best);
+    }
+    return nearest;
+  }();
+  return table;
+}
+
+}  // namespace
+
+int NearestXterm256(std::uint32_t colour) {
+  const std::uint32_t entry =
+      (colour >> 19 & 31) << 10 | (colour >> 11 & 31) << 5 | (colour >> 3 & 31);
+  return NearestTable()[entry];
+}
+
+namespace {
+
+// "38;2;R;G;B" or "48;2;R;G;B"; on a 256-colour terminal "38;5;N".
+int ColourLength(std::uint32_t colour, bool trueColour) {
+  if (!trueColour) return 5 + Digits(NearestXterm256(colour));
   return 7 + Digits(Red(colour)) + Digits(Green(colour)) + Digits(Blue(colour));
 }
 
-void AppendColour(char layer, std::uint32_t colour, std::string& out) {
+void AppendColour(char layer, std::uint32_t colour, bool trueColour, std::string& out) {
   out += layer;
+  if (!trueColour) {
+    out += "8;5;";
+    AppendNumber(NearestXterm256(colour), out);
+    return;
+  }
   out += "8;2;";
   AppendNumber(Red(colour), out);
   out += ';';
@@ -95,7 +153,9 @@ void ScreenWriter::Update(const std::vector<Cell>& cells, std::optional<Position
                           std::string& out) {
   if (!cleared_) {
     // Black around the picture, as the PC's monitor border.
-    out += "\x1b[0m\x1b[48;2;0;0;0m\x1b[2J";
+    out += "\x1b[0m\x1b[";
+    AppendColour('4', 0x000000, trueColour_, out);
+    out += "m\x1b[2J";
     fore_.reset();
     back_ = 0;
     at_.reset();
@@ -183,8 +243,8 @@ int ScreenWriter::ColoursLength(std::optional<std::uint32_t> fore,
   const bool newFore = fore && fore != fore_;
   const bool newBack = back && back != back_;
   if (!newFore && !newBack) return 0;
-  return 3 + (newFore ? ColourLength(*fore) : 0) + (newBack ? ColourLength(*back) : 0) +
-         (newFore && newBack ? 1 : 0);
+  return 3 + (newFore ? ColourLength(*fore, trueColour_) : 0) +
+         (newBack ? ColourLength(*back, trueColour_) : 0) + (newFore && newBack ? 1 : 0);
 }
 
 void ScreenWriter::SetColours(std::optional<std::uint32_t> fore, std::optional<std::uint32_t> back,
@@ -193,9 +253,9 @@ void ScreenWriter::SetColours(std::optional<std::uint32_t> fore, std::optional<s
   const bool newBack = back && back != back_;
   if (!newFore && !newBack) return;
   out += "\x1b[";
-  if (newFore) AppendColour('3', *fore, out);
+  if (newFore) AppendColour('3', *fore, trueColour_, out);
   if (newFore && newBack) out += ';';
-  if (newBack) AppendColour('4', *back, out);
+  if (newBack) AppendColour('4', *back, trueColour_, out);
   out += 'm';
   if (newFore) fore_ = fore;
   if (newBack) back_ = back;

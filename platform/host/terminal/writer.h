@@ -1,6 +1,7 @@
-// Turns cells into terminal output (24-bit colour escapes), sending only
-// the cells that differ from what the terminal already shows, with the
-// shortest cursor moves and colour changes it can find.
+// Turns cells into terminal output (24-bit colour escapes, or the nearest
+// of a 256-colour terminal's colours), sending only the cells that differ
+// from what the terminal already shows, with the shortest cursor moves and
+// colour changes it can find.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,14 @@
 
 namespace host {
 
+// The nearest colour code (16..255) of a 256-colour terminal to 0xRRGGBB.
+int NearestXterm256(std::uint32_t colour);
+
 class ScreenWriter {
  public:
+  // A terminal that takes 24-bit colour (the default), or only 256 colours.
+  explicit ScreenWriter(bool trueColour = true) : trueColour_(trueColour) {}
+
   struct Position {
     int column = 0;
     int row = 0;
@@ -41,6 +48,7 @@ class ScreenWriter {
   void SetColours(std::optional<std::uint32_t> fore, std::optional<std::uint32_t> back,
                   std::string& out);
 
+  bool trueColour_;
   int columns_ = 0;
   Layout layout_;
   bool cleared_ = false;

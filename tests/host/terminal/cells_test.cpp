@@ -30,12 +30,13 @@ TEST_P(FitPictureTest, KeepsTheShapeAndFits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, FitPictureTest,
-    ::testing::Values(FitCase{0x13, 320, 100, {0, 0, 320, 100}},  // full size, exactly
-                      FitCase{0x13, 330, 110, {5, 5, 320, 100}},  // full size, centred
-                      FitCase{0x13, 500, 60, {154, 0, 192, 60}},  // wide: the rows decide
-                      FitCase{0x13, 200, 80, {1, 9, 198, 62}},    // narrow: the columns decide
-                      FitCase{0x13, 80, 24, {1, 0, 77, 24}},      // the classic terminal
-                      FitCase{0x13, 3, 40, {0, 19, 3, 1}},        // tiny: one row still
+    // Mode 13h: 4:3 in cells of two square pixels, 8/3 columns a row.
+    ::testing::Values(FitCase{0x13, 267, 100, {0, 0, 267, 100}},   // full size, exactly
+                      FitCase{0x13, 330, 110, {31, 5, 267, 100}},  // full size, centred
+                      FitCase{0x13, 500, 60, {170, 0, 160, 60}},   // wide: the rows decide
+                      FitCase{0x13, 200, 80, {0, 2, 200, 75}},     // narrow: the columns decide
+                      FitCase{0x13, 80, 24, {8, 0, 64, 24}},       // the classic terminal
+                      FitCase{0x13, 3, 40, {0, 19, 3, 1}},         // tiny: one row still
                       FitCase{0x13, 1, 1, {0, 0, 1, 1}},
                       FitCase{0x03, 80, 25, {0, 0, 80, 25}},  // text: its own size
                       FitCase{0x03, 100, 30, {10, 2, 80, 25}},
@@ -92,12 +93,13 @@ pc::Machine GraphicsMachine() {
   return machine;
 }
 
-TEST(MakeCells, FullSizeCellIsTwoPixelsThroughTheColourRegisters) {
+TEST(MakeCells, ACellIsTwoPixelsThroughTheColourRegisters) {
   pc::Machine machine = GraphicsMachine();
   machine.frame[6 * 320 + 10] = 5;  // upper pixel of cell (10, 3)
   machine.frame[7 * 320 + 10] = 63;
   std::vector<Cell> cells;
-  host::MakeCells(machine, {0, 0, 320, 100}, nullptr, cells);
+  Downscaler unscaled(320, 200, 320, 200);
+  host::MakeCells(machine, {0, 0, 320, 100}, &unscaled, cells);
   ASSERT_EQ(cells.size(), 32000u);
   EXPECT_EQ(cells[3 * 320 + 10],
             (Cell{kPixelPair, pc::Colours(machine)[5], pc::Colours(machine)[63]}));

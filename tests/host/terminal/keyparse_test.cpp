@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"\xe2\x82\xac"
               "a"},
              {kA}},
+        Case{"PauseReportedAsAKeyOfItsOwn", {"\x1b[57362u\x1b[97u"}, {0xFF01}},
         Case{"StrayContinuationByte",
              {"\x80"
               "a"},

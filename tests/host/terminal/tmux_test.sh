@@ -1,9 +1,12 @@
 #!/bin/sh
 # Plays memorial on the terminal display inside a detached tmux session and
 # reads the pane: the picture appears in half blocks on the alternate
-# screen and follows a resize; a key, Ctrl-C, SIGTERM or SIGHUP ends the
-# run; afterwards the normal screen is back, holding the final text, and the
-# terminal has its line mode and echo.
+# screen, 4:3 in shape, and follows a resize; a key, Ctrl-C, SIGTERM, SIGHUP
+# or the time-out ends the run; afterwards the normal screen is back,
+# holding the final text or the time-out's line, and the terminal has its
+# line mode and echo. Colours are 24-bit where COLORTERM says so, else the
+# 256 of the palette. Ctrl-Z in a shell with job control suspends the run,
+# giving the terminal back, and fg takes it up again.
 #
 # usage: terminal_tmux_test.sh MEMORIAL
 set -u
@@ -18,6 +21,12 @@ socket="$sockets/0"
 tmux_() { tmux -S "$socket" -f /dev/null "$@"; }
 trap 'tmux_ kill-server 2>/dev/null; rm -rf "$sockets"' EXIT
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+new_server() {
+  tmux_ kill-server 2>/dev/null
+  cases=$((cases + 1))
+  socket="$sockets/$cases"
+}
 
 fail() {
   echo "FAIL: $*"
@@ -40,24 +49,25 @@ wait_for() {
   done
 }
 
-# The picture laid out for a 100x30 pane starts two columns from the left
-# (it is 96 wide), the one for 330x110 five: the ground on the last row
-# begins at the new border.
-laid_out_for_100x30() {
-  [ "$(screen | sed -n 30p | sed 's/[^ ].*//' | wc -c)" -le 5 ]
-}
+# Columns before the first thing drawn on line $1 of the pane.
+indent() { screen | sed -n "$1p" | sed 's/[^ ].*//' | tr -d '\n' | wc -c; }
+# Columns from the first to the last thing drawn on line $1.
+drawn() { screen | sed -n "$1p" | sed 's/^ *//; s/ *$//' | tr -d '\n' | wc -m; }
 
-# run_case NAME KEY STATUS [COLUMNS ROWS [RESIZE]]: starts memorial, waits
-# for its alternate screen, sends KEY (SIGxxx: sends that signal), and
-# expects exit status STATUS.
+# The picture laid out for a 100x30 pane is 80 columns wide from column 10
+# (4:3 over 30 rows of square half-block pixels): the ground on its last
+# row begins at that border.
+laid_out_for_100x30() { [ "$(indent 30)" -eq 10 ]; }
+
+# run_case NAME KEY STATUS [COLUMNS ROWS [RESIZE [OPTIONS]]]: starts memorial
+# (with OPTIONS), waits for its alternate screen, sends KEY (SIGxxx: sends
+# that signal; "none": nothing), and expects exit status STATUS.
 # RESIZE: the terminal shrinks to 100x30 first and the picture follows.
 run_case() {
-  name=$1 key=$2 status=$3 columns=${4:-330} rows=${5:-110} resize=${6:-}
-  tmux_ kill-server 2>/dev/null
-  cases=$((cases + 1))
-  socket="$sockets/$cases"
+  name=$1 key=$2 status=$3 columns=${4:-330} rows=${5:-110} resize=${6:-} options=${7:-}
+  new_server
   tmux_ new-session -d -s test -x "$columns" -y "$rows" \
-    "$memorial --display=terminal --seed=1; echo \"status=\$?\"; stty -a; sleep 600" ||
+    "$memorial --display=terminal --seed=1 $options; echo \"status=\$?\"; stty -a; sleep 600" ||
     fail "$name: tmux did not start"
   wait_for '[ "$(alternate)" = 1 ]' 100 || fail "$name: no alternate screen"
   # Graphics: upper or lower half blocks on the alternate screen.
@@ -67,6 +77,7 @@ run_case() {
     wait_for laid_out_for_100x30 20 || fail "$name: the picture did not follow the resize"
   fi
   case $key in
+    none) ;;
     SIG*) kill "-${key#SIG}" "$(pgrep -P "$(tmux_ display-message -p -t test '#{pane_pid}')")" ;;
     *) tmux_ send-keys -t test "$key" ;;
   esac
@@ -95,4 +106,50 @@ run_case "sighup" SIGHUP 129
 
 # A small terminal: the picture is scaled down, and the run ends cleanly.
 run_case "small terminal" x 0 40 12
+
+# A large one: 100 rows of the picture (from row 6) are 267 columns wide,
+# from column 31; the ground fills the last of them. The time-out's line
+# then ends up on the normal screen.
+new_server
+tmux_ new-session -d -s test -x 330 -y 110 \
+  "$memorial --display=terminal --seed=1 --timeout=4; echo status=\$?; sleep 600" ||
+  fail "4:3: tmux did not start"
+wait_for '[ "$(drawn 105)" -eq 267 ] && [ "$(indent 105)" -eq 31 ]' 100 ||
+  fail "4:3: not 267 columns from column 31 (line 105: $(drawn 105) from $(indent 105))"
+wait_for 'pane | grep -q "^status=124"' 100 || fail "time-out: the run did not end"
+[ "$(alternate)" = 0 ] || fail "time-out: still on the alternate screen"
+pane | grep -q "^stopped after 4 s of emulated time" || fail "time-out: no line on the screen"
+echo "ok: 4:3 picture, time-out line"
+
+# Colours: 24-bit where COLORTERM says so, else a 256-colour palette code.
+for colours in truecolor 256; do
+  new_server
+  tmux_ new-session -d -s test -x 120 -y 40 \
+    "COLORTERM=$colours $memorial --display=terminal --seed=1 --timeout=60; sleep 600" ||
+    fail "colours: tmux did not start"
+  wait_for 'pane | grep -q "[▀▄]"' 100 || fail "colours $colours: no picture"
+  sgr=$(tmux_ capture-pane -e -p -t test | grep -o '\[[34]8;[25];' | sort -u | tr -d '\n')
+  case $colours in
+    truecolor) expected='[38;2;' ;;
+    *) expected='[38;5;' ;;
+  esac
+  echo "$sgr" | grep -qF "$expected" || fail "colours $colours: no $expected in the pane ($sgr)"
+  echo "ok: colours $colours"
+done
+
+# Ctrl-Z in a shell with job control: the run stops with the terminal given
+# back; fg takes it up again, redrawn; Ctrl-C then ends it.
+new_server
+tmux_ new-session -d -s test -x 200 -y 60 "sh -i" || fail "ctrl-z: tmux did not start"
+tmux_ send-keys -t test "$memorial --display=terminal --seed=1" Enter
+wait_for '[ "$(alternate)" = 1 ] && pane | grep -q "[▀▄]"' 100 || fail "ctrl-z: no picture"
+tmux_ send-keys -t test C-z
+wait_for '[ "$(alternate)" = 0 ]' 50 || fail "ctrl-z: still on the alternate screen"
+tmux_ send-keys -t test "stty -a" Enter
+wait_for 'pane | grep -Eq "(^| )icanon( |$)"' 50 || fail "ctrl-z: line mode not given back"
+tmux_ send-keys -t test "clear; fg; echo status=\$?" Enter
+wait_for '[ "$(alternate)" = 1 ] && screen | grep -q "[▀▄]"' 100 || fail "fg: the picture is not back"
+tmux_ send-keys -t test C-c
+wait_for 'pane | grep -q "^status=130"' 100 || fail "ctrl-z: Ctrl-C after fg did not end the run"
+echo "ok: ctrl-z and fg"
 exit 0

@@ -220,6 +220,26 @@ TEST(ScreenWriter, StillPictureCostsNothingAndOneCellLittle) {
   EXPECT_LE(out.size(), 40u) << out;
 }
 
+// Without 24-bit colour, each colour is sent as the nearest of the colour
+// cube and the greys of a 256-colour terminal.
+TEST(ScreenWriter, ATerminalOfTwoHundredAndFiftySixColoursGetsTheNearest) {
+  const struct {
+    std::uint32_t colour;
+    int code;
+  } cases[] = {{0x000000, 16},  {0xFFFFFF, 231}, {0xFF0000, 196}, {0x5F87AF, 67},
+               {0x808080, 244}, {0x0A0A0A, 232}, {0xAA5500, 130}, {0xFFFF55, 227}};
+  for (const auto& c : cases) EXPECT_EQ(host::NearestXterm256(c.colour), c.code) << c.colour;
+  ScreenWriter writer(false);
+  writer.Relayout(4, {0, 0, 2, 1});
+  const std::vector<Cell> cells = {{kPixelPair, 0xFF0000, 0x5F87AF}, {U'A', 0xFFFFFF, 0x000000}};
+  std::string out;
+  writer.Update(cells, std::nullopt, out);
+  EXPECT_NE(out.find("38;5;196"), std::string::npos) << out;
+  EXPECT_NE(out.find("48;5;67"), std::string::npos) << out;
+  EXPECT_NE(out.find("38;5;231"), std::string::npos) << out;
+  EXPECT_EQ(out.find(";2;"), std::string::npos) << out;
+}
+
 TEST(ScreenWriter, TextWithTheCursorAtItsCell) {
   const Layout layout{2, 1, 5, 2};
   FakeTerminal terminal(9, 4);

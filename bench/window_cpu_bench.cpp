@@ -34,6 +34,15 @@ xtest::XServer* Server(std::string& why) {
   return started ? &server : nullptr;
 }
 
+// The window holds a program's last screen until a key: this key, once
+// its title says so.
+void DismissWhenEnded(const xtest::XServer& server) {
+  const auto window = xtest::FindWindow(server, "has ended", 300);
+  if (!window) return;
+  testsupport::Capture({"xdotool", "windowfocus", "--sync", *window, "key", "space"},
+                       {server.Environment()}, 10);
+}
+
 // Runs `argv` to its end in `folder` under the X server.
 bool Measure(const std::vector<std::string>& argv, const std::string& folder, Usage& usage,
              std::string& why) {
@@ -45,6 +54,7 @@ bool Measure(const std::vector<std::string>& argv, const std::string& folder, Us
   command.folder = folder;
   const double serverBefore = server->CpuSeconds();
   const pid_t child = testsupport::Spawn(command);
+  if (argv[0] != BARE_LOOP_PROGRAM) DismissWhenEnded(*server);
   const auto ended = testsupport::Wait(child, 300);
   if (!ended || ended->status != 0) {
     why = argv[0] + " did not end with status 0";

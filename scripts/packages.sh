@@ -5,7 +5,7 @@
 RUN_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libgif-dev"
 # To test them: the formatting, unit tests, benchmarks, the window under a
 # virtual X server, the terminal under tmux.
-TEST_PACKAGES="clang-format libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick tmux python3"
+TEST_PACKAGES="clang-format libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick tmux python3 man-db desktop-file-utils"
 # To build and test the web page.
 WEB_PACKAGES="emscripten chromium"
 

@@ -107,4 +107,22 @@ BENCHMARK(BM_TerminalFlight)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The averaging of the picture into the cells' pixels, at the terminal's
+// full size (267 x 100 cells: 200 rows of 267) and the classic 80 x 24.
+void BM_Downscale(benchmark::State& state) {
+  const int toWidth = static_cast<int>(state.range(0));
+  const int toHeight = static_cast<int>(state.range(1));
+  host::Downscaler scaler(pc::kScreenWidth, pc::kScreenHeight, toWidth, toHeight);
+  std::vector<std::uint32_t> picture(pc::kFrameSize);
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    picture[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  }
+  std::vector<std::uint32_t> small;
+  for (auto _ : state) {
+    scaler.Scale(picture.data(), small);
+    benchmark::DoNotOptimize(small.data());
+  }
+}
+BENCHMARK(BM_Downscale)->Args({267, 200})->Args({64, 48});
+
 }  // namespace

@@ -85,42 +85,71 @@ Downscaler::Downscaler(int width, int height, int toWidth, int toHeight)
       height_(height),
       toWidth_(toWidth),
       toHeight_(toHeight),
-      columnSpans_(Spans(width, toWidth)),
       rowSpans_(Spans(height, toHeight)),
-      rowSums_(static_cast<std::size_t>(height) * toWidth * 3) {}
+      rowSums_(static_cast<std::size_t>(height) * toWidth * 3) {
+  // Across a row every target column takes the same number of source
+  // pixels, the most any takes, with zero weights where it covers fewer:
+  // the inner loop then has no bounds of its own to test.
+  const std::vector<Span> columns = Spans(width, toWidth);
+  for (const Span& span : columns) {
+    columnTaps_ = std::max(columnTaps_, static_cast<int>(span.weights.size()));
+  }
+  columnWeights_.assign(static_cast<std::size_t>(toWidth) * columnTaps_, 0);
+  for (int x = 0; x < toWidth; ++x) {
+    const Span& span = columns[x];
+    const int first = std::min(span.first, width - columnTaps_);
+    columnFirst_.push_back(first);
+    for (std::size_t k = 0; k < span.weights.size(); ++k) {
+      columnWeights_[static_cast<std::size_t>(x) * columnTaps_ + (span.first - first) + k] =
+          span.weights[k];
+    }
+  }
+}
 
 void Downscaler::Scale(const std::uint32_t* source, std::vector<std::uint32_t>& target) {
   // Across each source row first, then down the columns of those sums.
   for (int y = 0; y < height_; ++y) {
     const std::uint32_t* row = source + static_cast<std::size_t>(y) * width_;
     std::uint32_t* sums = &rowSums_[static_cast<std::size_t>(y) * toWidth_ * 3];
-    for (const Span& span : columnSpans_) {
+    const std::uint32_t* weights = columnWeights_.data();
+    for (int x = 0; x < toWidth_; ++x, weights += columnTaps_) {
+      const std::uint32_t* pixels = row + columnFirst_[x];
       std::uint32_t r = 0, g = 0, b = 0;
-      for (std::size_t k = 0; k < span.weights.size(); ++k) {
-        const std::uint32_t pixel = row[span.first + static_cast<int>(k)];
-        r += span.weights[k] * (pixel >> 16);
-        g += span.weights[k] * ((pixel >> 8) & 0xFF);
-        b += span.weights[k] * (pixel & 0xFF);
+      for (int k = 0; k < columnTaps_; ++k) {
+        r += weights[k] * (pixels[k] >> 16);
+        g += weights[k] * ((pixels[k] >> 8) & 0xFF);
+        b += weights[k] * (pixels[k] & 0xFF);
       }
       *sums++ = r;
       *sums++ = g;
       *sums++ = b;
     }
   }
-  const std::uint32_t total = static_cast<std::uint32_t>(width_) * height_;
-  target.assign(static_cast<std::size_t>(toWidth_) * toHeight_, 0);
+  // Down the columns of those sums, a whole target row at a time. Each
+  // target pixel's sums weigh the source area width x height: divided by it
+  // with rounding, as a multiplication by its reciprocal in 48-bit fixed
+  // point (exact for sums below 2^25, far above what they reach).
+  const std::uint64_t total = static_cast<std::uint64_t>(width_) * height_;
+  const std::uint64_t reciprocal = (std::uint64_t{1} << 48) / total + 1;
+  const std::size_t rowLength = static_cast<std::size_t>(toWidth_) * 3;
+  std::vector<std::uint32_t>& sums = columnSums_;
+  sums.resize(rowLength);
+  target.resize(static_cast<std::size_t>(toWidth_) * toHeight_);
   for (int y = 0; y < toHeight_; ++y) {
     const Span& span = rowSpans_[y];
+    std::fill(sums.begin(), sums.end(), static_cast<std::uint32_t>(total / 2));  // rounding
+    for (std::size_t k = 0; k < span.weights.size(); ++k) {
+      const std::uint32_t weight = span.weights[k];
+      const std::uint32_t* row =
+          &rowSums_[static_cast<std::size_t>(span.first + static_cast<int>(k)) * rowLength];
+      for (std::size_t i = 0; i < rowLength; ++i) sums[i] += weight * row[i];
+    }
+    std::uint32_t* out = &target[static_cast<std::size_t>(y) * toWidth_];
     for (int x = 0; x < toWidth_; ++x) {
-      std::uint32_t channel[3] = {};
-      for (std::size_t k = 0; k < span.weights.size(); ++k) {
-        const std::size_t at =
-            (static_cast<std::size_t>(span.first + static_cast<int>(k)) * toWidth_ + x) * 3;
-        for (int c = 0; c < 3; ++c) channel[c] += span.weights[k] * rowSums_[at + c];
-      }
-      std::uint32_t pixel = 0;
-      for (int c = 0; c < 3; ++c) pixel = (pixel << 8) | ((channel[c] + total / 2) / total);
-      target[static_cast<std::size_t>(y) * toWidth_ + x] = pixel;
+      const auto average = [&](int c) {
+        return static_cast<std::uint32_t>((sums[x * 3 + c] * reciprocal) >> 48);
+      };
+      out[x] = average(0) << 16 | average(1) << 8 | average(2);
     }
   }
 }

@@ -57,8 +57,12 @@ class Downscaler {
   static std::vector<Span> Spans(int from, int to);
 
   int width_, height_, toWidth_, toHeight_;
-  std::vector<Span> columnSpans_, rowSpans_;
-  std::vector<std::uint32_t> rowSums_;  // per source row, per target column: r, g, b
+  int columnTaps_ = 1;                        // source pixels a target column takes
+  std::vector<int> columnFirst_;              // per target column: its first source pixel
+  std::vector<std::uint32_t> columnWeights_;  // per target column: columnTaps_ weights
+  std::vector<Span> rowSpans_;
+  std::vector<std::uint32_t> rowSums_;     // per source row, per target column: r, g, b
+  std::vector<std::uint32_t> columnSums_;  // for one target row: r, g, b
 };
 
 // The cells of `layout` for the machine's current mode. Mode 13h pixels go

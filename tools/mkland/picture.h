@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,23 @@ struct GreyPicture {
   int height = 0;
   int maxValue = 255;
   std::vector<std::uint16_t> samples;
+};
+
+// What a picture's header says: its size, and the sample that stands for
+// white.
+struct PictureShape {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t maxValue = 255;  // 1..65535
+};
+
+// Takes a picture row by row from the top: Begin once, then `height` rows
+// of `width` samples 0..maxValue.
+class PictureSink {
+ public:
+  virtual ~PictureSink() = default;
+  virtual void Begin(const PictureShape& shape) = 0;
+  virtual void Row(std::span<const std::uint16_t> samples) = 0;
 };
 
 // Reads `path`; nullopt and a message in `error` when the file cannot be

@@ -2,6 +2,5 @@
 #include "platform/host/startup.h"
 
 int main(int argc, char** argv) {
-  return host::RunProgram(argc, argv, {"memorial", "memorial loader of The Lantern Chamber"},
-                          memorial::MemorialMain);
+  return host::RunProgram(argc, argv, {"memorial", memorial::kSummary}, memorial::MemorialMain);
 }

@@ -3,13 +3,6 @@
 #include <png.h>
 
 namespace mkland {
-namespace {
-
-// PNG files are compressed, so their header alone could ask for any amount
-// of memory; a height map has no use for more than this many pixels.
-constexpr std::uint64_t kMostPngPixels = std::uint64_t{1} << 26;
-
-}  // namespace
 
 // PNG through libpng's simplified reader: 8-bit files as 8-bit grey,
 // 16-bit files as 16-bit grey (taken as linear, as libpng does without a

@@ -16,6 +16,10 @@ namespace mkland {
 // The eight bytes every PNG file starts with.
 constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
+// PNG files are compressed, so their header alone could ask for any amount
+// of memory; a height map has no use for more than this many pixels.
+constexpr std::uint64_t kMostPngPixels = std::uint64_t{1} << 26;
+
 inline bool IsPng(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= kPngSignature.size() &&
          std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin());

@@ -89,9 +89,9 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
 // The map as asked for; nullopt and `error` set when the picture fails.
 std::optional<mkland::HeightMap> MakeMap(const Options& options, std::string& error) {
   if (options.from.empty()) return mkland::MakeTerrain(options.seed, options.roughness);
-  const std::optional<mkland::GreyPicture> picture = mkland::ReadGreyPicture(options.from, error);
-  if (!picture) return std::nullopt;
-  return mkland::Resample(*picture);
+  mkland::Resampler resampler;
+  if (!mkland::ReadPicture(options.from, resampler, error)) return std::nullopt;
+  return resampler.Map();
 }
 
 // Writes the map; without --force the file must not exist yet ("x" opens

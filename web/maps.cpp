@@ -8,13 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "tools/mkland/heightmap.h"
 #include "tools/mkland/pgm_picture.h"
+#include "tools/mkland/picture.h"
 #include "tools/mkland/png_picture.h"
 #include "tools/mkland/resample.h"
 #include "tools/mkland/terrain.h"
@@ -77,7 +77,7 @@ void CopyMap(const mkland::HeightMap& made, std::uint8_t* map) {
 mkland::Resampler resampler;
 std::vector<std::uint16_t> greyRow;
 
-// What the last PGM file was refused for, until the page has read it.
+// What the last picture file was refused for, until the page has read it.
 std::string refusal;
 
 }  // namespace
@@ -92,19 +92,16 @@ EMSCRIPTEN_KEEPALIVE void map_from_seed(std::uint32_t seed, std::uint8_t* map) {
 
 // What a file is, from its first `size` bytes (8 are enough): 1 a PNG
 // picture, 2 a PGM picture, 0 neither.
-EMSCRIPTEN_KEEPALIVE int map_file_kind(const std::uint8_t* head, std::size_t size) {
-  const std::vector<std::uint8_t> bytes(head, head + size);
+EMSCRIPTEN_KEEPALIVE int map_file_kind(const std::uint8_t* start, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(start, size);
   return mkland::IsPng(bytes) ? 1 : mkland::IsPgm(bytes) ? 2 : 0;
 }
 
 // A PNG picture that the browser decodes, fitted onto the map as
-// `mkland --from` fits it: begins a picture of `width` x `height`, or
-// returns 0 when mkland takes none that large.
-EMSCRIPTEN_KEEPALIVE int map_picture_begin(std::uint32_t width, std::uint32_t height) {
-  if (std::uint64_t{width} * height > mkland::kMostPngPixels) return 0;
+// `mkland --from` fits it: begins a picture of `width` x `height`.
+EMSCRIPTEN_KEEPALIVE void map_picture_begin(std::uint32_t width, std::uint32_t height) {
   resampler.Begin({width, height, 255});
   greyRow.resize(width);
-  return 1;
 }
 
 // The picture's next `rows` rows, RGBA pixels that are not premultiplied.
@@ -121,14 +118,12 @@ EMSCRIPTEN_KEEPALIVE void map_picture_rows(const std::uint8_t* rgba, int rows) {
 // The map, once the picture's rows have all come.
 EMSCRIPTEN_KEEPALIVE void map_picture_end(std::uint8_t* map) { CopyMap(resampler.Map(), map); }
 
-// A PGM file of `size` bytes as the map, as `mkland --from` makes it; null,
-// or why the file is refused.
-EMSCRIPTEN_KEEPALIVE const char* map_from_pgm(const std::uint8_t* bytes, std::size_t size,
-                                              std::uint8_t* map) {
-  const std::optional<mkland::GreyPicture> picture =
-      mkland::DecodePgm(std::vector<std::uint8_t>(bytes, bytes + size), refusal);
-  if (!picture) return refusal.c_str();
-  CopyMap(mkland::Resample(*picture), map);
+// The picture file at `path` in the module's files as the map, read by
+// mkland's own reader as `mkland --from` reads it (PGM: this build has no
+// PNG decoder of its own); null, or why the file is refused.
+EMSCRIPTEN_KEEPALIVE const char* map_from_file(const char* path, std::uint8_t* map) {
+  if (!mkland::ReadPicture(path, resampler, refusal)) return refusal.c_str();
+  CopyMap(resampler.Map(), map);
   return nullptr;
 }
 

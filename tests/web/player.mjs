@@ -235,6 +235,12 @@ const mapCases = [
     about: /hills\.pgm is the map/,
   },
   {
+    what: 'a damaged PGM picked is refused for the reason mkland gives, and the map stays',
+    pick: { name: 'broken.pgm', mimeType: 'image/x-portable-graymap', buffer: Buffer.from('P5\n12 10\n255\nxxxxx') },
+    mkland: () => [],
+    about: /^broken\.pgm: damaged PGM picture \(fewer samples than 12x10\)\. The map stays as it was/,
+  },
+  {
     what: 'mapseed=12345 gives the map of `mkland --seed=12345`',
     query: 'mapseed=12345',
     mkland: () => ['--seed=12345'],

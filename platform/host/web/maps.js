@@ -83,9 +83,7 @@ export class MapMaker {
     }
     const { width, height } = bitmap;
     try {
-      if (!this.module._map_picture_begin(width, height)) {
-        return { problem: `${file.name}: picture too large (${width}x${height}).` };
-      }
+      this.module._map_picture_begin(width, height);
       const strip = new OffscreenCanvas(width, Math.min(kStripRows, height));
       const context = strip.getContext('2d', { willReadFrequently: true });
       this.withMemory(width * strip.height * 4, (pixels) => {
@@ -107,14 +105,23 @@ export class MapMaker {
     return { map, about: `Your picture ${file.name} (${width}x${height}) is the map.` };
   }
 
+  // mkland's own reader reads the file from the module's files, under the
+  // visitor's name so that its messages name it.
   fromPgm(name, bytes) {
-    return this.withMemory(bytes.length, (file) => {
-      this.module.HEAPU8.set(bytes, file);
-      return this.withMemory(kMapSize, (at) => {
-        const problem = this.module._map_from_pgm(file, bytes.length, at);
-        if (problem !== 0) return { problem: `${name}: ${this.module.UTF8ToString(problem)}.` };
-        return { map: this.mapAt(at), about: `Your picture ${name} is the map.` };
+    const path = name.replaceAll('/', '_');
+    const encoded = new TextEncoder().encode(`${path}\0`);
+    this.module.FS.writeFile(path, bytes);
+    try {
+      return this.withMemory(encoded.length, (pathAt) => {
+        this.module.HEAPU8.set(encoded, pathAt);
+        return this.withMemory(kMapSize, (at) => {
+          const problem = this.module._map_from_file(pathAt, at);
+          if (problem !== 0) return { problem: `${this.module.UTF8ToString(problem)}.` };
+          return { map: this.mapAt(at), about: `Your picture ${name} is the map.` };
+        });
       });
-    });
+    } finally {
+      this.module.FS.unlink(path);
+    }
   }
 }

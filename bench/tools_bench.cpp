@@ -19,18 +19,25 @@ void BM_MakeTerrain(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeTerrain)->Unit(benchmark::kMillisecond);
 
-// A square 16-bit height picture of the given side onto the map: larger
-// ones are averaged down, smaller ones interpolated up.
+// A 16-bit height picture of the given width and height onto the map:
+// larger ones are averaged down, smaller ones interpolated up; a tall thin
+// one costs a row's widening for every picture row.
 void BM_Resample(benchmark::State& state) {
-  const int side = static_cast<int>(state.range(0));
-  mkland::GreyPicture picture{side, side, 65535, {}};
-  picture.samples.resize(static_cast<std::size_t>(side) * side);
+  const auto width = static_cast<int>(state.range(0));
+  const auto height = static_cast<int>(state.range(1));
+  mkland::GreyPicture picture{width, height, 65535, {}};
+  picture.samples.resize(static_cast<std::size_t>(width) * height);
   for (std::size_t i = 0; i < picture.samples.size(); ++i) {
     picture.samples[i] = static_cast<std::uint16_t>(i * 2654435761u >> 16);
   }
   for (auto _ : state) benchmark::DoNotOptimize(mkland::Resample(picture));
 }
-BENCHMARK(BM_Resample)->Arg(100)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resample)
+    ->Args({100, 100})
+    ->Args({1024, 1024})
+    ->Args({4096, 4096})
+    ->Args({1, 1000000})
+    ->Unit(benchmark::kMillisecond);
 
 // The whole tool: start, make the default map, write LANDSCAP.DTA.
 void BM_MklandRun(benchmark::State& state) {

@@ -9,6 +9,9 @@
 #   platform/host/         the host includes no program
 #   tools/                 a tool includes nothing of the platform or the
 #                          programs
+#   web/                   the page's module includes only the programs'
+#                          entries (memorial.h, landscape.h), mkland's
+#                          headers and the host's start-up
 
 set(failures "")
 
@@ -39,6 +42,8 @@ file(GLOB_RECURSE host RELATIVE ${ROOT} ${ROOT}/platform/host/*.cpp ${ROOT}/plat
 check_layer("^platform/" ${host})
 file(GLOB_RECURSE tools RELATIVE ${ROOT} ${ROOT}/tools/*.cpp ${ROOT}/tools/*.h)
 check_layer("^tools/" ${tools})
+file(GLOB_RECURSE module RELATIVE ${ROOT} ${ROOT}/web/*.cpp ${ROOT}/web/*.h)
+check_layer("^(memorial/memorial\\.h|landscape/landscape\\.h|tools/mkland/[^/]*\\.h|platform/host/startup\\.h|web/.*)$" ${module})
 
 if(failures)
   message(FATAL_ERROR "A layer reaches up (arrows point down only):${failures}")

@@ -7,6 +7,9 @@
 
 namespace landscape {
 
+// The program in one line, for its --help.
+constexpr const char* kSummary = "a fractal landscape flown as a relief until a key is pressed";
+
 constexpr int kMapWidth = 320;
 constexpr std::uint16_t kMapSize = 64000;        // the bytes of a 320x200 map
 constexpr std::uint16_t kHeightMapSize = 65535;  // the buffer that holds it

@@ -4,7 +4,7 @@
 int main(int argc, char** argv) {
   return host::RunProgram(
       argc, argv,
-      {"landscape", "a fractal landscape flown as a relief until a key is pressed",
+      {"landscape", landscape::kSummary,
        "  landscape     reads its height map from LANDSCAP.DTA in the current folder\n"
        "                (64000 bytes: 320x200, one height a byte), flies over it until a\n"
        "                key is pressed, then shows the whole map and a closing page.\n"

@@ -4,7 +4,7 @@
 int main(int argc, char** argv) {
   return host::RunProgram(
       argc, argv,
-      {"memorial", "memorial loader of The Lantern Chamber",
+      {"memorial", memorial::kSummary,
        "  memorial      plays the memorial scene: drops trickle down and pile up until\n"
        "                a key is pressed, then the parade sweeps the screen and the\n"
        "                closing page follows (a key during the first drops: a short note)\n"

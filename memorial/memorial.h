@@ -10,6 +10,9 @@
 
 namespace memorial {
 
+// The program in one line, for its --help.
+constexpr const char* kSummary = "memorial loader of The Lantern Chamber";
+
 // ---- Main sequence (sequence.cpp) -------------------------------------------
 
 // True from the start until the single-drip phase has run to its end; picks

@@ -6,13 +6,29 @@ RUN_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev
 # To test them: the formatting, unit tests, benchmarks, the window under a
 # virtual X server, the terminal under tmux.
 TEST_PACKAGES="clang-format libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick tmux python3 man-db desktop-file-utils"
-# To build and test the web page.
-WEB_PACKAGES="emscripten chromium"
+# To build and test the web page (npm installs the test's playwright-core).
+WEB_PACKAGES="emscripten chromium npm python3"
+
+# The installed packages, one a line, and the names they provide: a
+# package from elsewhere may stand in for one of these (a nodejs that
+# carries its own npm provides npm).
+installed_packages() {
+  dpkg-query -W -f='${db:Status-Abbrev}|${Package}|${Provides}\n' 2>/dev/null | awk -F'|' '
+    $1 ~ /^ii/ {
+      print $2
+      count = split($3, provided, /, */)
+      for (i = 1; i <= count; ++i) {
+        sub(/ .*/, "", provided[i])
+        if (provided[i] != "") print provided[i]
+      }
+    }'
+}
 
 missing_packages() {
-  local p
+  local installed p
+  installed=$(installed_packages)
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    grep -qx -- "$p" <<<"$installed" || echo "$p"
   done
 }
 

@@ -2,8 +2,12 @@
 // pictures turned into maps.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -126,6 +130,117 @@ TEST_F(MklandTest, NeverOverwritesWithoutForce) {
   EXPECT_EQ(ReadBytes(dir_ / "LANDSCAP.DTA"), Bytes(kMapSize, 7));
 }
 
+// The map goes into a new file that takes the name: a replaced map keeps
+// its permissions, a new one has what the umask leaves of rw-rw-rw-.
+TEST_F(MklandTest, ForceReplacesAFileKeepingItsPermissions) {
+  WriteText(dir_ / "old.dta", "old");
+  fs::permissions(dir_ / "old.dta",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_EQ(Run("--force -o old.dta"), 0) << err_;
+  EXPECT_EQ(ReadBytes(dir_ / "old.dta").size(), kMapSize);
+  EXPECT_EQ(fs::status(dir_ / "old.dta").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  ASSERT_EQ(Run("-o new.dta"), 0) << err_;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status(dir_ / "new.dta").permissions(), static_cast<fs::perms>(0666 & ~mask));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+// What is at the output name before a write that fails.
+enum class Before { kNothing, kOldMap, kFolder, kLink, kDevice };
+
+struct WriteFailure {
+  const char* name;
+  Before before;
+  const char* shell;    // run first in the same shell
+  const char* options;  // before -o
+  const char* message;  // after "mkland: OUTPUT"
+};
+
+class WriteFailureTest : public MklandTest, public testing::WithParamInterface<WriteFailure> {
+ protected:
+  // The full device: /dev/full for a user, who cannot remove it anyway; a
+  // node of its own for root, so that a fault could cost only that node.
+  fs::path Device() {
+    if (::geteuid() != 0) return "/dev/full";
+    const fs::path node = dir_ / "full";
+    if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) return "/dev/full";
+    return node;
+  }
+};
+
+TEST_P(WriteFailureTest, RefusedOrFailedAndNothingLost) {
+  const WriteFailure& failure = GetParam();
+  fs::path output = dir_ / "out.dta";
+  switch (failure.before) {
+    case Before::kNothing:
+      break;
+    case Before::kOldMap:
+      WriteText(output, "old");
+      break;
+    case Before::kFolder:
+      fs::create_directory(output);
+      break;
+    case Before::kLink:
+      WriteText(dir_ / "old.dta", "old");
+      fs::create_symlink("old.dta", output);
+      break;
+    case Before::kDevice:
+      output = Device();
+      break;
+  }
+  const auto entries = [&] {
+    std::vector<fs::path> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) names.push_back(entry);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<fs::path> before = entries();
+  const testsupport::Result result =
+      testsupport::Run(std::string(failure.shell) + " " MKLAND_PATH " " + failure.options + " -o " +
+                           testsupport::Quote(output.string()),
+                       dir_);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("mkland: " + output.string() + failure.message), std::string::npos)
+      << result.err;
+  EXPECT_EQ(entries(), before);  // nothing left behind
+  switch (failure.before) {
+    case Before::kNothing:
+      EXPECT_FALSE(fs::exists(output));
+      break;
+    case Before::kOldMap:
+    case Before::kLink:
+      EXPECT_EQ(ReadBytes(output), Bytes({'o', 'l', 'd'}));
+      EXPECT_EQ(fs::is_symlink(output), failure.before == Before::kLink);
+      break;
+    case Before::kFolder:
+      EXPECT_TRUE(fs::is_directory(output));
+      break;
+    case Before::kDevice:
+      EXPECT_TRUE(fs::is_character_file(output));
+      break;
+  }
+}
+
+// ulimit -f 10 stops a file at 10 KB: the disk is full for the map.
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, WriteFailureTest,
+    testing::Values(WriteFailure{"device", Before::kDevice, "", "",
+                                 " already exists (--force overwrites it)"},
+                    WriteFailure{"device_forced", Before::kDevice, "", "--force",
+                                 " is not a regular file (--force replaces only files)"},
+                    WriteFailure{"folder_forced", Before::kFolder, "", "--force",
+                                 " is not a regular file (--force replaces only files)"},
+                    WriteFailure{"link_forced", Before::kLink, "", "--force",
+                                 " is not a regular file (--force replaces only files)"},
+                    WriteFailure{"full_disk", Before::kNothing, "ulimit -f 10;", "",
+                                 ": cannot write: File too large"},
+                    WriteFailure{"full_disk_forced", Before::kOldMap, "ulimit -f 10;", "--force",
+                                 ": cannot write: File too large"}),
+    [](const testing::TestParamInfo<WriteFailure>& param) { return param.param.name; });
+
 TEST_F(MklandTest, HelpListsTheOptions) {
   ASSERT_EQ(Run("--help"), 0);
   for (const char* option :
@@ -231,6 +346,7 @@ struct BadPicture {
   const char* name;
   std::string contents;  // empty: no file at all
   const char* message;
+  std::uintmax_t sparseSize = 0;  // else a file of this many zero bytes, made sparse
 };
 
 class BadPictureTest : public MklandTest, public testing::WithParamInterface<BadPicture> {};
@@ -238,6 +354,10 @@ class BadPictureTest : public MklandTest, public testing::WithParamInterface<Bad
 TEST_P(BadPictureTest, ClearMessageAndNoOutput) {
   const BadPicture& bad = GetParam();
   if (!bad.contents.empty()) WriteText(dir_ / bad.name, bad.contents);
+  if (bad.sparseSize != 0) {
+    WriteText(dir_ / bad.name, "");
+    fs::resize_file(dir_ / bad.name, bad.sparseSize);
+  }
   WriteText(dir_ / "old.dta", "old");
   EXPECT_EQ(Run(std::string("--from=") + bad.name + " -o new.dta"), 1);
   EXPECT_EQ(Run(std::string("--from=") + bad.name + " --force -o old.dta"), 1);
@@ -249,20 +369,113 @@ TEST_P(BadPictureTest, ClearMessageAndNoOutput) {
 
 const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
 
+std::string BigEndian(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+          static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+// A PNG chunk with its CRC-32 (of type and data); `length` is what its
+// header declares, the data's own by default.
+std::string Chunk(const std::string& type, const std::string& data, std::int64_t length = -1) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : type + data) {
+    crc ^= static_cast<std::uint8_t>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  const auto declared = static_cast<std::uint32_t>(length < 0 ? data.size() : length);
+  return BigEndian(declared) + type + data + BigEndian(~crc);
+}
+
+// The signature and the header of a PNG picture of 8-bit grey.
+std::string PngStart(std::uint32_t width, std::uint32_t height) {
+  return kPngSignature +
+         Chunk("IHDR", BigEndian(width) + BigEndian(height) + std::string("\x08\0\0\0\0", 5));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pictures, BadPictureTest,
-    testing::Values(BadPicture{"missing.pgm", "", "cannot read: No such file"},
-                    BadPicture{"notes.txt", "just words\n", "not a PNG or PGM picture"},
-                    BadPicture{"empty.pgm", std::string(1, '\0'), "not a PNG or PGM picture"},
-                    BadPicture{"flat.pgm", "P5 0 10 255\n", "the picture has no pixels"},
-                    BadPicture{"short.pgm", "P5 4 4 255\nabc", "damaged PGM picture"},
-                    BadPicture{"high.pgm", "P2 2 1 9\n3 10\n", "damaged PGM picture"},
-                    BadPicture{"header.pgm", "P2 2\n", "damaged PGM picture"},
-                    BadPicture{"cut.png", kPngSignature + "junk", "damaged PNG picture"}),
+    testing::Values(
+        BadPicture{"missing.pgm", "", "cannot read: No such file"},
+        BadPicture{"notes.txt", "just words\n", "not a PNG or PGM picture"},
+        BadPicture{"empty.pgm", std::string(1, '\0'), "not a PNG or PGM picture"},
+        BadPicture{"flat.pgm", "P5 0 10 255\n", "the picture has no pixels"},
+        BadPicture{"short.pgm", "P5 4 4 255\nabc", "damaged PGM picture"},
+        BadPicture{"high.pgm", "P2 2 1 9\n3 10\n", "damaged PGM picture"},
+        BadPicture{"header.pgm", "P2 2\n", "damaged PGM picture"},
+        BadPicture{"cut.png", kPngSignature + "junk", "damaged PNG picture"},
+        // Chunks that claim 2 GB: skipped, not allocated.
+        BadPicture{"text.png", PngStart(1, 1) + Chunk("tEXt", "ab", 0x7fffffff),
+                   "damaged PNG picture"},
+        BadPicture{"ztext.png", PngStart(1, 1) + Chunk("zTXt", "ab", 0x7fffffff),
+                   "damaged PNG picture"},
+        BadPicture{"itext.png", PngStart(1, 1) + Chunk("iTXt", "ab", 0x7fffffff),
+                   "damaged PNG picture"},
+        BadPicture{"palettes.png", PngStart(1, 1) + Chunk("sPLT", "ab", 0x7fffffff),
+                   "damaged PNG picture"},
+        // Sizes refused from the header, before anything is read.
+        BadPicture{"giant.png", PngStart(65536, 65536), "picture too large (65536x65536)"},
+        BadPicture{"wide.png", PngStart(1000001, 1), "picture too large (1000001x1)"},
+        // Sizes whose product wraps in 32 and 64 bits.
+        BadPicture{"wrapped.pgm", "P2 2147549185 4294836226 255 1 2 3 4",
+                   "damaged PGM picture (fewer samples than 2147549185x4294836226)"},
+        BadPicture{"wrapped16.pgm", "P5 2147549185 4294836226 65535\n1234",
+                   "damaged PGM picture (fewer samples than 2147549185x4294836226)"},
+        BadPicture{"huge.pgm", "P5 4294967296 1 255\n", "damaged PGM picture (bad header)"},
+        BadPicture{"over.pgm", "P2 1 1 9 99999999999999999999\n",
+                   "damaged PGM picture (a sample above its maximum 9)"},
+        // Judged by its first bytes, not read to its end.
+        BadPicture{"sparse.bin", "", "not a PNG or PGM picture", std::uintmax_t{1} << 30},
+        // A device never ends; it is refused before it is opened.
+        BadPicture{"/dev/zero", "", "cannot read: not a regular file or a pipe"}),
     [](const testing::TestParamInfo<BadPicture>& param) {
       std::string name = param.param.name;
-      return name.substr(0, name.find('.'));
+      name = name.substr(0, name.find('.'));
+      std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+      return name;
     });
+
+// A picture through a pipe is read as it comes.
+TEST_F(MklandTest, FromPipe) {
+  WriteBytes(dir_ / "up.pgm", Pgm(2, 1, 255, {10, 20}));
+  const testsupport::Result result =
+      testsupport::Run("cat up.pgm | " MKLAND_PATH " --from=/dev/stdin -o map.dta", dir_);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Bytes map = ReadBytes(dir_ / "map.dta");
+  ASSERT_EQ(map.size(), kMapSize);
+  EXPECT_EQ(map[0], 10);
+  EXPECT_EQ(map[kMapSize - 1], 20);
+}
+
+// A picture much taller than the map: every map row is the mean of the
+// picture rows it covers, however many there are.
+TEST_F(MklandTest, FromTallPgm) {
+  constexpr int kRowsPerMapRow = 500;
+  std::vector<int> samples;
+  for (int y = 0; y < kMapHeight * kRowsPerMapRow; ++y) {
+    samples.push_back(y / kRowsPerMapRow + (y % 2 == 0 ? 50 : 40));
+  }
+  WriteBytes(dir_ / "tall.pgm", Pgm(1, kMapHeight * kRowsPerMapRow, 255, samples));
+  const Bytes map = Convert("tall.pgm");
+  ASSERT_EQ(map.size(), kMapSize);
+  for (int y = 0; y < kMapHeight; ++y) {
+    ASSERT_EQ(map[static_cast<std::size_t>(y * kMapWidth)], y + 45) << y;
+    ASSERT_EQ(map[static_cast<std::size_t>(y * kMapWidth + kMapWidth - 1)], y + 45) << y;
+  }
+}
+
+TEST_F(MklandTest, FromTallPng) {
+  constexpr int kRowsPerMapRow = 500;
+  Bytes grey;
+  for (int y = 0; y < kMapHeight * kRowsPerMapRow; ++y) {
+    grey.push_back(static_cast<std::uint8_t>(y / kRowsPerMapRow + (y % 2 == 0 ? 50 : 40)));
+  }
+  WritePngFile(dir_ / "tall.png", 1, kMapHeight * kRowsPerMapRow, PNG_FORMAT_GRAY, grey);
+  const Bytes map = Convert("tall.png");
+  ASSERT_EQ(map.size(), kMapSize);
+  for (int y = 0; y < kMapHeight; ++y) {
+    ASSERT_EQ(map[static_cast<std::size_t>(y * kMapWidth)], y + 45) << y;
+  }
+}
 
 TEST_F(MklandTest, FolderIsNoPicture) {
   fs::create_directories(dir_ / "maps");

@@ -1,6 +1,6 @@
-// PNG files of 8-bit RGB pictures, as the snapshots write them: enough of
-// the format to read them back and to write the page's pictures beside
-// them when a comparison fails.
+// PNG files of 8-bit pictures: enough of the format to read the snapshots'
+// RGB pictures back, to write the page's pictures beside them when a
+// comparison fails, and to make the grey height pictures of the map tests.
 import fs from 'node:fs';
 import zlib from 'node:zlib';
 
@@ -78,16 +78,23 @@ function chunk(type, body) {
   return Buffer.concat([head, body, tail]);
 }
 
-export function writePng(file, { width, height, rgb }) {
+// The bytes of a PNG file of 8-bit pixels: {rgb} 3 bytes a pixel, or
+// {grey} one.
+export function encodePng({ width, height, rgb, grey }) {
+  const channels = grey ? 1 : 3;
+  const pixels = grey ?? rgb;
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header[8] = 8;  // bits a component
-  header[9] = 2;  // RGB
-  const raw = Buffer.alloc(height * (width * 3 + 1));
-  for (let y = 0; y < height; ++y) {
-    rgb.copy(raw, y * (width * 3 + 1) + 1, y * width * 3, (y + 1) * width * 3);
-  }
-  fs.writeFileSync(file, Buffer.concat([kSignature, chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]));
+  header[9] = grey ? 0 : 2;  // greyscale or RGB
+  const stride = width * channels;
+  const raw = Buffer.alloc(height * (stride + 1));
+  for (let y = 0; y < height; ++y) pixels.copy(raw, y * (stride + 1) + 1, y * stride, (y + 1) * stride);
+  return Buffer.concat([kSignature, chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(raw)),
+    chunk('IEND', Buffer.alloc(0))]);
+}
+
+export function writePng(file, picture) {
+  fs.writeFileSync(file, encodePng(picture));
 }

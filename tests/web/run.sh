@@ -1,7 +1,8 @@
 #!/bin/sh
 # The web page's end-to-end test (tests/web/e2e.mjs): builds the page and the
-# native programs into BUILD (default: build/web of the repository), installs
-# playwright-core there from npm, and drives Debian's chromium.
+# native programs and mkland into BUILD (default: build/web of the
+# repository), installs playwright-core there from npm, and drives the
+# chromium found on PATH.
 # Exit status: 0 passed, 77 skipped (no web toolchain), anything else failed.
 set -eu
 
@@ -18,7 +19,11 @@ for tool in emcmake em++ chromium node npm python3 cmake ninja; do
 done
 
 page=$("$root/platform/host/web/build-page.sh" "$build" --build-only)
-ninja -C "$build/native" memorial landscape >"$build/native-build.log" 2>&1 || {
+{
+  cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DLOADERS_TESTS=OFF -DLOADERS_BENCH=OFF &&
+    ninja -C "$build/native" memorial landscape mkland
+} >"$build/native-build.log" 2>&1 || {
   tail -n 40 "$build/native-build.log" >&2
   exit 1
 }
@@ -34,5 +39,5 @@ work=$build/e2e
 rm -rf "$work"
 mkdir -p "$work"
 # The test's modules are found beside the installed playwright-core.
-cp "$here/e2e.mjs" "$here/png.mjs" "$modules/"
+cp "$here"/*.mjs "$modules/"
 node "$modules/e2e.mjs" "$page" "$build/native" "$work"

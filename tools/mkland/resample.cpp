@@ -2,89 +2,111 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace mkland {
 namespace {
 
-// The source samples one output sample is made of.
-struct Taps {
-  int first = 0;
-  std::vector<double> weights;
-};
+using Cover = Resampler::Cover;
 
-// Output sample i of `to` covers source span [i * scale, (i + 1) * scale)
-// of `from` samples; each source sample weighs by the part it covers.
-Taps AreaTaps(int i, int from, int to) {
-  const double scale = static_cast<double>(from) / to;
-  const double start = i * scale;
-  const double end = (i + 1) * scale;
-  Taps taps;
-  taps.first = static_cast<int>(start);
-  const int last = std::min(from - 1, static_cast<int>(std::ceil(end)) - 1);
-  for (int j = taps.first; j <= last; ++j) {
-    const double covered = std::min<double>(j + 1, end) - std::max<double>(j, start);
-    taps.weights.push_back(covered / scale);
+// Map sample i of `to` covers source span [i * scale, (i + 1) * scale) of
+// `from` samples; each source sample weighs by the part it covers, so all
+// but the two at the ends weigh 1 / scale.
+Cover AreaCover(std::int64_t i, std::int64_t from, std::int64_t to) {
+  const double scale = static_cast<double>(from) / static_cast<double>(to);
+  const double start = static_cast<double>(i) * scale;
+  const double end = static_cast<double>(i + 1) * scale;
+  const auto weight = [&](std::int64_t j) {
+    const double covered =
+        std::min(static_cast<double>(j + 1), end) - std::max(static_cast<double>(j), start);
+    return covered / scale;
+  };
+  Cover cover;
+  cover.first = static_cast<std::int64_t>(start);
+  cover.last = std::min(from - 1, static_cast<std::int64_t>(std::ceil(end)) - 1);
+  cover.firstWeight = weight(cover.first);
+  cover.innerWeight = 1.0 / scale;
+  cover.lastWeight = weight(cover.last);
+  return cover;
+}
+
+// Map sample i lies at source position (i + 0.5) * scale - 0.5 between two
+// source sample centres; the edges repeat the outermost sample.
+Cover LinearCover(std::int64_t i, std::int64_t from, std::int64_t to) {
+  const double scale = static_cast<double>(from) / static_cast<double>(to);
+  const double position = std::clamp((static_cast<double>(i) + 0.5) * scale - 0.5, 0.0,
+                                     static_cast<double>(from) - 1.0);
+  Cover cover;
+  cover.first = static_cast<std::int64_t>(position);
+  const double fraction = position - static_cast<double>(cover.first);
+  cover.firstWeight = 1.0 - fraction;
+  if (cover.first + 1 < from) {
+    cover.last = cover.first + 1;
+    cover.lastWeight = fraction;
+  } else {
+    cover.last = cover.first;
   }
-  return taps;
+  return cover;
 }
 
-// Output sample i lies at source position (i + 0.5) * scale - 0.5 between
-// two source sample centres; the edges repeat the outermost sample.
-Taps LinearTaps(int i, int from, int to) {
-  const double scale = static_cast<double>(from) / to;
-  const double position = std::clamp((i + 0.5) * scale - 0.5, 0.0, from - 1.0);
-  Taps taps;
-  taps.first = static_cast<int>(position);
-  const double fraction = position - taps.first;
-  taps.weights.push_back(1.0 - fraction);
-  if (taps.first + 1 < from) taps.weights.push_back(fraction);
-  return taps;
-}
-
-std::vector<Taps> AxisTaps(int from, int to) {
-  std::vector<Taps> axis;
-  for (int i = 0; i < to; ++i)
-    axis.push_back(from >= to ? AreaTaps(i, from, to) : LinearTaps(i, from, to));
+std::vector<Cover> AxisCovers(std::int64_t from, std::int64_t to) {
+  std::vector<Cover> axis;
+  for (std::int64_t i = 0; i < to; ++i)
+    axis.push_back(from >= to ? AreaCover(i, from, to) : LinearCover(i, from, to));
   return axis;
 }
 
 }  // namespace
 
-HeightMap Resample(const GreyPicture& picture) {
-  const int width = picture.width;
-  const int height = picture.height;
-  const std::vector<Taps> across = AxisTaps(width, kMapWidth);
-  const std::vector<Taps> down = AxisTaps(height, kMapHeight);
+void Resampler::Begin(const PictureShape& shape) {
+  shape_ = shape;
+  across_ = AxisCovers(shape.width, kMapWidth);
+  down_ = AxisCovers(shape.height, kMapHeight);
+  std::fill(sums_.begin(), sums_.end(), 0.0);
+  y_ = 0;
+  firstOpen_ = 0;
+}
 
-  // Rows first: every picture row narrowed or widened to 320 samples.
-  std::vector<double> rows(static_cast<std::size_t>(height) * kMapWidth);
-  for (int y = 0; y < height; ++y) {
-    const std::uint16_t* source = &picture.samples[static_cast<std::size_t>(y) * width];
-    for (int x = 0; x < kMapWidth; ++x) {
-      double sum = 0;
-      const Taps& taps = across[static_cast<std::size_t>(x)];
-      for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-        sum += taps.weights[k] * source[taps.first + static_cast<int>(k)];
-      }
-      rows[static_cast<std::size_t>(y) * kMapWidth + x] = sum;
-    }
+void Resampler::Row(std::span<const std::uint16_t> samples) {
+  // Rows first: the picture row narrowed or widened to 320 samples, the
+  // sum made from its first sample to its last.
+  for (std::size_t x = 0; x < kMapWidth; ++x) {
+    const Cover& cover = across_[x];
+    const auto first = static_cast<std::size_t>(cover.first);
+    const auto last = static_cast<std::size_t>(cover.last);
+    double sum = cover.firstWeight * samples[first];
+    for (std::size_t j = first + 1; j < last; ++j) sum += cover.innerWeight * samples[j];
+    if (last > first) sum += cover.lastWeight * samples[last];
+    row_[x] = sum;
   }
+  // Then into every map row that covers it. The covers move down with the
+  // map rows, so the rows before firstOpen_ have had all theirs.
+  while (firstOpen_ < down_.size() && down_[firstOpen_].last < y_) ++firstOpen_;
+  for (std::size_t y = firstOpen_; y < down_.size() && down_[y].first <= y_; ++y) {
+    const double weight = down_[y].Weight(y_);
+    double* sums = &sums_[y * kMapWidth];
+    for (std::size_t x = 0; x < kMapWidth; ++x) sums[x] += weight * row_[x];
+  }
+  ++y_;
+}
 
+HeightMap Resampler::Map() const {
   HeightMap map{};
-  const double toHeight = 255.0 / picture.maxValue;
-  for (int y = 0; y < kMapHeight; ++y) {
-    const Taps& taps = down[static_cast<std::size_t>(y)];
-    for (int x = 0; x < kMapWidth; ++x) {
-      double sum = 0;
-      for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-        sum += taps.weights[k] * rows[(taps.first + k) * kMapWidth + x];
-      }
-      const double value = std::clamp(std::round(sum * toHeight), 0.0, 255.0);
-      map[static_cast<std::size_t>(y * kMapWidth + x)] = static_cast<std::uint8_t>(value);
-    }
+  const double toHeight = 255.0 / shape_.maxValue;
+  for (std::size_t i = 0; i < kMapSize; ++i) {
+    map[i] = static_cast<std::uint8_t>(std::clamp(std::round(sums_[i] * toHeight), 0.0, 255.0));
   }
   return map;
+}
+
+HeightMap Resample(const GreyPicture& picture) {
+  Resampler resampler;
+  const auto width = static_cast<std::uint32_t>(picture.width);
+  resampler.Begin({width, static_cast<std::uint32_t>(picture.height),
+                   static_cast<std::uint32_t>(picture.maxValue)});
+  for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
+    resampler.Row(std::span(picture.samples).subspan(y * width, width));
+  }
+  return resampler.Map();
 }
 
 }  // namespace mkland

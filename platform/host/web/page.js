@@ -1,253 +1,367 @@
-// The page around the two programs. It loads both programs and the default
-// map once (so that nothing more is fetched after loading), starts a run
-// with the host options of its address's query string, and serves the web
-// display of the programs (platform/host/web.cpp) as Module.web: pixels
-// into the canvas, the page's keys, the visitor's stop.
+// The page around the two programs. It loads the page's module once (both
+// programs and the map maker, so that nothing more is fetched after
+// loading), starts each run in a fresh instance of it with the host options
+// of the address's query string, and serves the web display of the
+// programs (platform/host/web/web.cpp) as Module.web: pixels into the
+// canvas, the text screen as text, the page's keys, the visitor's stop.
 //
 // Query string: program=memorial|landscape starts that program at once;
 // args=... its command line (args=/? for memorial's credits); seed, keys,
-// speed and timeout go to the program as --seed=... and so on. For tests,
+// speed and timeout go to the program as --seed=... and so on; mapseed=N
+// makes landscape's map from seed N, as `mkland --seed=N`. For tests,
 // snapshotAt=fN,fM keeps the canvas of those refreshes in pageRun.snapshots.
-'use strict';
+import { MapMaker, parseSeed, randomSeed } from './maps.js';
+import { Screen } from './screen.js';
 
-(() => {
-  const factories = {
-    memorial: () => window.create_memorial,
-    landscape: () => window.create_landscape,
+const programs = ['memorial', 'landscape'];
+// mkland's default seed: the map landscape flies unless the visitor picks one.
+const kDefaultMapSeed = 1;
+// The keys without a character that the programs take (web.cpp names them).
+// Tab is not among them: it moves between the page's controls.
+const namedKeys = new Set([
+  'Escape', 'Enter', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
+  'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete',
+  'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12',
+]);
+// Keys that still do their work in the browser: reload, full screen, tools.
+const browserKeys = new Set(['F5', 'F11', 'F12']);
+
+const $ = (id) => document.getElementById(id);
+const screen = new Screen($('canvas'), $('screen-text'));
+const statusLine = $('status');
+const messages = $('messages');
+const chooser = $('chooser');
+const runControls = ['press', 'pause', 'slower', 'faster', 'restart', 'stop'].map($);
+
+const query = new URLSearchParams(location.search);
+const hostOptions = ['seed', 'keys', 'speed', 'timeout']
+  .filter((name) => query.has(name))
+  .map((name) => `--${name}=${query.get(name)}`);
+const words = (text) => (text || '').split(/\s+/).filter((word) => word !== '');
+const snapshotAt = new Set(words((query.get('snapshotAt') || '').replace(/,/g, ' '))
+  .map((time) => Number(time.replace(/^f/, ''))));
+
+let compiled = null;  // the page's module, compiled once
+let maker = null;     // the map maker
+const map = { bytes: null, about: '' };
+let current = null;   // the run in progress
+let next = null;      // a run to start once the current one has ended
+
+function say(text, problem = false) {
+  statusLine.textContent = text;
+  statusLine.classList.toggle('problem', problem);
+}
+
+function sayAboutMap(text, problem = false) {
+  $('map-status').textContent = text;
+  $('map-status').classList.toggle('problem', problem);
+}
+
+function addMessage(line) {
+  messages.hidden = false;
+  messages.textContent += `${line}\n`;
+}
+
+const commandLine = (record) => [record.program, ...record.args].join(' ');
+
+// What a run leaves for a test: its status, figures and pictures.
+function newRecord(program, args, runMap) {
+  return {
+    program,
+    args,
+    map: runMap,      // landscape's LANDSCAP.DTA
+    status: null,     // the exit status once it has ended
+    problem: null,    // why it stopped, when it broke
+    refreshes: 0,
+    speed: 100,       // percent, as the machine reports it
+    paused: false,    // the machine stands (or the page has asked it to)
+    keys: [],         // waiting for the program, by name
+    timeline: [],     // for each refresh: its number, page time (ms), busy time (ms)
+    snapshots: {},    // 'fN' and 'exit': {width, height, data}
+    // Refreshes a second and script time per refresh from refresh `from` to `to`.
+    figures(from, to) {
+      const busy = [];
+      let first = null;
+      let last = null;
+      for (let i = 0; i < this.timeline.length; i += 3) {
+        const refresh = this.timeline[i];
+        if (refresh < from || refresh > to) continue;
+        if (first === null) first = i;
+        last = i;
+        busy.push(this.timeline[i + 2]);
+      }
+      if (busy.length < 2) return null;
+      const seconds = (this.timeline[last + 1] - this.timeline[first + 1]) / 1000;
+      busy.sort((a, b) => a - b);
+      return {
+        refreshes: busy.length,
+        perSecond: (this.timeline[last] - this.timeline[first]) / seconds,
+        meanMs: busy.reduce((sum, ms) => sum + ms, 0) / busy.length,
+        p95Ms: busy[Math.floor(busy.length * 0.95)],
+        maxMs: busy[busy.length - 1],
+      };
+    },
+    // A kept picture as base64 RGBA bytes.
+    picture(name) {
+      const shot = this.snapshots[name];
+      if (!shot) return null;
+      let text = '';
+      for (let i = 0; i < shot.data.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, shot.data.subarray(i, i + 0x8000));
+      }
+      return { width: shot.width, height: shot.height, rgba: btoa(text) };
+    },
   };
-  // The keys without a character that the programs take (web.cpp names them).
-  const namedKeys = new Set([
-    'Escape', 'Enter', 'Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
-    'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete',
-    'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12',
-  ]);
-  // Keys that still do their work in the browser: reload, full screen, tools.
-  const browserKeys = new Set(['F5', 'F11', 'F12']);
+}
 
-  const $ = (id) => document.getElementById(id);
-  const canvas = $('canvas');
-  const context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
-  const statusLine = $('status');
-  const messages = $('messages');
-  const buttons = ['run-memorial', 'run-credits', 'run-landscape'].map($);
+// The controls follow the run: what can be pressed, the speed, the pause.
+function showRun() {
+  const record = current;
+  runControls.forEach((button) => { button.disabled = !record; });
+  $('pause').textContent = record && record.paused ? 'Resume' : 'Pause';
+  $('pause').setAttribute('aria-pressed', String(Boolean(record && record.paused)));
+  $('speed').textContent = `${record ? record.speed : 100}%`;
+  if (!record) return;
+  say(record.paused ? `${commandLine(record)} is paused: any key or Resume goes on.`
+    : `${commandLine(record)} is running.`);
+}
 
-  const query = new URLSearchParams(location.search);
-  const hostOptions = ['seed', 'keys', 'speed', 'timeout']
-    .filter((name) => query.has(name))
-    .map((name) => `--${name}=${query.get(name)}`);
-  const words = (text) => (text || '').split(/\s+/).filter((word) => word !== '');
-  const snapshotAt = new Set(words((query.get('snapshotAt') || '').replace(/,/g, ' '))
-    .map((time) => Number(time.replace(/^f/, ''))));
+// A key for the program, by its KeyboardEvent.key name or a host key's
+// name (Pause, Slower, Faster). Any key but those ends a pause, and the
+// machine swallows it.
+function typeKey(name) {
+  if (!current) return;
+  current.keys.push(name);
+  if (name === 'Pause') current.paused = true;
+  else if (name !== 'Slower' && name !== 'Faster') current.paused = false;
+  showRun();
+}
 
-  const binaries = {};
-  const maps = { default: null, own: null };
-  let current = null;  // the run in progress
-  let next = null;     // a run to start once the current one has ended
+// What the machine reports of itself at every refresh, and while paused.
+function machineIs(record, paused, speed) {
+  if (record.paused === paused && record.speed === speed) return;
+  record.paused = paused;
+  record.speed = speed;
+  showRun();
+}
 
-  function say(text, problem = false) {
-    statusLine.textContent = text;
-    statusLine.classList.toggle('problem', problem);
+// Module.web of a run: what web.cpp calls.
+function webDisplay(module, record) {
+  return {
+    draw(pointer, width, height) {
+      screen.draw(module.HEAPU8.subarray(pointer, pointer + width * height * 4), width, height);
+    },
+    text: (lines) => screen.text(lines),
+    refreshed(refresh, busyMs, speed) {
+      record.refreshes = refresh;
+      record.timeline.push(refresh, performance.now(), busyMs);
+      if (snapshotAt.has(refresh)) record.snapshots[`f${refresh}`] = screen.capture();
+      machineIs(record, false, speed);
+    },
+    paused: (speed) => machineIs(record, true, speed),
+    nextKey: () => (record.keys.length > 0 ? record.keys.shift() : null),
+    endRequested: () => record.stopRequested === true,
+  };
+}
+
+function ended(record, status, problem) {
+  if (record.status !== null || record.problem !== null) return;
+  record.snapshots.exit = screen.capture();
+  current = null;
+  showRun();
+  if (problem) {
+    record.problem = String(problem);
+    say(`${record.program} broke off: ${record.problem}`, true);
+  } else {
+    record.status = status;
+    say(`${commandLine(record)} ended with exit status ${status}.`);
   }
-
-  function addMessage(line) {
-    messages.hidden = false;
-    messages.textContent += `${line}\n`;
+  if (next) {
+    const start = next;
+    next = null;
+    start();
   }
+}
 
-  // What a run leaves for a test: its status, figures and pictures.
-  function newRecord(program, args) {
-    return {
-      program,
-      args,
-      status: null,     // the exit status once it has ended
-      problem: null,    // why it stopped, when it broke
-      refreshes: 0,
-      timeline: [],     // for each refresh: its number, page time (ms), busy time (ms)
-      snapshots: {},    // 'fN' and 'exit': {width, height, data}
-      // Refreshes a second and script time per refresh from refresh `from` to `to`.
-      figures(from, to) {
-        const busy = [];
-        let first = null;
-        let last = null;
-        for (let i = 0; i < this.timeline.length; i += 3) {
-          const refresh = this.timeline[i];
-          if (refresh < from || refresh > to) continue;
-          if (first === null) first = i;
-          last = i;
-          busy.push(this.timeline[i + 2]);
-        }
-        if (busy.length < 2) return null;
-        const seconds = (this.timeline[last + 1] - this.timeline[first + 1]) / 1000;
-        busy.sort((a, b) => a - b);
-        return {
-          refreshes: busy.length,
-          perSecond: (this.timeline[last] - this.timeline[first]) / seconds,
-          meanMs: busy.reduce((sum, ms) => sum + ms, 0) / busy.length,
-          p95Ms: busy[Math.floor(busy.length * 0.95)],
-          maxMs: busy[busy.length - 1],
-        };
-      },
-      // A kept picture as base64 RGBA bytes.
-      picture(name) {
-        const shot = this.snapshots[name];
-        if (!shot) return null;
-        let text = '';
-        for (let i = 0; i < shot.data.length; i += 0x8000) {
-          text += String.fromCharCode.apply(null, shot.data.subarray(i, i + 0x8000));
-        }
-        return { width: shot.width, height: shot.height, rgba: btoa(text) };
-      },
-    };
+// A fresh instance of the compiled module, as a fresh process.
+const instantiate = (imports, receive) => {
+  WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+  return {};
+};
+
+function start(program, args) {
+  if (current) {
+    next = () => start(program, args);
+    current.stopRequested = true;
+    return;
   }
+  const record = newRecord(program, args, program === 'landscape' ? map.bytes : null);
+  const module = {
+    arguments: [program, ...hostOptions, '--console=screen', ...args],
+    instantiateWasm: instantiate,
+    print: addMessage,
+    printErr: addMessage,
+    preRun: [(instance) => {
+      if (record.map) instance.FS.writeFile('LANDSCAP.DTA', record.map);
+    }],
+    onExit: (status) => ended(record, status),
+    onAbort: (what) => ended(record, null, what),
+  };
+  module.web = webDisplay(module, record);
+  current = record;
+  window.pageRun = record;
+  messages.textContent = '';
+  messages.hidden = true;
+  chooser.hidden = true;
+  screen.text('');
+  showRun();
+  $('canvas').focus();
+  window.create_loaders(module).catch((error) => ended(record, null, error));
+}
 
-  function capture() {
-    const image = context.getImageData(0, 0, canvas.width, canvas.height);
-    return { width: image.width, height: image.height, data: image.data };
-  }
+// The programs' buttons, on the screen and beside it.
+function startFromButton(button) {
+  start(button.dataset.program, words(button.dataset.args));
+}
 
-  // Module.web of a run: what web.cpp calls.
-  function webDisplay(module, record, keys) {
-    let image = null;
-    return {
-      draw(pointer, width, height) {
-        if (canvas.width !== width || canvas.height !== height) {
-          canvas.width = width;
-          canvas.height = height;
-        }
-        if (!image || image.width !== width || image.height !== height) {
-          image = context.createImageData(width, height);
-        }
-        image.data.set(module.HEAPU8.subarray(pointer, pointer + width * height * 4));
-        context.putImageData(image, 0, 0);
-      },
-      refreshed(refresh, busyMs) {
-        record.refreshes = refresh;
-        record.timeline.push(refresh, performance.now(), busyMs);
-        if (snapshotAt.has(refresh)) record.snapshots[`f${refresh}`] = capture();
-      },
-      nextKey: () => (keys.length > 0 ? keys.shift() : null),
-      endRequested: () => record.stopRequested === true,
-    };
-  }
+function useMap(bytes, about) {
+  map.bytes = bytes;
+  map.about = about;
+  sayAboutMap(about);
+}
 
-  function ended(record, status, problem) {
-    if (record.status !== null || record.problem !== null) return;
-    record.snapshots.exit = capture();
-    if (problem) {
-      record.problem = String(problem);
-      say(`${record.program} broke off: ${record.problem}`, true);
-    } else {
-      record.status = status;
-      say(`${record.program} ended with exit status ${status}.`);
-    }
-    current = null;
-    $('stop').disabled = true;
-    if (next) {
-      const start = next;
-      next = null;
-      start();
-    }
-  }
+// The address keeps the map's seed, so that a flight over it can be shared.
+function showMapSeed(seed) {
+  const address = new URL(location.href);
+  if (seed === null) address.searchParams.delete('mapseed');
+  else address.searchParams.set('mapseed', String(seed));
+  history.replaceState(null, '', address);
+}
 
-  function start(program, args) {
-    if (current) {
-      next = () => start(program, args);
-      current.record.stopRequested = true;
+function newLandscape() {
+  const seed = randomSeed();
+  useMap(maker.fromSeed(seed), `A new landscape, from seed ${seed} (the address keeps it).`);
+  showMapSeed(seed);
+  start('landscape', []);
+}
+
+async function pickMap(file) {
+  sayAboutMap(`Reading ${file.name}…`);
+  try {
+    const made = await maker.fromFile(file);
+    if (made.problem) {
+      sayAboutMap(`${made.problem} The map stays as it was: ${map.about}`, true);
       return;
     }
-    const factory = factories[program]();
-    if (typeof factory !== 'function') {
-      say(`${program} did not load with this page.`, true);
-      return;
-    }
-    const record = newRecord(program, args);
-    const keys = [];
-    const map = $('map-own').checked && maps.own ? maps.own : maps.default;
-    const module = {
-      arguments: [...hostOptions, '--console=screen', ...args],
-      wasmBinary: binaries[program],
-      print: addMessage,
-      printErr: addMessage,
-      preRun: [(instance) => {
-        if (program === 'landscape' && map) instance.FS.writeFile('LANDSCAP.DTA', map);
-      }],
-      onExit: (status) => ended(record, status),
-      onAbort: (what) => ended(record, null, what),
-    };
-    module.web = webDisplay(module, record, keys);
-    current = { record, keys };
-    window.pageRun = record;
-    messages.textContent = '';
-    messages.hidden = true;
-    $('stop').disabled = false;
-    say(`${[program, ...args].join(' ')} is running.`);
-    canvas.focus();
-    factory(module).catch((error) => ended(record, null, error));
+    const flying = current && current.program === 'landscape';
+    useMap(made.map, flying ? `${made.about} Restart flies it.` : made.about);
+    showMapSeed(null);
+  } catch (error) {
+    sayAboutMap(`Cannot read ${file.name}: ${error.message}`, true);
   }
+}
 
-  window.addEventListener('keydown', (event) => {
-    if (!current || event.ctrlKey || event.altKey || event.metaKey) return;
-    if (event.target instanceof HTMLInputElement) return;
-    const key = event.key;
-    const typed = key.length === 1 && key.charCodeAt(0) < 128;
-    if (!typed && !namedKeys.has(key)) return;
-    current.keys.push(key);
-    if (!browserKeys.has(key)) event.preventDefault();
+// The page's own keys (Tab, and Enter or Space on a focused control) stay
+// the browser's; the rest go to the program.
+function onKey(event) {
+  if (!current) return;
+  const ctrlOnly = event.ctrlKey && !event.altKey && !event.metaKey;
+  const hostKey = event.key === 'Pause' ? 'Pause'
+    : ctrlOnly && event.key === 'F11' ? 'Slower'
+      : ctrlOnly && event.key === 'F12' ? 'Faster' : null;
+  if (hostKey) {
+    typeKey(hostKey);
+    event.preventDefault();
+    return;
+  }
+  if (event.ctrlKey || event.altKey || event.metaKey) return;
+  if (event.target instanceof HTMLInputElement) return;
+  const onControl = event.target instanceof Element && event.target.closest('button, label');
+  if (onControl && (event.key === 'Enter' || event.key === ' ')) return;
+  const key = event.key;
+  const typed = key.length === 1 && key.charCodeAt(0) < 128;
+  if (!typed && !namedKeys.has(key)) return;
+  typeKey(key);
+  if (!browserKeys.has(key)) event.preventDefault();
+}
+
+function wireControls() {
+  document.querySelectorAll('button[data-program]').forEach((button) => {
+    button.addEventListener('click', () => startFromButton(button));
   });
-
-  $('run-memorial').addEventListener('click', () => start('memorial', []));
-  $('run-credits').addEventListener('click', () => start('memorial', ['/?']));
-  $('run-landscape').addEventListener('click', () => start('landscape', []));
+  $('press').addEventListener('click', () => typeKey(' '));
+  $('pause').addEventListener('click', () => typeKey(current && current.paused ? ' ' : 'Pause'));
+  $('slower').addEventListener('click', () => typeKey('Slower'));
+  $('faster').addEventListener('click', () => typeKey('Faster'));
+  $('restart').addEventListener('click', () => {
+    if (current) start(current.program, current.args);
+  });
   $('stop').addEventListener('click', () => {
-    if (current) current.record.stopRequested = true;
+    if (current) current.stopRequested = true;
   });
   $('fullscreen').addEventListener('click', () => {
-    const screen = $('screen');
-    if (screen.requestFullscreen) screen.requestFullscreen().catch(() => {});
-    canvas.focus();
+    const element = $('screen');
+    if (element.requestFullscreen) element.requestFullscreen().catch(() => {});
+    $('canvas').focus();
   });
-  $('map-file').addEventListener('change', async (event) => {
+  // A tap on the picture is a keystroke, for screens without a keyboard.
+  $('screen').addEventListener('click', (event) => {
+    if (event.pointerType === 'touch' && !event.target.closest('button')) typeKey(' ');
+  });
+  $('new-map').addEventListener('click', newLandscape);
+  $('map-file').addEventListener('change', (event) => {
     const file = event.target.files[0];
-    if (!file) return;
-    try {
-      maps.own = new Uint8Array(await file.arrayBuffer());
-      $('map-own').disabled = false;
-      $('map-own').checked = true;
-      say(`Your map ${file.name} (${file.size} bytes) is LANDSCAP.DTA for landscape.`);
-    } catch (error) {
-      say(`Cannot read ${file.name}: ${error}`, true);
-    }
+    if (file) pickMap(file);
   });
+  window.addEventListener('keydown', onKey);
+}
 
-  async function fetchBytes(name) {
-    const response = await fetch(name);
-    if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
-    return new Uint8Array(await response.arrayBuffer());
+// landscape's first map: from the address's seed, else mkland's default.
+function firstMap() {
+  if (!query.has('mapseed')) {
+    useMap(maker.fromSeed(kDefaultMapSeed), 'The default landscape.');
+    return;
   }
-
-  async function load() {
-    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      say('This browser cannot run WebAssembly (it may be turned off), so the programs cannot ' +
-          'run here.', true);
-      return;
-    }
-    try {
-      [binaries.memorial, binaries.landscape, maps.default] = await Promise.all(
-        ['memorial.wasm', 'landscape.wasm', 'LANDSCAP.DTA'].map(fetchBytes));
-    } catch (error) {
-      say(`The page did not load completely: ${error.message}`, true);
-      return;
-    }
-    buttons.forEach((button) => { button.disabled = false; });
-    say('Ready: choose a program.');
-    const program = query.get('program');
-    if (program === null) return;
-    // Host options come only from their own fields: one in args (say
-    // --display=none) could keep the program from ever yielding to the page.
-    const args = words(query.get('args')).filter((word) => !word.startsWith('--'));
-    if (program in factories) start(program, args);
-    else say(`There is no program "${program}" here: memorial or landscape.`, true);
+  const seed = parseSeed(query.get('mapseed'));
+  if (seed === null) {
+    useMap(maker.fromSeed(kDefaultMapSeed), 'The default landscape.');
+    sayAboutMap(`mapseed=${query.get('mapseed')} is no seed (a whole number from 0 to ` +
+      `4294967295), so landscape flies the default landscape.`, true);
+    return;
   }
+  useMap(maker.fromSeed(seed), `The landscape of seed ${seed}, from the address.`);
+}
 
-  load();
-})();
+async function load() {
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    say('This browser cannot run WebAssembly (it may be turned off), so the programs cannot ' +
+      'run here.', true);
+    return;
+  }
+  try {
+    const response = await fetch('loaders.wasm');
+    if (!response.ok) throw new Error(`loaders.wasm: ${response.status} ${response.statusText}`);
+    compiled = await WebAssembly.compile(await response.arrayBuffer());
+    const module = await window.create_loaders({ noInitialRun: true, instantiateWasm: instantiate });
+    maker = new MapMaker(module);
+    screen.useUpscaleFactor((...sizes) => module._web_upscale_factor(...sizes));
+  } catch (error) {
+    say(`The page did not load completely: ${error.message}`, true);
+    return;
+  }
+  firstMap();
+  wireControls();
+  document.querySelectorAll('button[data-program], #new-map, #map-file').forEach((control) => {
+    control.disabled = false;
+  });
+  say('Ready: choose a program.');
+  const program = query.get('program');
+  if (program === null) return;
+  // Host options come only from their own fields: one in args (say
+  // --display=none) could keep the program from ever yielding to the page.
+  const args = words(query.get('args')).filter((word) => !word.startsWith('--'));
+  if (programs.includes(program)) start(program, args);
+  else say(`There is no program "${program}" here: memorial or landscape.`, true);
+}
+
+load();

@@ -1,0 +1,68 @@
+// The page in headless Chromium: the chromium on PATH through
+// playwright-core, a browser context of its own for every case (cases run
+// side by side), and waits on the page's record of the run (pageRun).
+import { spawn, spawnSync } from 'node:child_process';
+
+import { chromium } from 'playwright-core';
+
+// A static server for the page on a free port of 127.0.0.1.
+export function serve(pageDir) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+    '--directory', pageDir], { stdio: ['ignore', 'pipe', 'ignore'] });
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.stdout.on('data', (text) => {
+      const port = /port (\d+)/.exec(String(text));
+      if (port) resolve({ server, url: `http://127.0.0.1:${port[1]}/` });
+    });
+  });
+}
+
+export function launch() {
+  const executablePath = spawnSync('sh', ['-c', 'command -v chromium']).stdout.toString().trim();
+  const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--no-first-run'];
+  if (process.getuid() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath, headless: true, args });
+}
+
+// A laptop's page, and a phone's: touch, no keyboard, three device pixels
+// to a CSS pixel.
+export const kLaptop = { viewport: { width: 1366, height: 768 } };
+export const kPhone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+// Opens `address` (unless null) in a fresh context with `options` and
+// calls use(page, problems); resolves to the problems found, the page's
+// errors among them.
+export async function withPage(browser, options, address, use) {
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  try {
+    if (address !== null) await page.goto(address);
+    await use(page, problems);
+  } catch (error) {
+    problems.push(String(error.message ?? error).split('\n')[0]);
+  } finally {
+    await context.close();
+  }
+  return problems;
+}
+
+export const whenLoaded = (page) => page.waitForSelector('#run-landscape:not([disabled])');
+
+// Waits for refresh `refresh` of the run, or for its end if that comes first.
+export const waitForRefresh = (page, refresh) => page.waitForFunction((n) => window.pageRun &&
+  (window.pageRun.refreshes >= n || window.pageRun.status !== null || window.pageRun.problem !== null),
+  refresh, { timeout: 120000, polling: 50 });
+
+// Waits for the run's end; resolves to {status, problem}.
+export async function waitForEnd(page, timeout = 180000) {
+  await page.waitForFunction(() => window.pageRun && (window.pageRun.status !== null ||
+    window.pageRun.problem !== null), null, { timeout, polling: 100 });
+  return page.evaluate(() => ({ status: window.pageRun.status, problem: window.pageRun.problem }));
+}
+
+// A kept picture of the run ('fN' or 'exit') as {width, height, rgba}.
+export const keptPicture = (page, name) => page.evaluate((which) => window.pageRun.picture(which), name);

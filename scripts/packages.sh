@@ -1,11 +1,15 @@
 # Debian packages the project needs, and how they get onto the machine.
 # Sourced by ./check and ./play.
 
-# To build and run the programs (window display, recording, snapshots).
-RUN_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libgif-dev"
+# To build and run the programs (window display, snapshots, GIF and video
+# recordings; FFmpeg's -dev packages bring the H.264 and VP9 encoders).
+RUN_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libgif-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev"
 # To test them: the formatting, unit tests, benchmarks, the window under a
-# virtual X server, the terminal under tmux.
-TEST_PACKAGES="clang-format libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick tmux python3"
+# virtual X server, the terminal under tmux, recordings decoded by ffmpeg
+# and ffprobe, a user other than root (setpriv).
+TEST_PACKAGES="clang-format libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick tmux python3
+  ffmpeg util-linux"
 # To build and test the web page.
 WEB_PACKAGES="emscripten chromium"
 

@@ -6,9 +6,13 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -460,6 +464,51 @@ INSTANTIATE_TEST_SUITE_P(
                            "--keys=1 --console=stdout --record-size=160x120 /?", "run.webm",
                            " --keys=1 --console=stdout '/?'"}),
     [](const testing::TestParamInfo<Replay>& param) { return std::string(param.param.name); });
+
+// Keys typed at the terminal of a headless run count as the scripted ones
+// do: the replay, with no one typing, makes the same run.
+TEST_F(RecordTest, TypedKeysAreCarriedToTheReplay) {
+  testsupport::Command command;
+  command.argv = {MEMORIAL_PATH, "--display=none", "--record=typed.gif", "--snapshot-dir=first",
+                  "/?"};
+  command.folder = dir().string();
+  int terminal = -1;
+  const pid_t child = testsupport::SpawnInTerminal(command, 80, 25, terminal);
+  ASSERT_GT(child, 0);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  auto nextKey = Clock::now() + std::chrono::milliseconds(300);
+  int status = 0;
+  bool ended = false;
+  while (!ended && Clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    char shown[4096];
+    if (poll(&ready, 1, 50) > 0 && read(terminal, shown, sizeof shown) <= 0) ready.fd = -1;
+    if (Clock::now() >= nextKey) {
+      ASSERT_EQ(write(terminal, " ", 1), 1);
+      nextKey = Clock::now() + std::chrono::milliseconds(300);
+    }
+    ended = waitpid(child, &status, WNOHANG) == child;
+  }
+  close(terminal);
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the run did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  const std::string comment = capturetest::RecordingComment(dir() / "typed.gif");
+  ASSERT_NE(comment.find(" --keys="), std::string::npos) << comment;
+  const std::string options = comment.substr(std::string("memorial ").size());
+  const testsupport::Result again = testsupport::Run(
+      testsupport::Quote(MEMORIAL_PATH) + " " + options + " --display=none --snapshot-dir=second",
+      dir());
+  EXPECT_EQ(again.status, 0) << again.err;
+  const Snapshots first = ReadSnapshots(dir() / "first");
+  const Snapshots second = ReadSnapshots(dir() / "second");
+  EXPECT_EQ(host::EncodeSnapshot(second.exit), host::EncodeSnapshot(first.exit));
+}
 
 // A format slower than the run: the run waits, never dropping a picture,
 // and a paced run says so once. The format holds its first picture until

@@ -156,13 +156,14 @@ void RouteConsole(const pc::HostOptions& options) {
   pc::consoleRouting.dosStdout = toHost ? stdout : nullptr;
 }
 
-struct Ending {
+// How the run ended: its exit status, and whether the program ended it by
+// itself (rather than the time-out, a signal or the person).
+struct Outcome {
   int status = 0;
-  bool cutShort = false;  // by the time-out or the person, not by the program
+  bool byProgram = true;
 };
 
-// Runs the entry and tells how it ended.
-Ending Run(Entry entry, const pc::HostOptions& options) {
+Outcome Run(Entry entry, const pc::HostOptions& options) {
   try {
     pc::StartClock();
     entry();
@@ -177,7 +178,7 @@ Ending Run(Entry entry, const pc::HostOptions& options) {
     if (end.status == kTimedOut) {
       std::fprintf(stderr, "stopped after %s s of emulated time\n", options.timeoutText.c_str());
     }
-    return {end.status, true};
+    return {end.status, false};
   }
 }
 
@@ -217,12 +218,12 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
     if (observer != nullptr) pc::session.observers.push_back(observer);
   }
   pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());
-  const Ending ending = Run(entry, options);
-  if (outputs.recorder && ending.cutShort) outputs.recorder->CutShort();
+  const Outcome outcome = Run(entry, options);
+  if (outputs.recorder && !outcome.byProgram) outputs.recorder->CutShort();
   const bool pageWritten = Finish(*display, info.name);
   ReleaseSignals();
   pc::session = pc::Session{};
-  return StatusWithWrites(ending.status, outputs.Failed() || !pageWritten);
+  return StatusWithWrites(outcome.status, outputs.Failed() || !pageWritten);
 }
 
 int RunProgram(int argc, char** argv, const ProgramInfo& info, Entry entry) {

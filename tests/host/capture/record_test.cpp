@@ -523,7 +523,10 @@ class HeldFormat final : public host::Encoder {
     ++added;
     return true;
   }
-  bool Finish(const std::string&) override { return true; }
+  bool Finish(const std::string& text) override {
+    comment = text;
+    return true;
+  }
   void Remove() override {}
   const std::string& why() const override { return why_; }
 
@@ -533,7 +536,8 @@ class HeldFormat final : public host::Encoder {
     opened_.notify_all();
   }
 
-  int added = 0;  // read once the recording has ended
+  int added = 0;        // read once the recording has ended
+  std::string comment;  // the same
 
  private:
   std::mutex mutex_;
@@ -581,6 +585,37 @@ TEST(Recorder, FormatThatFallsBehindHoldsTheRunBackAndIsSaidOnce) {
   pc::session.display = nullptr;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
   EXPECT_EQ(said.rfind("slow: the recording cannot keep up", 0), 0u) << said;
+}
+
+// The speed keys change the speed during a run, which no option replays:
+// the recording says from where its options no longer hold.
+TEST(Recorder, SpeedChangedDuringTheRunIsNamedInTheComment) {
+  pc::HostOptions options;
+  options.record = "speed.gif";
+  options.seed = 5;
+  auto owned = std::make_unique<HeldFormat>();
+  HeldFormat& format = *owned;
+  format.Open();
+  auto machine = std::make_unique<pc::Machine>();
+  testing::internal::CaptureStderr();
+  {
+    const std::unique_ptr<host::Recording> recording =
+        host::MakeRecorder(options, "speedy", std::move(owned));
+    for (int refresh = 1; refresh <= 10; ++refresh) {
+      if (refresh == 6) pc::SetSpeed(200);  // typed after refresh 5
+      machine->refreshes = refresh;
+      machine->time = pc::RetraceStart(refresh);
+      recording->Refresh(*machine);
+    }
+    recording->Exit(*machine);
+    pc::SetSpeed(100);
+    EXPECT_NE(format.comment.find("the speed changed at " + pc::SecondsText(pc::RetraceStart(5))),
+              std::string::npos)
+        << format.comment;
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("speedy: to record this run again (the speed changed at"), std::string::npos)
+      << said;
 }
 
 }  // namespace

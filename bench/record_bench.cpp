@@ -1,5 +1,6 @@
-// What a recording costs: the recorder at one kept refresh, and whole
-// headless runs of the programs with and without --record.
+// What a recording costs: the recorder at one refresh for each format, and
+// whole headless runs of the programs with and without --record, against
+// the emulated time they record.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -25,7 +27,7 @@ fs::path BenchFolder() {
   return folder;
 }
 
-// How a machine changes from one kept refresh to the next.
+// How a machine changes from one refresh to the next.
 enum class Change { kScatteredPixels, kWholeFrame, kTextLine };
 
 void Step(pc::Machine& machine, Change change, std::uint32_t& random) {
@@ -50,11 +52,31 @@ void Step(pc::Machine& machine, Change change, std::uint32_t& random) {
   }
 }
 
+// The formats: a GIF, and videos at the default size and a smaller one.
+struct Format {
+  const char* file;
+  pc::VideoSize size;
+};
+constexpr Format kFormats[] = {
+    {"refresh.gif", {}},          {"refresh.mp4", {1440, 1080}},
+    {"refresh.mp4", {960, 720}},  {"refresh.webm", {1440, 1080}},
+    {"refresh.webm", {960, 720}},
+};
+
+// The run waits for the recording when it falls behind, so a refresh
+// costs what the slower of the run and the recording's worker takes.
 void BM_RecordRefresh(benchmark::State& state) {
   const auto change = static_cast<Change>(state.range(0));
+  const Format& format = kFormats[state.range(1)];
+  const fs::path path = BenchFolder() / format.file;
+  pc::HostOptions options;
+  options.record = path.string();
+  options.recordFormat = path.extension() == ".gif"   ? pc::RecordFormat::kGif
+                         : path.extension() == ".mp4" ? pc::RecordFormat::kMp4
+                                                      : pc::RecordFormat::kWebm;
+  if (format.size.width > 0) options.recordSize = format.size;
   std::string error;
-  const fs::path path = BenchFolder() / "refresh.gif";
-  std::unique_ptr<pc::Observer> recorder = host::MakeRecorder(path.string(), error);
+  std::unique_ptr<host::Recording> recorder = host::MakeRecorder(options, "bench", error);
   if (!recorder) {
     state.SkipWithError(error.c_str());
     return;
@@ -69,20 +91,21 @@ void BM_RecordRefresh(benchmark::State& state) {
   std::uint32_t random = 1;
   for (auto _ : state) {
     Step(*machine, change, random);
-    machine->refreshes += 2;
+    machine->refreshes += 2;  // every refresh a GIF keeps
+    machine->time = pc::RetraceStart(machine->refreshes);
     recorder->Refresh(*machine);
   }
-  machine->time = pc::RetraceStart(machine->refreshes);
   recorder->Exit(*machine);
+  recorder.reset();
   state.counters["bytes_per_frame"] =
       static_cast<double>(fs::file_size(path)) / static_cast<double>(state.iterations());
   fs::remove_all(path.parent_path());
 }
 BENCHMARK(BM_RecordRefresh)
-    ->ArgName("change")
-    ->Arg(static_cast<int>(Change::kScatteredPixels))
-    ->Arg(static_cast<int>(Change::kWholeFrame))
-    ->Arg(static_cast<int>(Change::kTextLine))
+    ->ArgNames({"change", "format"})
+    ->ArgsProduct({{static_cast<int>(Change::kScatteredPixels),
+                    static_cast<int>(Change::kWholeFrame), static_cast<int>(Change::kTextLine)},
+                   {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMicrosecond);
 
 double Seconds(const std::string& command) {
@@ -93,21 +116,39 @@ double Seconds(const std::string& command) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
+// The emulated time at the end of the run, from its exit snapshot.
+double EmulatedSeconds(const std::string& run, const fs::path& folder) {
+  if (Seconds(run + " --snapshot-dir=timing") < 0) return -1;
+  std::ifstream in(folder / "timing" / "exit.state", std::ios::binary);
+  char time[8] = {};
+  in.seekg(12);
+  in.read(time, sizeof time);
+  std::int64_t nanoseconds = 0;
+  for (int i = 7; i >= 0; --i) nanoseconds = nanoseconds << 8 | static_cast<unsigned char>(time[i]);
+  return static_cast<double>(nanoseconds) / 1e9;
+}
+
 // A whole headless run with a recording; the counters give the same run
-// without one and the factor between them.
-void RecordedRun(benchmark::State& state, const char* binary, const char* options) {
+// without one, the factor between them, and how many times faster than
+// its emulated time the recorded run went (above 1: faster than the PC).
+void RecordedRun(benchmark::State& state, const char* binary, const char* options,
+                 const char* record) {
   const fs::path folder = BenchFolder();
 #ifdef MKLAND_PATH
   Seconds("cd '" + folder.string() + "' && " MKLAND_PATH " --force");
 #endif
   const std::string run = "cd '" + folder.string() + "' && " + binary +
                           " --display=none --seed=1 " + options + " </dev/null >/dev/null";
+  const std::string file =
+      fs::path(std::string(record).substr(0, std::string(record).find(' '))).filename().string();
+  const double emulated = EmulatedSeconds(run, folder);
   double plain = 0;
   double recorded = 0;
   for (auto _ : state) {
+    fs::remove(folder / file);
     const double without = Seconds(run);
-    const double with = Seconds(run + " --record=run.gif");
-    if (without < 0 || with < 0) {
+    const double with = Seconds(run + " --record=" + record + " 2>/dev/null");
+    if (emulated < 0 || without < 0 || with < 0) {
       state.SkipWithError("the run failed");
       break;
     }
@@ -119,21 +160,37 @@ void RecordedRun(benchmark::State& state, const char* binary, const char* option
   state.counters["plain_ms"] = 1000 * plain / n;
   state.counters["recorded_ms"] = 1000 * recorded / n;
   state.counters["slowdown"] = recorded / plain;
-  state.counters["gif_MB"] = static_cast<double>(fs::file_size(folder / "run.gif")) / 1e6;
+  state.counters["x_emulated"] = emulated * n / recorded;
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(folder / file)) / 1e6;
   fs::remove_all(folder);
 }
 
 #ifdef LANDSCAPE_PATH
 // Intro, a few seconds of flight, finale and closing page (about 16 s emulated).
-BENCHMARK_CAPTURE(RecordedRun, landscape, LANDSCAPE_PATH, "--keys=12")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+#define LANDSCAPE_RUN(name, record)                                                     \
+  BENCHMARK_CAPTURE(RecordedRun, landscape_##name, LANDSCAPE_PATH, "--keys=12", record) \
+      ->Unit(benchmark::kMillisecond)                                                   \
+      ->UseManualTime()                                                                 \
+      ->Iterations(2)
+LANDSCAPE_RUN(gif, "run.gif");
+LANDSCAPE_RUN(mp4_1440, "run.mp4");
+LANDSCAPE_RUN(mp4_960, "run.mp4 --record-size=960x720");
+LANDSCAPE_RUN(webm_1440, "run.webm");
+LANDSCAPE_RUN(webm_960, "run.webm --record-size=960x720");
 #endif
 #ifdef MEMORIAL_PATH
-// Scene, rain until 20 s, parade, closing page (about 22 s emulated).
-BENCHMARK_CAPTURE(RecordedRun, memorial, MEMORIAL_PATH, "--keys=20 --console=screen")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+// Scene, rain until 20 s, parade, closing page (about 27 s emulated).
+#define MEMORIAL_RUN(name, record)                                                             \
+  BENCHMARK_CAPTURE(RecordedRun, memorial_##name, MEMORIAL_PATH, "--keys=20 --console=screen", \
+                    record)                                                                    \
+      ->Unit(benchmark::kMillisecond)                                                          \
+      ->UseManualTime()                                                                        \
+      ->Iterations(2)
+MEMORIAL_RUN(gif, "run.gif");
+MEMORIAL_RUN(mp4_1440, "run.mp4");
+MEMORIAL_RUN(mp4_960, "run.mp4 --record-size=960x720");
+MEMORIAL_RUN(webm_1440, "run.webm");
+MEMORIAL_RUN(webm_960, "run.webm --record-size=960x720");
 #endif
 
 }  // namespace

@@ -94,6 +94,22 @@ void MemorialWholeRun(benchmark::State& state) {
          fs::temp_directory_path().string(), false);
 }
 BENCHMARK(MemorialWholeRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The same run recorded as a video at its default size (1440x1080): the
+// coding's threads count in the program's share.
+void MemorialRecordedRun(benchmark::State& state) {
+  char pattern[] = "/tmp/window-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  Report(state,
+         {MEMORIAL_PATH, "--display=window", "--seed=1", "--keys=40", "--timeout=100",
+          "--record=run.mp4"},
+         pattern, false);
+  fs::remove_all(pattern);
+}
+BENCHMARK(MemorialRecordedRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
 
 #ifdef LANDSCAPE_PATH

@@ -112,17 +112,14 @@ void Delay(std::uint16_t milliseconds) {
   AdvanceTo(machine.time + std::int64_t{milliseconds} * 1000000);
 }
 
-void Randomize() {
-  if (dos.seed) {
-    dos.randSeed = *dos.seed;
-    return;
-  }
+std::uint32_t TimeOfDaySeed() {
   // The time of day in hundredths of a second, as DOS gives it.
   using namespace std::chrono;
   const auto now = system_clock::now().time_since_epoch();
-  dos.randSeed =
-      static_cast<std::uint32_t>(duration_cast<milliseconds>(now).count() / 10 % 8640000);
+  return static_cast<std::uint32_t>(duration_cast<milliseconds>(now).count() / 10 % 8640000);
 }
+
+void Randomize() { dos.randSeed = dos.seed ? *dos.seed : TimeOfDaySeed(); }
 
 std::uint16_t Random(std::uint16_t n) {
   Charge(Service::kRandom);

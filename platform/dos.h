@@ -28,6 +28,10 @@ struct RunTimeError {
   RunTimeUnit unit;
 };
 
+// What Randomize seeds the generator with when no seed was given: the
+// time of day in hundredths of a second.
+std::uint32_t TimeOfDaySeed();
+
 [[noreturn]] void RaiseRunError(std::uint16_t code, RunTimeUnit unit);
 
 // The DOS error code for a host errno.

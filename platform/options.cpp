@@ -76,6 +76,38 @@ std::optional<SnapshotTime> ParseSnapshotTime(std::string_view text) {
   return SnapshotTime{time, 0};
 }
 
+// The recording format that a file name's ending names, in either case.
+std::optional<RecordFormat> FormatOf(std::string_view name) {
+  static const std::map<std::string, RecordFormat> endings = {
+      {".gif", RecordFormat::kGif}, {".mp4", RecordFormat::kMp4}, {".webm", RecordFormat::kWebm}};
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name[dot - 1] == '/') return std::nullopt;
+  std::string ending(name.substr(dot));
+  std::transform(ending.begin(), ending.end(), ending.begin(), [](char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  const auto found = endings.find(ending);
+  if (found == endings.end()) return std::nullopt;
+  return found->second;
+}
+
+// A video picture's sides: even, as 4:2:0 colour needs, and at most as
+// large as the window enlarges a picture.
+constexpr std::pair<int, int> kVideoSides = {16, 8192};
+
+std::optional<VideoSize> ParseVideoSize(std::string_view text) {
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto side = [](std::string_view digits) {
+    const auto value = ParseWhole<int>(digits, kVideoSides.first, kVideoSides.second);
+    return value && *value % 2 == 0 ? value : std::nullopt;
+  };
+  const auto width = side(text.substr(0, x));
+  const auto height = side(text.substr(x + 1));
+  if (!width || !height) return std::nullopt;
+  return VideoSize{*width, *height};
+}
+
 std::string Bad(std::string_view option, std::string_view value, std::string_view expected) {
   return "bad value '" + std::string(value) + "' for " + std::string(option) + ": expected " +
          std::string(expected);
@@ -167,8 +199,20 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
        }},
       {"--record",
        [](std::string_view v, HostOptions& o) -> Error {
-         if (v.empty()) return Bad("--record", v, "a file name ending in .gif");
+         const std::optional<RecordFormat> format = FormatOf(v);
+         if (!format) return Bad("--record", v, "a file name ending in .gif, .mp4 or .webm");
          o.record = std::string(v);
+         o.recordFormat = *format;
+         return std::nullopt;
+       }},
+      {"--record-size",
+       [](std::string_view v, HostOptions& o) -> Error {
+         const std::optional<VideoSize> size = ParseVideoSize(v);
+         if (!size)
+           return Bad("--record-size", v,
+                      "WxH, even numbers of pixels from " + std::to_string(kVideoSides.first) +
+                          " to " + std::to_string(kVideoSides.second));
+         o.recordSize = size;
          return std::nullopt;
        }},
       {"--scale",
@@ -260,7 +304,19 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args
   const bool timedSnapshots = !options.snapshotAt.empty() || options.snapshotEvery > 0;
   if (timedSnapshots && options.snapshotDir.empty())
     return "--snapshot-at and --snapshot-every need --snapshot-dir";
+  if (options.recordSize && (options.record.empty() || options.recordFormat == RecordFormat::kGif))
+    return "--record-size is for video recordings: --record=FILE.mp4 or FILE.webm";
   return std::nullopt;
+}
+
+std::string SecondsText(std::int64_t nanoseconds) {
+  std::string text = std::to_string(nanoseconds / 1'000'000'000);
+  std::int64_t fraction = nanoseconds % 1'000'000'000;
+  if (fraction == 0) return text;
+  std::string digits = std::to_string(fraction);
+  digits.insert(0, 9 - digits.size(), '0');
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return text + "." + digits;
 }
 
 std::string HostUsage() {
@@ -279,7 +335,9 @@ std::string HostUsage() {
          "  --snapshot-dir=DIR  write machine snapshots (.state and .png) into DIR\n"
          "  --snapshot-at=LIST  snapshots at times T (seconds) or fN (refresh N), comma-separated\n"
          "  --snapshot-every=N  a snapshot every N refreshes\n"
-         "  --record=FILE.gif   record what the display shows as an animated GIF\n"
+         "  --record=FILE       record what the display shows: FILE.gif (exact colours),\n"
+         "                      FILE.mp4 (H.264) or FILE.webm (VP9); FILE must not exist\n"
+         "  --record-size=WxH   the video's picture size (default 1440x1080)\n"
          "  --help, --version   this text, or the version\n";
 }
 

@@ -11,6 +11,16 @@ namespace pc {
 
 enum class DisplayChoice { kAuto, kWindow, kTerminal, kNone };
 enum class ConsoleChoice { kAuto, kScreen, kStdout };
+// What --record writes, from the file name's ending.
+enum class RecordFormat { kGif, kMp4, kWebm };
+
+// The picture size of a video recording (--record-size).
+struct VideoSize {
+  int width = 0;
+  int height = 0;
+};
+// Where --record-size does not say: the 4:3 picture of a 1080-line video.
+constexpr VideoSize kDefaultVideoSize = {1440, 1080};
 
 // A timed snapshot: at emulated time `time` (ns), or at refresh `refresh`.
 struct SnapshotTime {
@@ -30,6 +40,8 @@ struct HostOptions {
   std::vector<SnapshotTime> snapshotAt;
   std::int64_t snapshotEvery = 0;
   std::string record;
+  RecordFormat recordFormat = RecordFormat::kGif;
+  std::optional<VideoSize> recordSize;
   bool fullscreen = false;  // the window starts fullscreen
   int scale = 0;            // the window opens at scale x 320x240 (0: to fit the desktop)
   bool help = false;
@@ -41,6 +53,10 @@ struct HostOptions {
 // option, nullopt when all is well.
 std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args,
                                             HostOptions& options);
+
+// Emulated nanoseconds as decimal seconds that the options read back as
+// the same time: "0", "12", "3.141592653".
+std::string SecondsText(std::int64_t nanoseconds);
 
 // The host options' part of --help.
 std::string HostUsage();

@@ -1,11 +1,16 @@
 # Debian packages the project needs, and how they get onto the machine.
 # Sourced by ./check and ./play.
 
-# To build and run the programs (window display, recording, snapshots).
-RUN_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libgif-dev"
+# To build and run the programs (window display, snapshots, GIF and video
+# recordings; FFmpeg's -dev packages bring the H.264 and VP9 encoders).
+RUN_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libgif-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev"
 # To test them: the formatting, unit tests, benchmarks, the window under a
-# virtual X server, the terminal under tmux.
-TEST_PACKAGES="clang-format libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick tmux python3 man-db desktop-file-utils"
+# virtual X server, the terminal under tmux, recordings decoded by ffmpeg
+# and ffprobe, a user other than root (setpriv), the installed manual
+# pages and desktop entries.
+TEST_PACKAGES="clang-format libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick tmux python3
+  ffmpeg util-linux man-db desktop-file-utils"
 # To build and test the web page (npm installs the test's playwright-core).
 WEB_PACKAGES="emscripten chromium npm python3"
 

@@ -2,10 +2,13 @@
 // end of the run, each a step of its own.
 #include "platform/host/startup.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host/capture/output.h"
 #include "platform/host/capture/record.h"
 #include "platform/host/capture/snapshot.h"
 #include "platform/host/displays.h"
@@ -25,6 +29,31 @@ namespace host {
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kTimedOut = 124;
+
+// A standard descriptor that was closed (">&-") is held by /dev/null,
+// opened for reading only: writes to it still fail, as they should, and
+// no file the run opens can take its number and receive what was meant
+// for standard output.
+void HoldClosedStandardDescriptors() {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != descriptor) {
+      dup2(held, descriptor);
+      close(held);
+    }
+  }
+}
+
+// Writes `text` to standard output; false, with one line said, when it
+// cannot be written.
+bool WriteOut(const std::string& text, const char* program) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(errno));
+  return false;
+}
 
 // What every display takes besides the program's keys, for --help.
 constexpr const char* kKeys =
@@ -46,41 +75,62 @@ std::optional<int> Parse(const std::vector<std::string>& args, const ProgramInfo
     std::fprintf(stderr, "%s: %s\n", info.name, error->c_str());
     return kUsageError;
   }
+  std::string text;
   if (options.help) {
-    std::printf("%s: %s\n\nusage: %s [host options] [--] [program arguments]\n%s\n%s\n%s",
-                info.name, info.summary, info.name, info.usage, pc::HostUsage().c_str(), kKeys);
-    return 0;
+    text = std::string(info.name) + ": " + info.summary + "\n\nusage: " + info.name +
+           " [host options] [--] [program arguments]\n" + info.usage + "\n" + pc::HostUsage() +
+           "\n" + kKeys;
+  } else if (options.version) {
+    text = std::string(info.name) + " " + PROJECT_VERSION + "\n";
+  } else {
+    return std::nullopt;
   }
-  if (options.version) {
-    std::printf("%s %s\n", info.name, PROJECT_VERSION);
-    return 0;
-  }
-  return std::nullopt;
+  return WriteOut(text, info.name) ? 0 : kWriteFailedStatus;
+}
+
+// A write that failed makes the run's status 74, unless the program ended
+// with an error of its own or the run was stopped from outside.
+int StatusWithWrites(int status, bool writesFailed) {
+  return writesFailed && (status == 0 || status == kTimedOut) ? kWriteFailedStatus : status;
+}
+
+// Why snapshots cannot be written into `dir`, made when missing; "" when
+// they can.
+std::string SnapshotFolderProblem(const std::string& dir) {
+  std::error_code failed;
+  std::filesystem::create_directories(dir, failed);
+  if (failed) return failed.message();
+  if (!std::filesystem::is_directory(dir, failed))
+    return failed ? failed.message() : "not a folder";
+  if (access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
 }
 
 // What the run writes besides the display: snapshots and a recording.
 struct Outputs {
-  std::unique_ptr<pc::Observer> snapshotter;
-  std::unique_ptr<pc::Observer> recorder;
+  std::unique_ptr<Output> snapshotter;
+  std::unique_ptr<Recording> recorder;
+
+  bool Failed() const {
+    return (snapshotter && snapshotter->Failed()) || (recorder && recorder->Failed());
+  }
 };
 
 // Makes the outputs the options ask for; false, with one line said, when
 // one of them cannot be written.
 bool PrepareOutputs(const pc::HostOptions& options, const ProgramInfo& info, Outputs& outputs) {
   if (!options.snapshotDir.empty()) {
-    std::error_code failed;
-    std::filesystem::create_directories(options.snapshotDir, failed);
-    if (!std::filesystem::is_directory(options.snapshotDir, failed) ||
-        access(options.snapshotDir.c_str(), W_OK) != 0) {
-      std::fprintf(stderr, "%s: cannot write snapshots into '%s'\n", info.name,
-                   options.snapshotDir.c_str());
+    const std::string problem = SnapshotFolderProblem(options.snapshotDir);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "%s: cannot write snapshots into '%s': %s\n", info.name,
+                   options.snapshotDir.c_str(), problem.c_str());
       return false;
     }
-    outputs.snapshotter = MakeSnapshotter(options);
+    outputs.snapshotter = MakeSnapshotter(options, info.name);
   }
   if (!options.record.empty()) {
     std::string error;
-    outputs.recorder = MakeRecorder(options.record, error);
+    outputs.recorder = MakeRecorder(options, info.name, error);
     if (!outputs.recorder) {
       std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
       return false;
@@ -145,7 +195,7 @@ Outcome Run(Entry entry, const pc::HostOptions& options) {
   } catch (const pc::RunTimeError& error) {
     return {error.code, true, pc::RunErrorReport(error)};
   } catch (const pc::EndOfRun& end) {
-    if (end.status != 124) return {end.status, false, ""};
+    if (end.status != kTimedOut) return {end.status, false, ""};
     return {end.status, false, "stopped after " + options.timeoutText + " s of emulated time"};
   }
 }
@@ -154,8 +204,8 @@ Outcome Run(Entry entry, const pc::HostOptions& options) {
 // observers and the display finish, the run's line is said where the
 // person sees it (the terminal is back on its normal screen by then), and
 // a run that ends in text mode leaves its page on the host's standard
-// output.
-void Finish(pc::Display& display, const Outcome& outcome) {
+// output. False when that page could not be written.
+bool Finish(pc::Display& display, const Outcome& outcome, const char* program) {
   if (outcome.byProgram) display.Hold(pc::machine);
   for (pc::Observer* observer : pc::session.observers) observer->Exit(pc::machine);
   display.Finish(pc::machine);
@@ -164,19 +214,21 @@ void Finish(pc::Display& display, const Outcome& outcome) {
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
   if (pc::machine.mode != pc::kTextMode || display.ShowsFinalText() ||
       pc::consoleRouting.wentToHost) {
-    return;
+    return true;
   }
-  const std::string page = TextScreenLines(pc::machine, isatty(STDOUT_FILENO) != 0);
-  std::fwrite(page.data(), 1, page.size(), stdout);
-  std::fflush(stdout);
+  return WriteOut(TextScreenLines(pc::machine, isatty(STDOUT_FILENO) != 0), program);
 }
 
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, Entry entry,
                const std::vector<pc::Observer*>& observers) {
+  HoldClosedStandardDescriptors();
   pc::HostOptions options;
   if (const std::optional<int> status = Parse(args, info, options)) return *status;
+  // Chosen here rather than when the program seeds its generator, so that
+  // a recording can tell it.
+  if (!options.seed) options.seed = pc::TimeOfDaySeed();
   Outputs outputs;
   if (!PrepareOutputs(options, info, outputs)) return kUsageError;
   pc::ResetRun(options);
@@ -184,15 +236,17 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   CatchSignals();
   std::unique_ptr<pc::Display> display = ChooseDisplay(options, info.name);
   pc::session.display = display.get();
-  for (pc::Observer* observer : {outputs.snapshotter.get(), outputs.recorder.get()}) {
+  for (Output* observer :
+       {outputs.snapshotter.get(), static_cast<Output*>(outputs.recorder.get())}) {
     if (observer != nullptr) pc::session.observers.push_back(observer);
   }
   pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());
   const Outcome outcome = Run(entry, options);
-  Finish(*display, outcome);
+  if (outputs.recorder && !outcome.byProgram) outputs.recorder->CutShort();
+  const bool pageWritten = Finish(*display, outcome, info.name);
   ReleaseSignals();
   pc::session = pc::Session{};
-  return outcome.status;
+  return StatusWithWrites(outcome.status, outputs.Failed() || !pageWritten);
 }
 
 int RunProgram(int argc, char** argv, const ProgramInfo& info, Entry entry) {

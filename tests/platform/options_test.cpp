@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace {
 
 TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
@@ -33,9 +35,30 @@ TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
 
 TEST(HostOptions, BadValuesAreOneClearError) {
   const char* bad[] = {
-      "--display=tv", "--speed=0",   "--speed=1e3",      "--seed=-1",          "--seed=4294967296",
-      "--keys=1,,2",  "--keys=x",    "--timeout=0",      "--timeout=.5",       "--console=file",
-      "--seed",       "--speed=12%", "--snapshot-at=f0", "--snapshot-every=0", "--snapshot-dir=",
+      "--display=tv",
+      "--speed=0",
+      "--speed=1e3",
+      "--seed=-1",
+      "--seed=4294967296",
+      "--keys=1,,2",
+      "--keys=x",
+      "--timeout=0",
+      "--timeout=.5",
+      "--console=file",
+      "--seed",
+      "--speed=12%",
+      "--snapshot-at=f0",
+      "--snapshot-every=0",
+      "--snapshot-dir=",
+      "--record=",
+      "--record=run",
+      "--record=run.png",
+      "--record=.gif",
+      "--record=dir/.mp4",
+      "--record-size=640",
+      "--record-size=641x480",
+      "--record-size=8x6",
+      "--record-size=9000x480",
   };
   for (const char* arg : bad) {
     pc::HostOptions o;
@@ -106,6 +129,58 @@ TEST(HostOptions, UnknownOptionsNameTheNearestOne) {
   for (const auto& c : cases) {
     pc::HostOptions o;
     EXPECT_EQ(pc::ParseHostOptions({c.word}, o).value_or("(none)"), c.message) << c.word;
+  }
+}
+
+// The recording's format is its name's ending, in either case; a video
+// size only goes with a video.
+TEST(HostOptions, RecordingFormatFromTheEndingAndVideoSize) {
+  const struct {
+    std::vector<std::string> args;
+    bool good;
+    pc::RecordFormat format;
+  } cases[] = {
+      {{"--record=run.gif"}, true, pc::RecordFormat::kGif},
+      {{"--record=a/b.c/Run.GIF"}, true, pc::RecordFormat::kGif},
+      {{"--record=run.mp4"}, true, pc::RecordFormat::kMp4},
+      {{"--record=run.webm", "--record-size=960x720"}, true, pc::RecordFormat::kWebm},
+      {{"--record=run.MP4", "--record-size=1920x1080"}, true, pc::RecordFormat::kMp4},
+      {{"--record=run.gif", "--record-size=640x480"}, false, pc::RecordFormat::kGif},
+      {{"--record-size=640x480"}, false, pc::RecordFormat::kGif},
+  };
+  for (const auto& c : cases) {
+    pc::HostOptions o;
+    const auto error = pc::ParseHostOptions(c.args, o);
+    EXPECT_EQ(!error, c.good) << c.args.front() << (error ? ": " + *error : "");
+    if (!error) {
+      EXPECT_EQ(o.recordFormat, c.format) << c.args.front();
+    }
+  }
+  pc::HostOptions o;
+  ASSERT_FALSE(pc::ParseHostOptions({"--record=run.webm", "--record-size=320x240"}, o));
+  ASSERT_TRUE(o.recordSize);
+  EXPECT_EQ(o.recordSize->width, 320);
+  EXPECT_EQ(o.recordSize->height, 240);
+}
+
+// Times written for a replay read back as the same nanoseconds.
+TEST(HostOptions, SecondsTextReadsBackAsTheSameTime) {
+  const struct {
+    std::int64_t time;
+    std::string text;
+  } cases[] = {
+      {0, "0"},
+      {1, "0.000000001"},
+      {10'500'000'000, "10.5"},
+      {3'141'592'653, "3.141592653"},
+      {12'000'000'000, "12"},
+      {pc::kLongestRun, pc::SecondsText(pc::kLongestRun)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pc::SecondsText(c.time), c.text);
+    pc::HostOptions o;
+    ASSERT_FALSE(pc::ParseHostOptions({"--keys=" + c.text}, o)) << c.text;
+    EXPECT_EQ(o.keys, std::vector<std::int64_t>{c.time}) << c.text;
   }
 }
 

@@ -1,6 +1,7 @@
 // The start-up's contract, seen from outside: options, exit statuses, the
 // error report, redirection, snapshots.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,17 +26,122 @@ class Startup : public ::testing::Test {
   testsupport::TempDir dir_;
 };
 
+// A host option that cannot be had: one line saying why, status 2, and
+// nothing run (no output, no snapshot folder made).
 TEST_F(Startup, BadHostOptionIsOneLineAndStatus2BeforeAnythingRuns) {
-  const Result run = Probe("--speed=fast write");
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_NE(run.err.find("--speed"), std::string::npos);
+  std::ofstream(dir_.path() / "file") << "x";
+  std::ofstream(dir_.path() / "there.gif") << "x";
+  fs::create_symlink("loop", dir_.path() / "loop");
+  const std::string tooLong(300, 'n');
+  const struct {
+    std::string args;
+    std::string said;
+  } cases[] = {
+      {"--speed=fast write", "--speed"},
+      {"--snapshot-dir=file/sub write", "Not a directory"},
+      {"--snapshot-dir=" + tooLong + " write", "File name too long"},
+      {"--snapshot-dir=loop/sub write", "Too many levels of symbolic links"},
+      {"--record=there.gif write", "exists already"},
+      {"--record=run.png write", ".gif, .mp4 or .webm"},
+  };
+  for (const auto& c : cases) {
+    const Result run = Probe(c.args);
+    EXPECT_EQ(run.status, 2) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << ": " << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
+  }
 }
 
-TEST_F(Startup, SnapshotFolderThatCannotBeMadeIsStatus2) {
-  std::ofstream(dir_.path() / "file") << "x";
-  EXPECT_EQ(Probe("--snapshot-dir=file/sub write").status, 2);
+// A folder under one that cannot be searched, for a user other than root
+// (root searches every folder): run as nobody when the test runs as root.
+TEST_F(Startup, SnapshotFolderUnderOneThatCannotBeSearchedIsStatus2) {
+  fs::permissions(dir_.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::create_directory(dir_.path() / "locked");
+  fs::permissions(dir_.path() / "locked", fs::perms::none);
+  const bool root = geteuid() == 0;
+  if (root && !testsupport::HaveProgram("setpriv")) GTEST_SKIP() << "no setpriv to run as nobody";
+  const std::string as = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const Result run =
+      testsupport::Run(as + PROBE " --display=none --snapshot-dir=locked/sub write", dir_.path());
+  fs::permissions(dir_.path() / "locked", fs::perms::owner_all);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "probe: cannot write snapshots into 'locked/sub': Permission denied\n");
+}
+
+// What the start-up writes to standard output itself: a failed write is a
+// line on standard error and status 74. What the program writes there
+// through DOS is the program's run-time error, as under DOS.
+TEST_F(Startup, FailedWriteToStandardOutputIsSaid) {
+  const struct {
+    std::string args;
+    std::string redirect;
+    int status;
+    std::string said;
+  } cases[] = {
+      {"--help", ">/dev/full", 74,
+       "probe: cannot write standard output: No space left on device\n"},
+      {"--version", ">&-", 74, "probe: cannot write standard output: Bad file descriptor\n"},
+      {"crt", ">/dev/full", 74, "probe: cannot write standard output: No space left on device\n"},
+      {"crt", ">&-", 74, "probe: cannot write standard output: Bad file descriptor\n"},
+      {"write", ">/dev/full", 101, "Runtime error 101 at 0001:0000.\n"},
+      {"write", ">&-", 6, "Runtime error 6 at 0001:0000.\n"},
+  };
+  for (const auto& c : cases) {
+    const Result run = Probe(c.args, c.redirect);
+    EXPECT_EQ(run.status, c.status) << c.args << " " << c.redirect;
+    EXPECT_EQ(run.err, c.said) << c.args << " " << c.redirect;
+  }
+}
+
+// A closed standard output cannot take the number of a file the run
+// writes: the recording stays a GIF, and the page meant for standard
+// output is a failed write.
+TEST_F(Startup, ClosedStandardOutputReceivesNoFile) {
+  const Result run = Probe("--seed=2 --keys=0.3 --record=run.gif pixels", ">&-");
+  EXPECT_EQ(run.status, 74) << run.err;
+  EXPECT_EQ(ReadFile(dir_.path() / "run.gif").rfind("GIF89a", 0), 0u);
+  EXPECT_EQ(ReadFile(dir_.path() / "run.gif").find("done"), std::string::npos);
+}
+
+// Snapshots that stop being written (a file size limit stands for a full
+// disk): one line at the first failure, no partial file, every snapshot
+// written before it whole, and status 74 unless the program's own status
+// is an error.
+TEST_F(Startup, FailedSnapshotWriteStopsTheSnapshots) {
+  // The pictures of random pixels grow as the screen fills: 80 KiB holds
+  // a .state and the first pictures, not the later ones.
+  const struct {
+    std::string args;
+    std::string blocks;  // of 512 bytes, as sh counts them
+    int status;
+    std::size_t lines;  // on standard error
+  } cases[] = {
+      {"--seed=1 --keys=2 --snapshot-every=10 pixels", "160", 74, 1},
+      {"--seed=1 --snapshot-every=10 --timeout=2 pixels", "160", 74, 2},
+      {"halt", "64", 7, 1},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_.path() / "snaps");
+    const Result run = testsupport::Run(
+        "ulimit -f " + c.blocks + "; " PROBE " --display=none --snapshot-dir=snaps " + c.args,
+        dir_.path());
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_EQ(run.err.rfind("probe: cannot write 'snaps/", 0), 0u) << c.args << ": " << run.err;
+    EXPECT_NE(run.err.find("File too large (no more snapshots are written)\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(run.err.begin(), run.err.end(), '\n')), c.lines)
+        << run.err;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_.path() / "snaps")) {
+      if (entry.path().extension() != ".state") continue;
+      EXPECT_EQ(entry.file_size(), 68796u) << entry.path();
+      fs::path png = entry.path();
+      EXPECT_TRUE(fs::exists(png.replace_extension(".png"))) << entry.path();
+    }
+    EXPECT_EQ(fs::exists(dir_.path() / "snaps" / "f000010.state"), c.status == 74) << c.args;
+  }
 }
 
 TEST_F(Startup, HelpAndVersionGoToStandardOutput) {
@@ -52,12 +158,6 @@ TEST_F(Startup, ExitCodeAndRedirectedOutput) {
   const Result write = Probe("--seed=4 write");
   EXPECT_EQ(write.status, 0);
   EXPECT_EQ(write.out, "line 0\nline 1\nline 2\n");  // host line ends, and no second copy at exit
-}
-
-TEST_F(Startup, AWriteCutShortIsRunTimeError101) {
-  const Result run = Probe("write", ">/dev/full");
-  EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.err.rfind("Runtime error 101 at ", 0), 0u) << run.err;
 }
 
 TEST_F(Startup, RunningOutOfMemoryIsRunTimeError203) {

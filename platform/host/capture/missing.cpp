@@ -5,11 +5,14 @@
 
 namespace host {
 
-std::unique_ptr<pc::Observer> MakeRecorder(const std::string& path, std::string& error) {
-  error = "cannot record '" + path + "': this build has no recordings";
+std::unique_ptr<Recording> MakeRecorder(const pc::HostOptions& options, const std::string&,
+                                        std::string& error) {
+  error = "cannot record '" + options.record + "': this build has no recordings";
   return nullptr;
 }
 
-std::unique_ptr<pc::Observer> MakeSnapshotter(const pc::HostOptions&) { return nullptr; }
+std::unique_ptr<Output> MakeSnapshotter(const pc::HostOptions&, const std::string&) {
+  return nullptr;
+}
 
 }  // namespace host

@@ -7,7 +7,9 @@
 
 namespace host {
 
-// Writes `picture` as an 8-bit RGB PNG; false on failure.
-bool WritePng(const std::string& path, const pc::Picture& picture);
+// Writes `picture` as an 8-bit RGB PNG, replacing a file of that name;
+// false on failure, with the reason in `why` when given, and no partial
+// file left.
+bool WritePng(const std::string& path, const pc::Picture& picture, std::string* why = nullptr);
 
 }  // namespace host

@@ -1,15 +1,35 @@
-// Recording what the display shows as an animated GIF (--record).
+// Recording what the display shows (--record): an animated GIF in exact
+// colours, or a video (H.264 in MP4, VP9 in WebM) through FFmpeg's
+// libraries. Each recording carries the host options that make the same
+// run again, and the end of the run says them on standard error.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/display.h"
+#include "platform/host/capture/encoder.h"
+#include "platform/host/capture/output.h"
+#include "platform/options.h"
 
 namespace host {
 
-// A recorder that writes `path`; nullptr and `error` set when the file
-// cannot be written. It records at every refresh and finishes at Exit.
-std::unique_ptr<pc::Observer> MakeRecorder(const std::string& path, std::string& error);
+class Recording : public Output {
+ public:
+  using Output::Output;
+
+  // The run ended before the program did (a time-out, a signal, the window
+  // closed): its replay must end at the same time.
+  virtual void CutShort() = 0;
+};
+
+// A recording of the run of `program` with `options` (its seed already
+// chosen); nullptr and `error` set when it cannot be made (the file exists
+// or cannot be created, the format cannot be had).
+std::unique_ptr<Recording> MakeRecorder(const pc::HostOptions& options, const std::string& program,
+                                        std::string& error);
+
+// The same with a format of the caller's (tests).
+std::unique_ptr<Recording> MakeRecorder(const pc::HostOptions& options, const std::string& program,
+                                        std::unique_ptr<Encoder> encoder);
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/clock.h"
+#include "platform/host/capture/file.h"
 #include "platform/host/capture/png.h"
 #include "platform/picture.h"
 
@@ -45,10 +46,10 @@ std::int64_t RefreshAtOrAfter(std::int64_t time) {
   return n;
 }
 
-class Snapshotter final : public pc::Observer {
+class Snapshotter final : public Output {
  public:
-  explicit Snapshotter(const pc::HostOptions& options)
-      : dir_(options.snapshotDir), every_(options.snapshotEvery) {
+  Snapshotter(const pc::HostOptions& options, const std::string& program)
+      : Output(program), dir_(options.snapshotDir), every_(options.snapshotEvery) {
     for (const pc::SnapshotTime& at : options.snapshotAt)
       refreshes_.insert(at.time ? RefreshAtOrAfter(*at.time) : at.refresh);
   }
@@ -67,8 +68,9 @@ class Snapshotter final : public pc::Observer {
 
  private:
   void Write(const std::string& name, const pc::Machine& machine) {
-    if (!WriteSnapshotFiles(dir_, name, machine))
-      std::fprintf(stderr, "cannot write snapshot %s/%s\n", dir_.c_str(), name.c_str());
+    if (Failed()) return;
+    if (const std::optional<WriteFailure> failure = WriteSnapshotFiles(dir_, name, machine))
+      Fail(failure->file, failure->why, "no more snapshots are written");
   }
 
   std::string dir_;
@@ -151,20 +153,28 @@ pc::Machine MachineOf(const Snapshot& snapshot) {
   return machine;
 }
 
-bool WriteSnapshotFiles(const std::string& dir, const std::string& name,
-                        const pc::Machine& machine) {
+std::optional<WriteFailure> WriteSnapshotFiles(const std::string& dir, const std::string& name,
+                                               const pc::Machine& machine) {
   const std::string base = dir + "/" + name;
   const std::vector<std::uint8_t> bytes = EncodeSnapshot(TakeSnapshot(machine));
-  std::ofstream out(base + ".state", std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return out.good() && WritePng(base + ".png", pc::Render(machine));
+  OutputFile state;
+  if (!state.Create(base + ".state", OutputFile::Existing::kReplace) ||
+      !state.Write(bytes.data(), bytes.size()) || !state.Close()) {
+    state.Remove();
+    return WriteFailure{base + ".state", state.why()};
+  }
+  std::string why;
+  if (!WritePng(base + ".png", pc::Render(machine), &why)) {
+    state.Remove();
+    return WriteFailure{base + ".png", why};
+  }
+  return std::nullopt;
 }
 
-std::unique_ptr<pc::Observer> MakeSnapshotter(const pc::HostOptions& options) {
+std::unique_ptr<Output> MakeSnapshotter(const pc::HostOptions& options,
+                                        const std::string& program) {
   if (options.snapshotDir.empty()) return nullptr;
-  return std::make_unique<Snapshotter>(options);
+  return std::make_unique<Snapshotter>(options, program);
 }
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/host/capture/output.h"
 #include "platform/options.h"
 
 namespace host {
@@ -36,11 +37,19 @@ std::optional<Snapshot> ReadSnapshotFile(const std::string& path);
 // A machine holding a snapshot's state (to render it).
 pc::Machine MachineOf(const Snapshot& snapshot);
 
-// Writes NAME.state and NAME.png into `dir`; false on failure.
-bool WriteSnapshotFiles(const std::string& dir, const std::string& name,
-                        const pc::Machine& machine);
+// A file that could not be written, and why.
+struct WriteFailure {
+  std::string file;
+  std::string why;
+};
 
-// The observer behind --snapshot-dir, --snapshot-at and --snapshot-every.
-std::unique_ptr<pc::Observer> MakeSnapshotter(const pc::HostOptions& options);
+// Writes NAME.state and NAME.png into `dir`, replacing files of those
+// names; on failure neither is left.
+std::optional<WriteFailure> WriteSnapshotFiles(const std::string& dir, const std::string& name,
+                                               const pc::Machine& machine);
+
+// The output behind --snapshot-dir, --snapshot-at and --snapshot-every
+// (nullptr without --snapshot-dir) of the run of `program`.
+std::unique_ptr<Output> MakeSnapshotter(const pc::HostOptions& options, const std::string& program);
 
 }  // namespace host

@@ -1,31 +1,40 @@
 // --record: the GIF of a headless run, read back with giflib, against the
-// snapshots of the same run: frame count and size, delays, total time and
-// every pixel.
+// snapshots of the same run (frame count and size, delays, total time,
+// every pixel, the loop block); what every format carries (the options
+// that make the same run again) and how each refuses or fails.
 #include "platform/host/capture/record.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/host/capture/snapshot.h"
 #include "platform/host/startup.h"
 #include "platform/pc.h"
 #include "platform/picture.h"
+#include "platform/session.h"
+#include "tests/host/capture/runs.h"
 #include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using capturetest::ReadSnapshots;
+using capturetest::Snapshots;
 using Frame = std::vector<std::uint32_t>;
 
 constexpr int kWidth = 640;
@@ -73,8 +82,27 @@ struct GifFrame {
   Frame shown;         // the whole picture once it is drawn
 };
 
+struct Gif {
+  std::vector<GifFrame> frames;
+  bool loopsForEver = false;  // a NETSCAPE2.0 block with a loop count of 0 before the frames
+};
+
+// The loop block among the first frame's extensions: the application
+// name, then a sub-block 1, count low, count high.
+bool LoopsForEver(const SavedImage& first) {
+  for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
+    const ExtensionBlock& name = first.ExtensionBlocks[i];
+    const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
+    if (name.Function == APPLICATION_EXT_FUNC_CODE && name.ByteCount == 11 &&
+        std::string(reinterpret_cast<const char*>(name.Bytes), 11) == "NETSCAPE2.0" &&
+        data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0)
+      return true;
+  }
+  return false;
+}
+
 // Every frame of the GIF as a viewer shows it.
-std::vector<GifFrame> ReadGif(const fs::path& path) {
+Gif ReadGif(const fs::path& path) {
   int error = 0;
   GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
   EXPECT_NE(gif, nullptr) << GifErrorString(error);
@@ -82,7 +110,8 @@ std::vector<GifFrame> ReadGif(const fs::path& path) {
   EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
   EXPECT_EQ(gif->SWidth, kWidth);
   EXPECT_EQ(gif->SHeight, kHeight);
-  std::vector<GifFrame> frames;
+  Gif result;
+  result.loopsForEver = gif->ImageCount > 0 && LoopsForEver(gif->SavedImages[0]);
   Frame canvas(static_cast<std::size_t>(kWidth) * kHeight);
   std::int64_t time = 0;
   for (int i = 0; i < gif->ImageCount; ++i) {
@@ -105,77 +134,66 @@ std::vector<GifFrame> ReadGif(const fs::path& path) {
             std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue;
       }
     }
-    frames.push_back({desc.Left, desc.Top, desc.Width, desc.Height, control.DelayTime,
-                      map->ColorCount, desc.ColorMap != nullptr, time, canvas});
+    result.frames.push_back({desc.Left, desc.Top, desc.Width, desc.Height, control.DelayTime,
+                             map->ColorCount, desc.ColorMap != nullptr, time, canvas});
     time += control.DelayTime;
   }
   DGifCloseFile(gif, &error);
-  return frames;
-}
-
-// The snapshots of a run: fNNNNNN.state by refresh, and exit.state.
-struct Snapshots {
-  std::map<std::int64_t, host::Snapshot> timed;
-  host::Snapshot exit;
-};
-
-Snapshots ReadSnapshots(const fs::path& dir) {
-  Snapshots snapshots;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.path().extension() != ".state" || name.starts_with("mode-")) continue;
-    const std::optional<host::Snapshot> snapshot = host::ReadSnapshotFile(entry.path().string());
-    EXPECT_TRUE(snapshot) << name;
-    if (!snapshot) continue;
-    if (name == "exit.state") {
-      snapshots.exit = *snapshot;
-    } else {
-      snapshots.timed[snapshot->refreshes] = *snapshot;
-    }
-  }
-  return snapshots;
+  return result;
 }
 
 // The recording of a run with --snapshot-every=2 against its snapshots.
 void CheckRecording(const fs::path& gifPath, const fs::path& snapshotDir) {
-  const std::vector<GifFrame> frames = ReadGif(gifPath);
+  const Gif gif = ReadGif(gifPath);
+  const std::vector<GifFrame>& frames = gif.frames;
   const Snapshots snapshots = ReadSnapshots(snapshotDir);
   ASSERT_FALSE(frames.empty());
   ASSERT_FALSE(snapshots.timed.empty());
+  EXPECT_TRUE(gif.loopsForEver);
   const std::int64_t end = snapshots.exit.time;
 
-  // The delays add up to the emulated time of the run.
-  const GifFrame& last = frames.back();
-  EXPECT_LE(std::abs((last.start + last.delay) * kCs - end), kCs);
-
   // What was on the display at every second refresh, and at the end.
-  std::vector<std::pair<std::int64_t, Frame>> samples;
+  std::vector<std::pair<std::int64_t, Frame>> samples;  // from, ns
   for (const auto& [refresh, snapshot] : snapshots.timed) {
     ASSERT_EQ(refresh % 2, 0);
-    samples.emplace_back(Cs(pc::RetraceStart(refresh)), Scaled(snapshot));
+    samples.emplace_back(pc::RetraceStart(refresh), Scaled(snapshot));
   }
   const Frame final = Scaled(snapshots.exit);
-  EXPECT_EQ(Differences(last.shown, final), "") << "the last frame is the screen at the end";
+  EXPECT_EQ(Differences(frames.back().shown, final), "")
+      << "the last frame is the screen at the end";
 
   // A frame per change of picture: identical refreshes are one frame, and
   // a last one shorter than 2 cs gives way to the end's picture.
   std::size_t changes = 1;
-  for (std::size_t i = 1; i < samples.size(); ++i)
-    changes += samples[i].second != samples[i - 1].second;
-  if (final != samples.back().second && Cs(end) - samples.back().first >= 2) ++changes;
+  std::int64_t lastStart = 0;  // of the last sample's picture, ns
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    if (samples[i].second == samples[i - 1].second) continue;
+    ++changes;
+    lastStart = samples[i].first;
+  }
+  const bool final_new = final != samples.back().second;
+  const bool gaveWay = final_new && end - lastStart < 2 * kCs;
+  if (final_new && !gaveWay) {
+    ++changes;
+    lastStart = end;
+  }
   EXPECT_EQ(frames.size(), changes);
+
+  // The delays add up to the emulated time of the run, the last frame
+  // showing for as long as it showed, and at least 2 cs.
+  const GifFrame& last = frames.back();
+  EXPECT_EQ(last.start, Cs(lastStart));
+  EXPECT_EQ(last.delay, std::max<std::int64_t>(Cs(end) - Cs(lastStart), 2));
 
   std::size_t at = 0;  // the frame shown at a sample's time
   for (const auto& [time, picture] : samples) {
-    while (at + 1 < frames.size() && frames[at + 1].start <= time) ++at;
-    if (Cs(end) - time < 2 && at + 1 == frames.size()) continue;  // may have given way
+    while (at + 1 < frames.size() && frames[at + 1].start <= Cs(time)) ++at;
+    if (gaveWay && at + 1 == frames.size()) continue;
     ASSERT_EQ(Differences(frames[at].shown, picture), "")
-        << "sample at " << time << " cs, frame " << at;
+        << "sample at " << time << " ns, frame " << at;
   }
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    if (i + 1 < frames.size()) {
-      EXPECT_GE(frames[i].delay, 2) << "frame " << i;
-    }
+    EXPECT_GE(frames[i].delay, 2) << "frame " << i;
     if (i > 0) {
       EXPECT_NE(frames[i].shown, frames[i - 1].shown) << "frame " << i;
     }
@@ -184,16 +202,8 @@ void CheckRecording(const fs::path& gifPath, const fs::path& snapshotDir) {
 
 class RecordTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("record_test_" + std::to_string(getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  fs::path dir() const { return dir_.path(); }
+  testsupport::TempDir dir_;
 };
 
 // A small program of the test's own: text, then graphics with a moving
@@ -239,6 +249,8 @@ void Scene() {
     SetGreyRamp(shift);
     pc::Delay(30);
   }
+  // The same colours written again: the picture does not change.
+  SetGreyRamp(20);
   pc::Delay(1500);
   pc::SetVideoMode(pc::kTextMode);
   for (int row = 0; row < 25; row += 3)
@@ -247,16 +259,18 @@ void Scene() {
   PokeLine(24, "written at the end", 0x4F);
 }
 
+const host::ProgramInfo kScene = {"scene", "a recording test"};
+
 TEST_F(RecordTest, SceneMatchesItsSnapshots) {
-  const std::string gif = (dir_ / "scene.gif").string();
-  const std::string snaps = (dir_ / "snaps").string();
+  const std::string gif = (dir() / "scene.gif").string();
+  const std::string snaps = (dir() / "snaps").string();
   ASSERT_EQ(host::RunProgram({"--display=none", "--seed=1", "--record=" + gif,
                               "--snapshot-dir=" + snaps, "--snapshot-every=2"},
-                             {"scene", "a recording test"}, Scene),
+                             kScene, Scene),
             0);
   CheckRecording(gif, snaps);
 
-  const std::vector<GifFrame> frames = ReadGif(gif);
+  const std::vector<GifFrame> frames = ReadGif(gif).frames;
   ASSERT_GT(frames.size(), 40u);
   // The moving block is stored as the rectangle it changed, not the frame.
   const auto small = std::count_if(frames.begin(), frames.end(), [](const GifFrame& f) {
@@ -276,14 +290,14 @@ TEST_F(RecordTest, SceneMatchesItsSnapshots) {
 // A GIF delay holds at most 655.35 s: a still screen longer than that is
 // carried on by further frames, and the total still matches.
 TEST_F(RecordTest, StillScreenLongerThanAGifDelay) {
-  const std::string gif = (dir_ / "still.gif").string();
-  ASSERT_EQ(host::RunProgram({"--display=none", "--record=" + gif}, {"scene", "a recording test"},
+  const std::string gif = (dir() / "still.gif").string();
+  ASSERT_EQ(host::RunProgram({"--display=none", "--record=" + gif}, kScene,
                              [] {
                                PokeLine(3, "still", 0x0A);
                                for (int minute = 0; minute < 12; ++minute) pc::Delay(60000);
                              }),
             0);
-  const std::vector<GifFrame> frames = ReadGif(gif);
+  const std::vector<GifFrame> frames = ReadGif(gif).frames;
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0].delay, 65535);
   EXPECT_EQ(frames[1].delay, 72000 - 65535);
@@ -291,19 +305,69 @@ TEST_F(RecordTest, StillScreenLongerThanAGifDelay) {
   EXPECT_EQ(frames[1].shown, frames[0].shown);
 }
 
-TEST_F(RecordTest, UnwritableFileIsAnErrorAtStart) {
-  std::string error;
-  const std::string path = (dir_ / "missing" / "run.gif").string();
-  EXPECT_EQ(host::MakeRecorder(path, error), nullptr);
-  EXPECT_NE(error.find(path), std::string::npos) << error;
-  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+// Nothing runs when the recording cannot be made: one line and status 2,
+// and a file that was there is left as it was.
+TEST_F(RecordTest, RecordingThatCannotBeMadeIsStatus2BeforeTheRun) {
+  std::FILE* existing = std::fopen((dir() / "there.gif").c_str(), "w");
+  ASSERT_NE(existing, nullptr);
+  std::fputs("keep me", existing);
+  std::fclose(existing);
+  const struct {
+    std::string option;
+    std::string said;
+  } cases[] = {
+      {"--record=missing/run.gif", "No such file"},
+      {"--record=missing/run.mp4", capturetest::kVideoBuild ? "No such file" : "libavcodec-dev"},
+      {"--record=there.gif", "exists already"},
+      {"--record=run.png", ".gif, .mp4 or .webm"},
+      {"--record=run", ".gif, .mp4 or .webm"},
+      {"--record=run.gif --record-size=320x240", "video"},
+      {"--record=run.mp4 --record-size=321x240", "even"},
+  };
+  for (const auto& c : cases) {
+    const testsupport::Result run = testsupport::Run(
+        testsupport::Quote(MEMORIAL_PATH) + " --display=none --keys=1 " + c.option, dir());
+    EXPECT_EQ(run.status, 2) << c.option;
+    EXPECT_EQ(run.out, "") << c.option;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.option << ": " << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.option << ": " << run.err;
+  }
+  EXPECT_EQ(testsupport::ReadFile(dir() / "there.gif"), "keep me");
+  for (const char* name : {"run", "run.gif", "run.mp4", "run.png"})
+    EXPECT_FALSE(fs::exists(dir() / name)) << name;
+}
 
-  static bool ran;
-  ran = false;
-  EXPECT_EQ(host::RunProgram({"--display=none", "--record=" + path}, {"scene", "a recording test"},
-                             [] { ran = true; }),
-            2);
-  EXPECT_FALSE(ran);
+// A recording that stops being written (a file size limit stands for a
+// full disk): one line at the first failure, no file left, the show goes
+// on to its end, and the status is 74 where the run's would have been 0
+// or the time-out's.
+TEST_F(RecordTest, FailedWriteStopsTheRecordingAndEndsWithStatus74) {
+  const struct {
+    std::string name;
+    std::string options;
+  } cases[] = {
+      {"run.gif", "--keys=4"},
+      {"run.mp4", "--keys=4"},
+      {"run.webm", "--keys=4"},
+      {"timed.gif", "--timeout=15"},
+  };
+  for (const auto& c : cases) {
+    if (capturetest::IsVideo(c.name) && !capturetest::kVideoBuild) continue;
+    // 100 KiB in the 512-byte blocks of sh: room for a snapshot, not for
+    // the recording.
+    const testsupport::Result run = testsupport::Run(
+        "ulimit -f 200; " + testsupport::Quote(MEMORIAL_PATH) + " --display=none --seed=1 " +
+            c.options + " --snapshot-dir=snaps --record=" + c.name,
+        dir());
+    EXPECT_EQ(run.status, 74) << c.name << ": " << run.err;
+    const std::string said = "memorial: cannot write '" + c.name + "': File too large";
+    EXPECT_EQ(run.err.rfind(said, 0), 0u) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.find("cannot write", said.size()), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir() / c.name)) << c.name;
+    EXPECT_EQ(fs::file_size(dir() / "snaps" / "exit.state"), host::kSnapshotSize)
+        << c.name << ": the run went on to its end";
+    fs::remove_all(dir() / "snaps");
+  }
 }
 
 // The programs themselves: a headless run with a key.
@@ -319,13 +383,13 @@ class ProgramRecordTest : public RecordTest, public testing::WithParamInterface<
 
 TEST_P(ProgramRecordTest, RecordingMatchesSnapshots) {
   const ProgramRun& run = GetParam();
-  ASSERT_EQ(testsupport::Run(MKLAND_PATH, dir_).status, 0);
+  ASSERT_EQ(testsupport::Run(MKLAND_PATH, dir()).status, 0);
   const testsupport::Result result =
       testsupport::Run(testsupport::Quote(run.binary) + " --display=none --seed=1 " + run.options +
                            " --snapshot-dir=snaps --snapshot-every=2 --record=run.gif",
-                       dir_);
+                       dir());
   ASSERT_TRUE(result.status == 0 || result.status == 124) << result.status << result.err;
-  CheckRecording(dir_ / "run.gif", dir_ / "snaps");
+  CheckRecording(dir() / "run.gif", dir() / "snaps");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -335,5 +399,223 @@ INSTANTIATE_TEST_SUITE_P(
                     ProgramRun{"credits", MEMORIAL_PATH,
                                "--keys=1,2 --timeout=10 --console=screen /?"}),
     [](const testing::TestParamInfo<ProgramRun>& param) { return std::string(param.param.name); });
+
+// Every recording carries the options of its run, its seed chosen even
+// when none was given, and the end of the run says how to record it
+// again: those options make the same run, snapshot for snapshot.
+struct Replay {
+  const char* name;
+  const char* binary;
+  const char* options;  // of the first run: no seed
+  const char* file;
+  const char* carried;  // in the options it carries
+};
+
+void PrintTo(const Replay& replay, std::ostream* out) { *out << replay.name; }
+
+class ReplayTest : public RecordTest, public testing::WithParamInterface<Replay> {};
+
+TEST_P(ReplayTest, RecordingCarriesTheOptionsThatMakeTheSameRun) {
+  const Replay& replay = GetParam();
+  if (capturetest::IsVideo(replay.file) && !capturetest::kVideoBuild)
+    GTEST_SKIP() << "this build makes no videos";
+  ASSERT_EQ(testsupport::Run(MKLAND_PATH, dir()).status, 0);
+  const std::string snapshots = " --snapshot-at=0.5,2.25,f400,f700 --snapshot-dir=";
+  const std::string binary = testsupport::Quote(replay.binary);
+  const testsupport::Result first =
+      testsupport::Run(binary + " --display=none " + replay.options + snapshots + "first" +
+                           " --record=" + replay.file,
+                       dir());
+  ASSERT_TRUE(first.status == 0 || first.status == 124) << first.status << first.err;
+
+  const std::string comment = capturetest::RecordingComment(dir() / replay.file);
+  const std::string program = fs::path(replay.binary).filename().string() + " ";
+  ASSERT_EQ(comment.rfind(program + "--seed=", 0), 0u) << comment;
+  const std::string options = comment.substr(program.size());
+  EXPECT_NE(options.find(replay.carried), std::string::npos) << options;
+  const std::string again = "to record this run again: " + comment +
+                            " --display=none --record=again" +
+                            fs::path(replay.file).extension().string();
+  EXPECT_NE(first.err.find(again), std::string::npos) << first.err;
+
+  const testsupport::Result second =
+      testsupport::Run(binary + " " + options + " --display=none" + snapshots + "second", dir());
+  EXPECT_EQ(second.status, first.status) << second.err;
+  const Snapshots a = ReadSnapshots(dir() / "first");
+  const Snapshots b = ReadSnapshots(dir() / "second");
+  ASSERT_FALSE(a.timed.empty());
+  ASSERT_EQ(b.timed.size(), a.timed.size());
+  for (const auto& [refresh, snapshot] : a.timed) {
+    ASSERT_EQ(b.timed.count(refresh), 1u) << refresh;
+    EXPECT_EQ(host::EncodeSnapshot(b.timed.at(refresh)), host::EncodeSnapshot(snapshot))
+        << "refresh " << refresh;
+  }
+  EXPECT_EQ(host::EncodeSnapshot(b.exit), host::EncodeSnapshot(a.exit));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ReplayTest,
+    testing::Values(Replay{"memorial_gif", MEMORIAL_PATH, "--keys=4,4.000000001", "run.gif",
+                           " --speed=100 --keys=4,4.000000001 --console=screen"},
+                    Replay{"landscape_cut_short_mp4", LANDSCAPE_PATH,
+                           "--keys=2.5 --timeout=11.3 --record-size=320x240", "run.mp4",
+                           " --keys=2.5 --timeout=11.3 --console=screen"},
+                    Replay{"credits_to_stdout_webm", MEMORIAL_PATH,
+                           "--keys=1 --console=stdout --record-size=160x120 /?", "run.webm",
+                           " --keys=1 --console=stdout '/?'"}),
+    [](const testing::TestParamInfo<Replay>& param) { return std::string(param.param.name); });
+
+// Keys typed at the terminal of a headless run count as the scripted ones
+// do: the replay, with no one typing, makes the same run.
+TEST_F(RecordTest, TypedKeysAreCarriedToTheReplay) {
+  testsupport::Command command;
+  command.argv = {MEMORIAL_PATH, "--display=none", "--record=typed.gif", "--snapshot-dir=first",
+                  "/?"};
+  command.folder = dir().string();
+  int terminal = -1;
+  const pid_t child = testsupport::SpawnInTerminal(command, 80, 25, terminal);
+  ASSERT_GT(child, 0);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  auto nextKey = Clock::now() + std::chrono::milliseconds(300);
+  int status = 0;
+  bool ended = false;
+  while (!ended && Clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    char shown[4096];
+    if (poll(&ready, 1, 50) > 0 && read(terminal, shown, sizeof shown) <= 0) ready.fd = -1;
+    if (Clock::now() >= nextKey) {
+      ASSERT_EQ(write(terminal, " ", 1), 1);
+      nextKey = Clock::now() + std::chrono::milliseconds(300);
+    }
+    ended = waitpid(child, &status, WNOHANG) == child;
+  }
+  close(terminal);
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the run did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  const std::string comment = capturetest::RecordingComment(dir() / "typed.gif");
+  ASSERT_NE(comment.find(" --keys="), std::string::npos) << comment;
+  const std::string options = comment.substr(std::string("memorial ").size());
+  const testsupport::Result again = testsupport::Run(
+      testsupport::Quote(MEMORIAL_PATH) + " " + options + " --display=none --snapshot-dir=second",
+      dir());
+  EXPECT_EQ(again.status, 0) << again.err;
+  const Snapshots first = ReadSnapshots(dir() / "first");
+  const Snapshots second = ReadSnapshots(dir() / "second");
+  EXPECT_EQ(host::EncodeSnapshot(second.exit), host::EncodeSnapshot(first.exit));
+}
+
+// A format slower than the run: the run waits, never dropping a picture,
+// and a paced run says so once. The format holds its first picture until
+// the run has found the queue full and asked whether it is paced.
+class HeldFormat final : public host::Encoder {
+ public:
+  std::int64_t keepEvery() const override { return 1; }
+  std::int64_t shortest() const override { return 0; }
+  bool Add(const pc::Picture&, const host::Damage&, std::int64_t, std::int64_t) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+    ++added;
+    return true;
+  }
+  bool Finish(const std::string& text) override {
+    comment = text;
+    return true;
+  }
+  void Remove() override {}
+  const std::string& why() const override { return why_; }
+
+  void Open() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+  int added = 0;        // read once the recording has ended
+  std::string comment;  // the same
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+  std::string why_;
+};
+
+class PacedDisplay final : public pc::Display {
+ public:
+  explicit PacedDisplay(HeldFormat& format) : format_(format) {}
+  void Show(const pc::Machine&) override {}
+  bool Paced() const override {
+    format_.Open();
+    return true;
+  }
+
+ private:
+  HeldFormat& format_;
+};
+
+TEST(Recorder, FormatThatFallsBehindHoldsTheRunBackAndIsSaidOnce) {
+  pc::HostOptions options;
+  options.record = "slow.gif";
+  auto owned = std::make_unique<HeldFormat>();
+  HeldFormat& format = *owned;
+  PacedDisplay display(format);
+  pc::session.display = &display;
+  auto machine = std::make_unique<pc::Machine>();
+  testing::internal::CaptureStderr();
+  {
+    const std::unique_ptr<host::Recording> recording =
+        host::MakeRecorder(options, "slow", std::move(owned));
+    for (int refresh = 1; refresh <= 40; ++refresh) {
+      machine->refreshes = refresh;
+      machine->time = pc::RetraceStart(refresh);
+      machine->text[0] = static_cast<std::uint8_t>('A' + refresh);  // a new picture every refresh
+      machine->text[1] = 0x07;
+      recording->Refresh(*machine);
+    }
+    recording->Exit(*machine);
+    EXPECT_EQ(format.added, 40);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  pc::session.display = nullptr;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+  EXPECT_EQ(said.rfind("slow: the recording cannot keep up", 0), 0u) << said;
+}
+
+// The speed keys change the speed during a run, which no option replays:
+// the recording says from where its options no longer hold.
+TEST(Recorder, SpeedChangedDuringTheRunIsNamedInTheComment) {
+  pc::HostOptions options;
+  options.record = "speed.gif";
+  options.seed = 5;
+  auto owned = std::make_unique<HeldFormat>();
+  HeldFormat& format = *owned;
+  format.Open();
+  auto machine = std::make_unique<pc::Machine>();
+  testing::internal::CaptureStderr();
+  {
+    const std::unique_ptr<host::Recording> recording =
+        host::MakeRecorder(options, "speedy", std::move(owned));
+    for (int refresh = 1; refresh <= 10; ++refresh) {
+      if (refresh == 6) pc::SetSpeed(200);  // typed after refresh 5
+      machine->refreshes = refresh;
+      machine->time = pc::RetraceStart(refresh);
+      recording->Refresh(*machine);
+    }
+    recording->Exit(*machine);
+    pc::SetSpeed(100);
+    EXPECT_NE(format.comment.find("the speed changed at " + pc::SecondsText(pc::RetraceStart(5))),
+              std::string::npos)
+        << format.comment;
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("speedy: to record this run again (the speed changed at"), std::string::npos)
+      << said;
+}
 
 }  // namespace

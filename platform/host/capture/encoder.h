@@ -1,0 +1,49 @@
+// A recording format, as the recorder drives it: pictures one after the
+// other with the emulated times they show, then the end.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/host/screen.h"
+#include "platform/options.h"
+#include "platform/picture.h"
+
+namespace host {
+
+class Encoder {
+ public:
+  virtual ~Encoder() = default;
+
+  // The recorder samples every keepEvery-th refresh; a last picture shows
+  // for at least `shortest` emulated ns (less would not be seen).
+  virtual std::int64_t keepEvery() const = 0;
+  virtual std::int64_t shortest() const = 0;
+
+  // `picture` shows from `start` to `end` (emulated ns); `changed` is the
+  // part of it that differs from the picture before (all of it at first).
+  // False when writing failed.
+  virtual bool Add(const pc::Picture& picture, const Damage& changed, std::int64_t start,
+                   std::int64_t end) = 0;
+
+  // The last picture has been added: completes the file, with `comment` in
+  // its metadata. False when writing failed.
+  virtual bool Finish(const std::string& comment) = 0;
+
+  // Removes what was written (after a failure, or when nothing was).
+  virtual void Remove() = 0;
+
+  // Why the last call failed.
+  virtual const std::string& why() const = 0;
+};
+
+// An animated GIF at `path` (which must not exist); nullptr with `error`.
+std::unique_ptr<Encoder> MakeGifEncoder(const std::string& path, std::string& error);
+
+// A video (MP4 or WebM, by `format`) at `path` with pictures of `size`;
+// nullptr with `error`, also in builds without FFmpeg's libraries.
+std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, pc::RecordFormat format,
+                                          pc::VideoSize size, std::string& error);
+
+}  // namespace host

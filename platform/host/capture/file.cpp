@@ -1,0 +1,88 @@
+// Output files: POSIX descriptors, so that every failure has its errno.
+#include "platform/host/capture/file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+namespace {
+
+// Large enough that a frame costs a few system calls, not thousands.
+constexpr std::size_t kBufferSize = 1 << 16;
+
+}  // namespace
+
+OutputFile::~OutputFile() { Close(); }
+
+bool OutputFile::Create(const std::string& path, Existing existing) {
+  path_ = path;
+  const int mode = existing == Existing::kRefuse ? O_EXCL : O_TRUNC;
+  descriptor_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+  if (descriptor_ >= 0) return true;
+  why_ = errno == EEXIST ? "it exists already" : std::strerror(errno);
+  return false;
+}
+
+bool OutputFile::CreateUnnamed(const std::string& beside) {
+  const std::size_t slash = beside.rfind('/');
+  std::string pattern =
+      (slash == std::string::npos ? "" : beside.substr(0, slash + 1)) + ".recording-XXXXXX";
+  descriptor_ = mkostemp(pattern.data(), O_CLOEXEC);
+  if (descriptor_ < 0) return Failed(errno);
+  unlink(pattern.c_str());
+  path_.clear();
+  return true;
+}
+
+bool OutputFile::Failed(int error) {
+  if (why_.empty()) why_ = std::strerror(error);
+  return false;
+}
+
+bool OutputFile::Write(const void* data, std::size_t size) {
+  if (descriptor_ < 0 || !why_.empty()) return false;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  if (buffer_.size() + size > kBufferSize && !Flush()) return false;
+  if (size >= kBufferSize) return WriteAll(bytes, size);
+  buffer_.insert(buffer_.end(), bytes, bytes + size);
+  return true;
+}
+
+bool OutputFile::Flush() {
+  if (descriptor_ < 0 || !why_.empty()) return false;
+  const bool written = WriteAll(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return written;
+}
+
+bool OutputFile::WriteAll(const unsigned char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t wrote = write(descriptor_, bytes, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return Failed(wrote < 0 ? errno : ENOSPC);
+    bytes += wrote;
+    size -= static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+bool OutputFile::Close() {
+  if (descriptor_ < 0) return why_.empty();
+  const bool flushed = Flush();
+  const bool closed = close(descriptor_) == 0;
+  if (!closed) Failed(errno);
+  descriptor_ = -1;
+  return flushed && closed;
+}
+
+void OutputFile::Remove() {
+  if (descriptor_ >= 0) close(descriptor_);
+  descriptor_ = -1;
+  if (!path_.empty()) std::remove(path_.c_str());
+}
+
+}  // namespace host

@@ -1,0 +1,13 @@
+#include "platform/host/capture/output.h"
+
+#include <cstdio>
+
+namespace host {
+
+void Output::Fail(const std::string& file, const std::string& why, const char* consequence) {
+  if (failed_.exchange(true)) return;
+  std::fprintf(stderr, "%s: cannot write '%s': %s (%s)\n", program_.c_str(), file.c_str(),
+               why.c_str(), consequence);
+}
+
+}  // namespace host

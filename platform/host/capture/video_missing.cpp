@@ -1,0 +1,14 @@
+// Video recordings where FFmpeg's libraries were missing at build time.
+#include "platform/host/capture/encoder.h"
+
+namespace host {
+
+std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, pc::RecordFormat, pc::VideoSize,
+                                          std::string& error) {
+  error = "cannot record to '" + path +
+          "': this build has no video recordings (install Debian's libavcodec-dev "
+          "libavformat-dev libswscale-dev libavutil-dev and build again)";
+  return nullptr;
+}
+
+}  // namespace host

@@ -1,0 +1,213 @@
+// Video recordings decoded back with Debian's ffmpeg and ffprobe: the
+// stream is what players and sites take, each frame shows at the emulated
+// time of its refresh what the snapshot of that refresh shows (scaled down,
+// within what lossy coding changes), and the video lasts the run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/host/scale.h"
+#include "platform/host/scaler.h"
+#include "platform/picture.h"
+#include "tests/host/capture/runs.h"
+#include "tests/support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using capturetest::ReadSnapshots;
+using capturetest::Snapshots;
+using testsupport::Quote;
+
+// Frames are compared scaled down by this much on each side: lossy coding
+// moves single pixels, not the averages of blocks.
+constexpr int kBlock = 8;
+// What lossy coding leaves of a picture's block averages: at most 3 of 255
+// on average in these runs (a detailed landscape in VP9); a frame of
+// another refresh of a moving scene is off by 5 to 70.
+constexpr double kCodingDifference = 4.0;
+
+// Lines of one ffprobe field of the video stream.
+std::vector<std::string> Probe(const fs::path& video, const std::string& entries) {
+  const testsupport::Result probe =
+      testsupport::Run("ffprobe -v error -select_streams v:0 -show_entries " + entries +
+                       " -of default=nw=1:nk=1 " + Quote(video.string()));
+  EXPECT_EQ(probe.status, 0) << probe.err;
+  std::vector<std::string> lines;
+  std::istringstream in(probe.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The picture a snapshot shows, as the recording scales it into `size`
+// and then averaged over blocks: 8-bit red, green, blue per block.
+std::vector<std::uint8_t> Expected(const host::Snapshot& snapshot, host::Size size) {
+  const pc::Picture picture = pc::Render(host::MachineOf(snapshot));
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(size.width) * size.height, 0);
+  const host::Rect area = host::AspectRect(size);
+  const host::Size pictureSize{picture.width, picture.height};
+  const host::Size areaSize{area.width, area.height};
+  host::Scaler scaler;
+  scaler.Prepare(pictureSize, areaSize, host::UpscaleFactor(pictureSize, areaSize, 8192));
+  scaler.Draw(picture.pixels.data(),
+              reinterpret_cast<std::uint8_t*>(
+                  &frame[static_cast<std::size_t>(area.y) * size.width + area.x]),
+              size.width * 4);
+  const int columns = size.width / kBlock;
+  const int rows = size.height / kBlock;
+  std::vector<std::uint8_t> blocks;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      for (const int shift : {16, 8, 0}) {
+        int sum = 0;
+        for (int y = 0; y < kBlock; ++y) {
+          for (int x = 0; x < kBlock; ++x) {
+            sum += static_cast<int>(frame[static_cast<std::size_t>(row * kBlock + y) * size.width +
+                                          column * kBlock + x] >>
+                                    shift) &
+                   0xFF;
+          }
+        }
+        blocks.push_back(
+            static_cast<std::uint8_t>((sum + kBlock * kBlock / 2) / (kBlock * kBlock)));
+      }
+    }
+  }
+  return blocks;
+}
+
+// The mean difference of two block pictures, over every component.
+double MeanDifference(const std::uint8_t* shown, const std::vector<std::uint8_t>& expected) {
+  double sum = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    sum += std::abs(int{shown[i]} - int{expected[i]});
+  return sum / static_cast<double>(expected.size());
+}
+
+struct VideoRun {
+  const char* name;
+  const char* binary;
+  const char* options;
+  const char* file;
+  host::Size size;
+  const char* codec;
+};
+
+void PrintTo(const VideoRun& run, std::ostream* out) { *out << run.name; }
+
+class VideoTest : public testing::TestWithParam<VideoRun> {
+ protected:
+  testsupport::TempDir dir_;
+};
+
+TEST_P(VideoTest, FramesShowTheSnapshotsOfTheirRefreshesForTheTimeOfTheRun) {
+  if (!capturetest::kVideoBuild) GTEST_SKIP() << "this build makes no videos";
+  const VideoRun& run = GetParam();
+  const fs::path dir = dir_.path();
+  ASSERT_EQ(testsupport::Run(MKLAND_PATH, dir).status, 0);
+  const testsupport::Result result =
+      testsupport::Run(Quote(run.binary) + " --display=none --seed=3 " + run.options +
+                           " --snapshot-dir=snaps --snapshot-every=23 --record=" + run.file,
+                       dir);
+  ASSERT_TRUE(result.status == 0 || result.status == 124) << result.status << result.err;
+  const fs::path video = dir / run.file;
+  const Snapshots snapshots = ReadSnapshots(dir / "snaps");
+  ASSERT_GT(snapshots.timed.size(), 10u);
+
+  // What every player and site takes.
+  EXPECT_EQ(Probe(video, "stream=codec_name,pix_fmt,width,height"),
+            (std::vector<std::string>{run.codec, std::to_string(run.size.width),
+                                      std::to_string(run.size.height), "yuv420p"}));
+
+  // The video lasts the run: its last frame until the end, at least a refresh.
+  const std::int64_t end = snapshots.exit.time;
+  const double duration = std::stod(Probe(video, "format=duration").at(0));
+  EXPECT_GE(duration, static_cast<double>(end) / 1e9 - 0.001);
+  EXPECT_LE(duration, static_cast<double>(end + pc::PeriodStart(1)) / 1e9 + 0.001);
+
+  // A frame only where the picture changed, each at the time of a refresh.
+  std::vector<double> starts;
+  for (const std::string& line : Probe(video, "frame=pts_time")) starts.push_back(std::stod(line));
+  ASSERT_FALSE(starts.empty());
+  EXPECT_EQ(starts.front(), 0.0);
+  EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
+  EXPECT_LE(starts.size(), static_cast<std::size_t>(snapshots.exit.refreshes) + 1);
+
+  // The frame shown at each snapshot's refresh (a millisecond's slack: the
+  // container's clock), decoded and scaled down by ffmpeg.
+  std::vector<std::int64_t> refreshes;
+  std::set<std::size_t> chosen;
+  std::vector<std::size_t> shownAt;
+  for (const auto& [refresh, snapshot] : snapshots.timed) {
+    const double time = static_cast<double>(pc::RetraceStart(refresh)) / 1e9;
+    const auto after = std::upper_bound(starts.begin(), starts.end(), time + 0.001);
+    refreshes.push_back(refresh);
+    shownAt.push_back(static_cast<std::size_t>(after - starts.begin()) - 1);
+    chosen.insert(shownAt.back());
+  }
+  std::string select;
+  for (const std::size_t index : chosen)
+    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(index) + ")";
+  const host::Size small{run.size.width / kBlock, run.size.height / kBlock};
+  const testsupport::Result decoded =
+      testsupport::Run("ffmpeg -v error -i " + Quote(video.string()) + " -vf " +
+                       Quote("select='" + select + "',scale=" + std::to_string(small.width) + ":" +
+                             std::to_string(small.height) + ":flags=area") +
+                       " -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
+  ASSERT_EQ(decoded.status, 0) << decoded.err;
+  const std::size_t frameBytes = static_cast<std::size_t>(small.width) * small.height * 3;
+  ASSERT_EQ(decoded.out.size(), chosen.size() * frameBytes);
+
+  // Each frame matches its snapshot within what coding changes, and where
+  // two snapshots in a row differ clearly, it matches its own better.
+  for (std::size_t i = 0; i < refreshes.size(); ++i) {
+    const auto order =
+        static_cast<std::size_t>(std::distance(chosen.begin(), chosen.find(shownAt[i])));
+    const auto* shown =
+        reinterpret_cast<const std::uint8_t*>(decoded.out.data()) + order * frameBytes;
+    const std::vector<std::uint8_t> own = Expected(snapshots.timed.at(refreshes[i]), run.size);
+    const double difference = MeanDifference(shown, own);
+    EXPECT_LT(difference, kCodingDifference)
+        << "refresh " << refreshes[i] << ", frame " << shownAt[i];
+    if (i == 0) continue;
+    const std::vector<std::uint8_t> before =
+        Expected(snapshots.timed.at(refreshes[i - 1]), run.size);
+    if (MeanDifference(before.data(), own) > kCodingDifference) {
+      EXPECT_LT(difference, MeanDifference(shown, before))
+          << "refresh " << refreshes[i] << ", frame " << shownAt[i];
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, VideoTest,
+    testing::Values(VideoRun{"memorial_mp4",
+                             MEMORIAL_PATH,
+                             "--keys=4 --console=screen",
+                             "run.mp4",
+                             {1440, 1080},
+                             "h264"},
+                    VideoRun{"landscape_webm",
+                             LANDSCAPE_PATH,
+                             "--keys=3 --timeout=12 --record-size=960x720",
+                             "run.webm",
+                             {960, 720},
+                             "vp9"},
+                    VideoRun{"credits_wide_mp4",
+                             MEMORIAL_PATH,
+                             "--keys=4,8 --console=screen --record-size=1280x720 /?",
+                             "run.mp4",
+                             {1280, 720},
+                             "h264"}),
+    [](const testing::TestParamInfo<VideoRun>& param) { return std::string(param.param.name); });
+
+}  // namespace

@@ -155,8 +155,12 @@ TEST_P(VideoTest, FramesShowTheSnapshotsOfTheirRefreshesForTheTimeOfTheRun) {
     chosen.insert(shownAt.back());
   }
   std::string select;
-  for (const std::size_t index : chosen)
-    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(index) + ")";
+  for (const std::size_t index : chosen) {
+    if (!select.empty()) select += '+';
+    select += "eq(n\\,";
+    select += std::to_string(index);
+    select += ')';
+  }
   const host::Size small{run.size.width / kBlock, run.size.height / kBlock};
   const testsupport::Result decoded =
       testsupport::Run("ffmpeg -v error -i " + Quote(video.string()) + " -vf " +

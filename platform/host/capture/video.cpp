@@ -16,13 +16,6 @@
 // written from it at the end; the recording's name is held from the start.
 #include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -31,6 +24,7 @@ extern "C" {
 
 #include "platform/clock.h"
 #include "platform/host/capture/encoder.h"
+#include "platform/host/capture/ffmpeg.h"
 #include "platform/host/capture/file.h"
 #include "platform/host/scale.h"
 #include "platform/host/scaler.h"
@@ -49,8 +43,14 @@ constexpr int kKeyFrameEvery = 350;
 // texture it has no largest side.
 constexpr int kNoLargestSide = std::numeric_limits<int>::max();
 
+// The libraries, loaded by MakeVideoEncoder before any encoder exists.
+const FfmpegApi& Ff() {
+  std::string unused;
+  return *LoadFfmpeg(unused);
+}
+
 std::int64_t Ticks(std::int64_t nanoseconds) {
-  return av_rescale_q(nanoseconds, AVRational{1, 1'000'000'000}, kTick);
+  return Ff().av_rescale_q(nanoseconds, AVRational{1, 1'000'000'000}, kTick);
 }
 
 // Threads for the codec and the colour conversion: more than eight add
@@ -59,7 +59,7 @@ int Threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurr
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  Ff().av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -108,11 +108,11 @@ class VideoEncoder final : public Encoder {
 
   ~VideoEncoder() override {
     Remove();
-    sws_freeContext(convert_);
-    av_frame_free(&frame_);
-    av_frame_free(&canvas_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&codec_);
+    Ff().sws_freeContext(convert_);
+    Ff().av_frame_free(&frame_);
+    Ff().av_frame_free(&canvas_);
+    Ff().av_packet_free(&packet_);
+    Ff().avcodec_free_context(&codec_);
   }
 
   // Holds the name, opens the codec and the pictures; false with why()
@@ -132,8 +132,8 @@ class VideoEncoder final : public Encoder {
   bool Add(const pc::Picture& picture, const Damage&, std::int64_t start,
            std::int64_t end) override {
     Draw(picture);
-    if (av_frame_make_writable(frame_) < 0) return Failed("out of memory");
-    if (const int error = sws_scale_frame(convert_, frame_, canvas_); error < 0)
+    if (Ff().av_frame_make_writable(frame_) < 0) return Failed("out of memory");
+    if (const int error = Ff().sws_scale_frame(convert_, frame_, canvas_); error < 0)
       return Failed(AvError(error));
     frame_->pts = Ticks(start);
     starts_.push_back(frame_->pts);
@@ -166,12 +166,12 @@ class VideoEncoder final : public Encoder {
   }
 
   bool OpenCodec() {
-    const AVCodec* codec = avcodec_find_encoder_by_name(format_.encoder);
+    const AVCodec* codec = Ff().avcodec_find_encoder_by_name(format_.encoder);
     if (codec == nullptr)
       return Failed(std::string("this FFmpeg has no ") + format_.encoder + " encoder");
-    const AVOutputFormat* container = av_guess_format(format_.container, nullptr, nullptr);
+    const AVOutputFormat* container = Ff().av_guess_format(format_.container, nullptr, nullptr);
     if (container == nullptr) return Failed(std::string("this FFmpeg has no ") + format_.container);
-    codec_ = avcodec_alloc_context3(codec);
+    codec_ = Ff().avcodec_alloc_context3(codec);
     if (codec_ == nullptr) return Failed("out of memory");
     codec_->width = size_.width;
     codec_->height = size_.height;
@@ -186,8 +186,8 @@ class VideoEncoder final : public Encoder {
     codec_->color_trc = AVCOL_TRC_BT709;
     if ((container->flags & AVFMT_GLOBALHEADER) != 0) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     for (const auto& [name, value] : format_.settings)
-      av_opt_set(codec_->priv_data, name, value, 0);
-    if (const int error = avcodec_open2(codec_, codec, nullptr); error < 0)
+      Ff().av_opt_set(codec_->priv_data, name, value, 0);
+    if (const int error = Ff().avcodec_open2(codec_, codec, nullptr); error < 0)
       return Failed(AvError(error));
     return true;
   }
@@ -195,9 +195,9 @@ class VideoEncoder final : public Encoder {
   // The frame the codec takes, the canvas it is converted from (black
   // where the picture leaves bands), and the coded frames' packet.
   bool OpenPictures() {
-    frame_ = av_frame_alloc();
-    canvas_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
+    frame_ = Ff().av_frame_alloc();
+    canvas_ = Ff().av_frame_alloc();
+    packet_ = Ff().av_packet_alloc();
     if (frame_ == nullptr || canvas_ == nullptr || packet_ == nullptr)
       return Failed("out of memory");
     frame_->format = codec_->pix_fmt;
@@ -205,7 +205,7 @@ class VideoEncoder final : public Encoder {
     for (AVFrame* picture : {frame_, canvas_}) {
       picture->width = size_.width;
       picture->height = size_.height;
-      if (av_frame_get_buffer(picture, 0) < 0) return Failed("out of memory");
+      if (Ff().av_frame_get_buffer(picture, 0) < 0) return Failed("out of memory");
     }
     for (int y = 0; y < size_.height; ++y)
       std::fill_n(canvas_->data[0] + static_cast<std::ptrdiff_t>(y) * canvas_->linesize[0],
@@ -216,16 +216,16 @@ class VideoEncoder final : public Encoder {
   // RGB to the codec's BT.709 colours, limited range as video has it, in
   // bands on a few threads.
   bool OpenConversion() {
-    convert_ = sws_alloc_context();
+    convert_ = Ff().sws_alloc_context();
     if (convert_ == nullptr) return Failed("out of memory");
     const std::pair<const char*, std::int64_t> settings[] = {
         {"srcw", size_.width},       {"srch", size_.height}, {"src_format", AV_PIX_FMT_0RGB32},
         {"dstw", size_.width},       {"dsth", size_.height}, {"dst_format", AV_PIX_FMT_YUV420P},
         {"sws_flags", SWS_BILINEAR}, {"threads", Threads()}};
-    for (const auto& [name, value] : settings) av_opt_set_int(convert_, name, value, 0);
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    if (sws_init_context(convert_, nullptr, nullptr) < 0 ||
-        sws_setColorspaceDetails(convert_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
+    for (const auto& [name, value] : settings) Ff().av_opt_set_int(convert_, name, value, 0);
+    const int* bt709 = Ff().sws_getCoefficients(SWS_CS_ITU709);
+    if (Ff().sws_init_context(convert_, nullptr, nullptr) < 0 ||
+        Ff().sws_setColorspaceDetails(convert_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
       return Failed("no colour conversion to the codec's");
     return true;
   }
@@ -246,16 +246,16 @@ class VideoEncoder final : public Encoder {
 
   // Sends a frame (nullptr: the end) and keeps the coded frames it gives.
   bool Encode(const AVFrame* frame) {
-    if (const int error = avcodec_send_frame(codec_, frame); error < 0)
+    if (const int error = Ff().avcodec_send_frame(codec_, frame); error < 0)
       return Failed(AvError(error));
     for (;;) {
-      const int got = avcodec_receive_packet(codec_, packet_);
+      const int got = Ff().avcodec_receive_packet(codec_, packet_);
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
       if (got < 0) return Failed(AvError(got));
       const PacketHeader header{packet_->pts, packet_->dts, packet_->flags, packet_->size};
       const bool kept = spool_.Write(&header, sizeof header) &&
                         spool_.Write(packet_->data, static_cast<std::size_t>(packet_->size));
-      av_packet_unref(packet_);
+      Ff().av_packet_unref(packet_);
       if (!kept) return Failed(spool_.why());
     }
   }
@@ -271,41 +271,41 @@ class VideoEncoder final : public Encoder {
   bool Mux(const std::string& comment) {
     AVFormatContext* out = nullptr;
     if (const int error =
-            avformat_alloc_output_context2(&out, nullptr, format_.container, path_.c_str());
+            Ff().avformat_alloc_output_context2(&out, nullptr, format_.container, path_.c_str());
         error < 0)
       return Failed(AvError(error));
     const bool written = WriteContainer(out, comment);
     if (out->pb != nullptr) {
       if (out->pb->error < 0) Failed(AvError(out->pb->error));
-      if (const int error = avio_closep(&out->pb); error < 0) Failed(AvError(error));
+      if (const int error = Ff().avio_closep(&out->pb); error < 0) Failed(AvError(error));
     }
-    avformat_free_context(out);
+    Ff().avformat_free_context(out);
     return written && why_.empty();
   }
 
   bool WriteContainer(AVFormatContext* out, const std::string& comment) {
-    AVStream* stream = avformat_new_stream(out, nullptr);
+    AVStream* stream = Ff().avformat_new_stream(out, nullptr);
     if (stream == nullptr) return Failed("out of memory");
-    avcodec_parameters_from_context(stream->codecpar, codec_);
+    Ff().avcodec_parameters_from_context(stream->codecpar, codec_);
     stream->time_base = kTick;
     stream->avg_frame_rate = kRefreshRate;
-    av_dict_set(&out->metadata, "comment", comment.c_str(), 0);
-    if (const int error = avio_open(&out->pb, path_.c_str(), AVIO_FLAG_WRITE); error < 0)
+    Ff().av_dict_set(&out->metadata, "comment", comment.c_str(), 0);
+    if (const int error = Ff().avio_open(&out->pb, path_.c_str(), AVIO_FLAG_WRITE); error < 0)
       return Failed(AvError(error));
     AVDictionary* settings = nullptr;
     // Players on the web start before the whole file has come.
     if (std::string_view(format_.container) == "mp4")
-      av_dict_set(&settings, "movflags", "+faststart", 0);
-    const int header = avformat_write_header(out, &settings);
-    av_dict_free(&settings);
+      Ff().av_dict_set(&settings, "movflags", "+faststart", 0);
+    const int header = Ff().avformat_write_header(out, &settings);
+    Ff().av_dict_free(&settings);
     if (header < 0) return Failed(AvError(header));
     if (lseek(spool_.descriptor(), 0, SEEK_SET) != 0) return Failed("cannot read the frames back");
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = Ff().av_packet_alloc();
     if (packet == nullptr) return Failed("out of memory");
     bool written = true;
     PacketHeader kept;
     while (written && ReadAll(spool_.descriptor(), &kept, sizeof kept)) {
-      written = av_new_packet(packet, kept.size) == 0 &&
+      written = Ff().av_new_packet(packet, kept.size) == 0 &&
                 ReadAll(spool_.descriptor(), packet->data, static_cast<std::size_t>(kept.size));
       if (!written) {
         Failed("cannot read the frames back");
@@ -315,14 +315,14 @@ class VideoEncoder final : public Encoder {
       packet->dts = kept.dts;
       packet->flags = kept.flags;
       packet->duration = Duration(kept.pts);
-      av_packet_rescale_ts(packet, kTick, stream->time_base);
-      if (const int error = av_write_frame(out, packet); error < 0)
+      Ff().av_packet_rescale_ts(packet, kTick, stream->time_base);
+      if (const int error = Ff().av_write_frame(out, packet); error < 0)
         written = Failed(AvError(error));
-      av_packet_unref(packet);
+      Ff().av_packet_unref(packet);
     }
-    av_packet_free(&packet);
+    Ff().av_packet_free(&packet);
     if (!written) return false;
-    if (const int error = av_write_trailer(out); error < 0) return Failed(AvError(error));
+    if (const int error = Ff().av_write_trailer(out); error < 0) return Failed(AvError(error));
     return true;
   }
 
@@ -346,8 +346,14 @@ class VideoEncoder final : public Encoder {
 
 std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, pc::RecordFormat format,
                                           pc::VideoSize size, std::string& error) {
+  std::string why;
+  if (LoadFfmpeg(why) == nullptr) {
+    error = "cannot record to '" + path + "': " + why +
+            " (install Debian's libavcodec59, libavformat59, libswscale6 and libavutil57)";
+    return nullptr;
+  }
   // The libraries' own messages would say again what the one line says.
-  av_log_set_level(AV_LOG_QUIET);
+  Ff().av_log_set_level(AV_LOG_QUIET);
   auto encoder = std::make_unique<VideoEncoder>(path, FormatOf(format), size);
   if (!encoder->Open()) {
     error = "cannot record to '" + path + "': " + encoder->why();

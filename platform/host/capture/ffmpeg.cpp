@@ -1,0 +1,67 @@
+// Loading FFmpeg's libraries with the dynamic loader, by the names of the
+// versions the build's headers describe.
+#include "platform/host/capture/ffmpeg.h"
+
+#include <dlfcn.h>
+
+#include <array>
+#include <cstring>
+
+namespace host {
+namespace {
+
+#define HOST_STRING(x) #x
+#define HOST_VERSIONED(library, major) "lib" library ".so." HOST_STRING(major)
+const std::array<const char*, 4> kLibraries = {
+    HOST_VERSIONED("avutil", LIBAVUTIL_VERSION_MAJOR),
+    HOST_VERSIONED("swscale", LIBSWSCALE_VERSION_MAJOR),
+    HOST_VERSIONED("avcodec", LIBAVCODEC_VERSION_MAJOR),
+    HOST_VERSIONED("avformat", LIBAVFORMAT_VERSION_MAJOR),
+};
+#undef HOST_VERSIONED
+#undef HOST_STRING
+
+// A symbol of any of the libraries as a function pointer of the declared
+// type (POSIX guarantees that a dlsym result converts).
+template <typename Function>
+bool Resolve(const std::array<void*, 4>& libraries, const char* name, Function& function) {
+  for (void* library : libraries) {
+    void* symbol = dlsym(library, name);
+    if (symbol == nullptr) continue;
+    static_assert(sizeof(function) == sizeof(symbol));
+    std::memcpy(&function, &symbol, sizeof(function));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const FfmpegApi* LoadFfmpeg(std::string& why) {
+  static FfmpegApi api;
+  static std::string failure;
+  static const bool loaded = [] {
+    // The libraries stay loaded for the rest of the process.
+    std::array<void*, 4> libraries{};
+    for (std::size_t i = 0; i < kLibraries.size(); ++i) {
+      libraries[i] = dlopen(kLibraries[i], RTLD_NOW | RTLD_LOCAL);
+      if (libraries[i] == nullptr) {
+        const char* error = dlerror();
+        failure = error != nullptr ? error : std::string("cannot load ") + kLibraries[i];
+        return false;
+      }
+    }
+#define HOST_FFMPEG_RESOLVE(name) \
+  if (failure.empty() && !Resolve(libraries, #name, api.name)) failure = "FFmpeg lacks " #name;
+    HOST_FFMPEG_FUNCTIONS(HOST_FFMPEG_RESOLVE)
+#undef HOST_FFMPEG_RESOLVE
+    return failure.empty();
+  }();
+  if (!loaded) {
+    why = failure;
+    return nullptr;
+  }
+  return &api;
+}
+
+}  // namespace host

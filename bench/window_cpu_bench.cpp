@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,7 @@ bool Measure(const std::vector<std::string>& argv, const std::string& folder, Us
   command.environment = {server->Environment()};
   command.folder = folder;
   const double serverBefore = server->CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
   const pid_t child = testsupport::Spawn(command);
   if (argv[0] != BARE_LOOP_PROGRAM) DismissWhenEnded(*server);
   const auto ended = testsupport::Wait(child, 300);
@@ -60,9 +62,11 @@ bool Measure(const std::vector<std::string>& argv, const std::string& folder, Us
     why = argv[0] + " did not end with status 0";
     return false;
   }
-  usage.wallSeconds = ended->wallSeconds;
-  usage.cpuPercent = 100 * ended->cpuSeconds / ended->wallSeconds;
-  usage.serverPercent = 100 * (server->CpuSeconds() - serverBefore) / ended->wallSeconds;
+  // From the start, not from the wait: the held last screen came between.
+  usage.wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  usage.cpuPercent = 100 * ended->cpuSeconds / usage.wallSeconds;
+  usage.serverPercent = 100 * (server->CpuSeconds() - serverBefore) / usage.wallSeconds;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -231,6 +232,7 @@ struct BadPicture {
   const char* name;
   std::string contents;  // empty: no file at all
   const char* message;
+  std::uintmax_t sparseSize = 0;  // else a file of this many zero bytes, made sparse
 };
 
 class BadPictureTest : public MklandTest, public testing::WithParamInterface<BadPicture> {};
@@ -238,6 +240,10 @@ class BadPictureTest : public MklandTest, public testing::WithParamInterface<Bad
 TEST_P(BadPictureTest, ClearMessageAndNoOutput) {
   const BadPicture& bad = GetParam();
   if (!bad.contents.empty()) WriteText(dir_ / bad.name, bad.contents);
+  if (bad.sparseSize != 0) {
+    WriteText(dir_ / bad.name, "");
+    fs::resize_file(dir_ / bad.name, bad.sparseSize);
+  }
   WriteText(dir_ / "old.dta", "old");
   EXPECT_EQ(Run(std::string("--from=") + bad.name + " -o new.dta"), 1);
   EXPECT_EQ(Run(std::string("--from=") + bad.name + " --force -o old.dta"), 1);
@@ -251,18 +257,62 @@ const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, BadPictureTest,
-    testing::Values(BadPicture{"missing.pgm", "", "cannot read: No such file"},
-                    BadPicture{"notes.txt", "just words\n", "not a PNG or PGM picture"},
-                    BadPicture{"empty.pgm", std::string(1, '\0'), "not a PNG or PGM picture"},
-                    BadPicture{"flat.pgm", "P5 0 10 255\n", "the picture has no pixels"},
-                    BadPicture{"short.pgm", "P5 4 4 255\nabc", "damaged PGM picture"},
-                    BadPicture{"high.pgm", "P2 2 1 9\n3 10\n", "damaged PGM picture"},
-                    BadPicture{"header.pgm", "P2 2\n", "damaged PGM picture"},
-                    BadPicture{"cut.png", kPngSignature + "junk", "damaged PNG picture"}),
+    testing::Values(
+        BadPicture{"missing.pgm", "", "cannot read: No such file"},
+        BadPicture{"notes.txt", "just words\n", "not a PNG or PGM picture"},
+        BadPicture{"empty.pgm", std::string(1, '\0'), "not a PNG or PGM picture"},
+        BadPicture{"flat.pgm", "P5 0 10 255\n", "the picture has no pixels"},
+        BadPicture{"short.pgm", "P5 4 4 255\nabc", "damaged PGM picture"},
+        BadPicture{"high.pgm", "P2 2 1 9\n3 10\n", "damaged PGM picture"},
+        BadPicture{"header.pgm", "P2 2\n", "damaged PGM picture"},
+        BadPicture{"cut.png", kPngSignature + "junk", "damaged PNG picture"},
+        // Sizes whose product wraps in 32 and 64 bits.
+        BadPicture{"wrapped.pgm", "P2 2147549185 4294836226 255 1 2 3 4",
+                   "damaged PGM picture (fewer samples than 2147549185x4294836226)"},
+        BadPicture{"wrapped16.pgm", "P5 2147549185 4294836226 65535\n1234",
+                   "damaged PGM picture (fewer samples than 2147549185x4294836226)"},
+        BadPicture{"huge.pgm", "P5 4294967296 1 255\n", "damaged PGM picture (bad header)"},
+        BadPicture{"over.pgm", "P2 1 1 9 99999999999999999999\n",
+                   "damaged PGM picture (a sample above its maximum 9)"},
+        // Judged by its first bytes, not read to its end.
+        BadPicture{"sparse.bin", "", "not a PNG or PGM picture", std::uintmax_t{1} << 30},
+        // A device never ends; it is refused before it is opened.
+        BadPicture{"/dev/zero", "", "cannot read: not a regular file or a pipe"}),
     [](const testing::TestParamInfo<BadPicture>& param) {
       std::string name = param.param.name;
-      return name.substr(0, name.find('.'));
+      name = name.substr(0, name.find('.'));
+      std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+      return name;
     });
+
+// A picture through a pipe is read as it comes.
+TEST_F(MklandTest, FromPipe) {
+  WriteBytes(dir_ / "up.pgm", Pgm(2, 1, 255, {10, 20}));
+  const testsupport::Result result =
+      testsupport::Run("cat up.pgm | " MKLAND_PATH " --from=/dev/stdin -o map.dta", dir_);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Bytes map = ReadBytes(dir_ / "map.dta");
+  ASSERT_EQ(map.size(), kMapSize);
+  EXPECT_EQ(map[0], 10);
+  EXPECT_EQ(map[kMapSize - 1], 20);
+}
+
+// A picture much taller than the map: every map row is the mean of the
+// picture rows it covers, however many there are.
+TEST_F(MklandTest, FromTallPgm) {
+  constexpr int kRowsPerMapRow = 500;
+  std::vector<int> samples;
+  for (int y = 0; y < kMapHeight * kRowsPerMapRow; ++y) {
+    samples.push_back(y / kRowsPerMapRow + (y % 2 == 0 ? 50 : 40));
+  }
+  WriteBytes(dir_ / "tall.pgm", Pgm(1, kMapHeight * kRowsPerMapRow, 255, samples));
+  const Bytes map = Convert("tall.pgm");
+  ASSERT_EQ(map.size(), kMapSize);
+  for (int y = 0; y < kMapHeight; ++y) {
+    ASSERT_EQ(map[static_cast<std::size_t>(y * kMapWidth)], y + 45) << y;
+    ASSERT_EQ(map[static_cast<std::size_t>(y * kMapWidth + kMapWidth - 1)], y + 45) << y;
+  }
+}
 
 TEST_F(MklandTest, FolderIsNoPicture) {
   fs::create_directories(dir_ / "maps");

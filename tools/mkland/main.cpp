@@ -24,8 +24,8 @@ constexpr std::string_view kUsage =
     "  --roughness=R  0..1 (default 0.55): how much of the relief is kept as the\n"
     "                 scale halves; low values give smooth hills, 1 gives noise\n"
     "  --from=FILE    convert a height picture instead (PNG greyscale or colour,\n"
-    "                 PGM P2 or P5, any size): black is the lowest ground, white\n"
-    "                 the highest\n"
+    "                 PGM P2 or P5, any size; a file or a pipe): black is the\n"
+    "                 lowest ground, white the highest\n"
     "  --force        overwrite the output file if it exists\n"
     "  -o FILE        the output file (default LANDSCAP.DTA in the current folder)\n"
     "  --help         show this help and exit\n"
@@ -89,9 +89,9 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
 // The map as asked for; nullopt and `error` set when the picture fails.
 std::optional<mkland::HeightMap> MakeMap(const Options& options, std::string& error) {
   if (options.from.empty()) return mkland::MakeTerrain(options.seed, options.roughness);
-  const std::optional<mkland::GreyPicture> picture = mkland::ReadGreyPicture(options.from, error);
-  if (!picture) return std::nullopt;
-  return mkland::Resample(*picture);
+  mkland::Resampler resampler;
+  if (!mkland::ReadPicture(options.from, resampler, error)) return std::nullopt;
+  return resampler.Map();
 }
 
 // Writes the map; without --force the file must not exist yet ("x" opens

@@ -1,108 +1,138 @@
 #include "tools/mkland/pgm_picture.h"
 
-#include <cctype>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace mkland {
 namespace {
 
-// Reads the PGM header's decimal numbers, skipping white space and
-// comments (from '#' to the end of the line).
-class PgmReader {
- public:
-  explicit PgmReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes), at_(2) {}
+bool IsSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
-  bool Number(std::uint32_t& value) {
-    SkipSpace();
-    if (at_ >= bytes_.size() || !std::isdigit(bytes_[at_])) return false;
-    std::uint64_t v = 0;
-    while (at_ < bytes_.size() && std::isdigit(bytes_[at_])) {
-      v = v * 10 + (bytes_[at_++] - '0');
-      if (v > 0xFFFFFFFFu) return false;
-    }
-    value = static_cast<std::uint32_t>(v);
-    return true;
-  }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
-  // P5: exactly one white-space character separates the header from the
-  // raster.
-  bool EndHeader() {
-    if (at_ >= bytes_.size() || !std::isspace(bytes_[at_])) return false;
-    ++at_;
-    return true;
-  }
-
-  std::size_t Position() const { return at_; }
-  std::size_t Left() const { return bytes_.size() - at_; }
-
- private:
-  void SkipSpace() {
-    while (at_ < bytes_.size()) {
-      if (bytes_[at_] == '#') {
-        while (at_ < bytes_.size() && bytes_[at_] != '\n') ++at_;
-      } else if (std::isspace(bytes_[at_])) {
-        ++at_;
-      } else {
-        break;
-      }
+// Skips white space and comments (from '#' to the end of the line).
+void SkipSpace(Input& input) {
+  for (int c = input.Peek(); c == '#' || IsSpace(c); c = input.Peek()) {
+    if (c == '#') {
+      while (c >= 0 && c != '\n') c = input.Get();
+    } else {
+      input.Get();
     }
   }
+}
 
-  const std::vector<std::uint8_t>& bytes_;
-  std::size_t at_;
-};
+// Past this a number stops growing: it is out of every range either way.
+constexpr std::uint64_t kLargeNumber = std::uint64_t{1} << 32;
+
+// The next decimal number after white space and comments; nullopt when
+// something else comes.
+std::optional<std::uint64_t> Number(Input& input) {
+  SkipSpace(input);
+  if (!IsDigit(input.Peek())) return std::nullopt;
+  std::uint64_t value = 0;
+  while (IsDigit(input.Peek())) {
+    value = std::min(kLargeNumber, value * 10 + static_cast<std::uint64_t>(input.Get() - '0'));
+  }
+  return value;
+}
+
+std::string Short(const PictureShape& shape) {
+  return "damaged PGM picture (fewer samples than " + std::to_string(shape.width) + "x" +
+         std::to_string(shape.height) + ")";
+}
+
+std::string Above(const PictureShape& shape) {
+  return "damaged PGM picture (a sample above its maximum " + std::to_string(shape.maxValue) + ")";
+}
+
+// A row of decimal samples.
+bool ReadPlainRow(Input& input, const PictureShape& shape, std::vector<std::uint16_t>& samples,
+                  std::string& error) {
+  samples.clear();
+  for (std::uint32_t x = 0; x < shape.width; ++x) {
+    const std::optional<std::uint64_t> sample = Number(input);
+    if (!sample || *sample > shape.maxValue) {
+      error = sample ? Above(shape) : Short(shape);
+      return false;
+    }
+    samples.push_back(static_cast<std::uint16_t>(*sample));
+  }
+  return true;
+}
+
+// A row of binary samples. Room is made as the bytes come rather than as
+// the header says, since a header alone can claim any width.
+bool ReadRawRow(Input& input, const PictureShape& shape, std::vector<std::uint8_t>& raw,
+                std::vector<std::uint16_t>& samples, std::string& error) {
+  constexpr std::size_t kStep = std::size_t{1} << 16;
+  const std::size_t sampleBytes = shape.maxValue > 255 ? 2 : 1;
+  const std::uint64_t rowBytes = std::uint64_t{shape.width} * sampleBytes;
+  raw.clear();
+  while (raw.size() < rowBytes) {
+    const std::size_t had = raw.size();
+    const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, rowBytes - had));
+    raw.resize(had + part);
+    if (input.Read(raw.data() + had, part) != part) {
+      error = Short(shape);
+      return false;
+    }
+  }
+  samples.resize(shape.width);
+  for (std::size_t x = 0; x < samples.size(); ++x) {
+    const std::uint8_t* sample = &raw[x * sampleBytes];
+    samples[x] =
+        sampleBytes == 2 ? static_cast<std::uint16_t>(sample[0] << 8 | sample[1]) : *sample;
+    if (samples[x] > shape.maxValue) {
+      error = Above(shape);
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
-std::optional<GreyPicture> DecodePgm(const std::vector<std::uint8_t>& bytes, std::string& error) {
-  const bool plain = bytes[1] == '2';
-  PgmReader reader(bytes);
-  std::uint32_t width = 0, height = 0, maxValue = 0;
-  if (!reader.Number(width) || !reader.Number(height) || !reader.Number(maxValue) ||
-      maxValue == 0 || maxValue > 65535) {
-    error = "damaged PGM picture (bad header)";
-    return std::nullopt;
-  }
-  if (width == 0 || height == 0) {
-    error = "the picture has no pixels";
-    return std::nullopt;
-  }
-  // Every sample takes at least one byte of the file (a raw wide one two,
-  // a plain one a digit and a separator), which bounds the allocation.
-  const std::uint64_t count = std::uint64_t{width} * height;
-  const std::uint64_t sampleBytes = plain ? 2 : (maxValue > 255 ? 2 : 1);
-  if (plain ? reader.Left() + 1 < count * sampleBytes
-            : !reader.EndHeader() || reader.Left() < count * sampleBytes) {
-    error = "damaged PGM picture (fewer samples than " + std::to_string(width) + "x" +
-            std::to_string(height) + ")";
-    return std::nullopt;
-  }
-  GreyPicture picture;
-  picture.width = static_cast<int>(width);
-  picture.height = static_cast<int>(height);
-  picture.maxValue = static_cast<int>(maxValue);
-  picture.samples.resize(static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < picture.samples.size(); ++i) {
-    std::uint32_t v = 0;
-    if (plain) {
-      if (!reader.Number(v)) {
-        error = "damaged PGM picture (fewer samples than its size)";
-        return std::nullopt;
-      }
-    } else {
-      const std::size_t at = reader.Position() + i * static_cast<std::size_t>(sampleBytes);
-      v = sampleBytes == 2 ? (bytes[at] << 8 | bytes[at + 1]) : bytes[at];
-    }
-    if (v > maxValue) {
-      error = "damaged PGM picture (a sample above its maximum " + std::to_string(maxValue) + ")";
-      return std::nullopt;
-    }
-    picture.samples[i] = static_cast<std::uint16_t>(v);
-  }
-  return picture;
+bool IsPgm(std::span<const std::uint8_t> start) {
+  return start.size() >= 2 && start[0] == 'P' && (start[1] == '2' || start[1] == '5');
 }
 
-bool IsPgm(const std::vector<std::uint8_t>& bytes) {
-  return bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '2' || bytes[1] == '5');
+bool DecodePgm(Input& input, PictureSink& sink, std::string& error) {
+  input.Get();
+  const bool plain = input.Get() == '2';
+  const std::optional<std::uint64_t> width = Number(input);
+  const std::optional<std::uint64_t> height = Number(input);
+  const std::optional<std::uint64_t> maxValue = Number(input);
+  if (!width || !height || !maxValue || *width >= kLargeNumber || *height >= kLargeNumber ||
+      *maxValue == 0 || *maxValue > 65535) {
+    error = "damaged PGM picture (bad header)";
+    return false;
+  }
+  if (*width == 0 || *height == 0) {
+    error = "the picture has no pixels";
+    return false;
+  }
+  const PictureShape shape{static_cast<std::uint32_t>(*width), static_cast<std::uint32_t>(*height),
+                           static_cast<std::uint32_t>(*maxValue)};
+  // P5: exactly one white-space character separates the header from the
+  // raster.
+  if (!plain && !IsSpace(input.Get())) {
+    error = "damaged PGM picture (bad header)";
+    return false;
+  }
+  sink.Begin(shape);
+  std::vector<std::uint8_t> raw;
+  std::vector<std::uint16_t> samples;
+  for (std::uint32_t y = 0; y < shape.height; ++y) {
+    if (plain ? !ReadPlainRow(input, shape, samples, error)
+              : !ReadRawRow(input, shape, raw, samples, error)) {
+      return false;
+    }
+    sink.Row(samples);
+  }
+  return true;
 }
 
 }  // namespace mkland

@@ -4,19 +4,20 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
+#include "tools/mkland/input.h"
 #include "tools/mkland/picture.h"
 
 namespace mkland {
 
-// True when `bytes` starts as a PGM file does ("P2" or "P5").
-bool IsPgm(const std::vector<std::uint8_t>& bytes);
+// True when `start`, a file's first bytes, begins as a PGM file does.
+bool IsPgm(std::span<const std::uint8_t> start);
 
-// Decodes a whole PGM file; nullopt and a message in `error` when it is
-// damaged or has no pixels.
-std::optional<GreyPicture> DecodePgm(const std::vector<std::uint8_t>& bytes, std::string& error);
+// Decodes the PGM picture at the start of `input` into `sink`, reading
+// no further than its last sample; false and a message in `error` when it
+// is damaged or has no pixels.
+bool DecodePgm(Input& input, PictureSink& sink, std::string& error);
 
 }  // namespace mkland

@@ -1,49 +1,30 @@
 #include "tools/mkland/picture.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "tools/mkland/input.h"
 #include "tools/mkland/pgm_picture.h"
 #include "tools/mkland/png_picture.h"
 
 namespace mkland {
-namespace {
 
-// The whole file; false with errno set when it cannot be read.
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::uint8_t block[65536];
-  std::size_t count = 0;
-  while ((count = std::fread(block, 1, sizeof block, file)) > 0) {
-    bytes.insert(bytes.end(), block, block + count);
+bool ReadPicture(const std::string& path, PictureSink& sink, std::string& error) {
+  Input input;
+  bool read = false;
+  if (input.Open(path, error)) {
+    const std::span<const std::uint8_t> start = input.Ahead(kPngSignature.size());
+    if (IsPng(start)) {
+      read = DecodePng(input, sink, error);
+    } else if (IsPgm(start)) {
+      read = DecodePgm(input, sink, error);
+    } else {
+      error = "not a PNG or PGM picture";
+    }
+    if (!read && input.error() != 0)
+      error = std::string("cannot read: ") + std::strerror(input.error());
   }
-  const bool failed = std::ferror(file) != 0;
-  const int why = errno;
-  std::fclose(file);
-  errno = why;
-  return !failed;
-}
-
-}  // namespace
-
-std::optional<GreyPicture> ReadGreyPicture(const std::string& path, std::string& error) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadFile(path, bytes)) {
-    error = path + ": cannot read: " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::optional<GreyPicture> picture;
-  if (IsPng(bytes)) {
-    picture = DecodePng(bytes, error);
-  } else if (IsPgm(bytes)) {
-    picture = DecodePgm(bytes, error);
-  } else {
-    error = "not a PNG or PGM picture";
-  }
-  if (!picture) error = path + ": " + error;
-  return picture;
+  if (!read) error = path + ": " + error;
+  return read;
 }
 
 }  // namespace mkland

@@ -1,16 +1,18 @@
 // Height pictures that mkland converts: PNG (greyscale or colour, 8 or 16
-// bits) and PGM (plain P2 or raw P5), any size.
+// bits) and PGM (plain P2 or raw P5), any size. A picture is read as it
+// is decoded, row by row, and handed on the same way, so that reading one
+// costs memory for a row, not for the picture.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace mkland {
 
-// Grey samples 0..maxValue, row-major; black is the lowest ground.
+// A whole picture in memory: grey samples 0..maxValue, row-major; black
+// is the lowest ground.
 struct GreyPicture {
   int width = 0;
   int height = 0;
@@ -35,8 +37,9 @@ class PictureSink {
   virtual void Row(std::span<const std::uint16_t> samples) = 0;
 };
 
-// Reads `path`; nullopt and a message in `error` when the file cannot be
-// read, is no PNG or PGM picture, is damaged or has no pixels.
-std::optional<GreyPicture> ReadGreyPicture(const std::string& path, std::string& error);
+// Reads the picture in `path` into `sink`; false and a message in `error`
+// ("path: why") when the file cannot be read, is no PNG or PGM picture, is
+// damaged or has no pixels. The sink may have had some of the rows then.
+bool ReadPicture(const std::string& path, PictureSink& sink, std::string& error);
 
 }  // namespace mkland

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
+#include "tools/mkland/input.h"
 #include "tools/mkland/picture.h"
 
 namespace mkland {
@@ -16,13 +16,15 @@ namespace mkland {
 // The eight bytes every PNG file starts with.
 constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-inline bool IsPng(const std::vector<std::uint8_t>& bytes) {
-  return bytes.size() >= kPngSignature.size() &&
-         std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin());
+// True when `start`, a file's first bytes, is the PNG signature.
+inline bool IsPng(std::span<const std::uint8_t> start) {
+  return start.size() >= kPngSignature.size() &&
+         std::equal(kPngSignature.begin(), kPngSignature.end(), start.begin());
 }
 
-// Decodes a whole PNG file; nullopt and a message in `error` when it is
-// damaged, too large, or PNG pictures are not supported by this build.
-std::optional<GreyPicture> DecodePng(const std::vector<std::uint8_t>& bytes, std::string& error);
+// Decodes the PNG picture at the start of `input` into `sink`; false and a
+// message in `error` when it is damaged, too large, or PNG pictures are
+// not supported by this build.
+bool DecodePng(Input& input, PictureSink& sink, std::string& error);
 
 }  // namespace mkland

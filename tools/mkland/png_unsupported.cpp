@@ -3,9 +3,9 @@
 
 namespace mkland {
 
-std::optional<GreyPicture> DecodePng(const std::vector<std::uint8_t>&, std::string& error) {
+bool DecodePng(Input&, PictureSink&, std::string& error) {
   error = "PNG pictures are not supported by this build of mkland (PGM pictures are)";
-  return std::nullopt;
+  return false;
 }
 
 }  // namespace mkland

@@ -67,13 +67,15 @@ void Resampler::Begin(const PictureShape& shape) {
 }
 
 void Resampler::Row(std::span<const std::uint16_t> samples) {
-  // Rows first: the picture row narrowed or widened to 320 samples.
+  // Rows first: the picture row narrowed or widened to 320 samples, the
+  // sum made from its first sample to its last.
   for (std::size_t x = 0; x < kMapWidth; ++x) {
     const Cover& cover = across_[x];
-    double sum = 0;
-    for (std::int64_t j = cover.first; j <= cover.last; ++j) {
-      sum += cover.Weight(j) * samples[static_cast<std::size_t>(j)];
-    }
+    const auto first = static_cast<std::size_t>(cover.first);
+    const auto last = static_cast<std::size_t>(cover.last);
+    double sum = cover.firstWeight * samples[first];
+    for (std::size_t j = first + 1; j < last; ++j) sum += cover.innerWeight * samples[j];
+    if (last > first) sum += cover.lastWeight * samples[last];
     row_[x] = sum;
   }
   // Then into every map row that covers it. The covers move down with the

@@ -255,6 +255,29 @@ TEST_P(BadPictureTest, ClearMessageAndNoOutput) {
 
 const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
 
+std::string BigEndian(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+          static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+// A PNG chunk with its CRC-32 (of type and data); `length` is what its
+// header declares, the data's own by default.
+std::string Chunk(const std::string& type, const std::string& data, std::int64_t length = -1) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : type + data) {
+    crc ^= static_cast<std::uint8_t>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  const auto declared = static_cast<std::uint32_t>(length < 0 ? data.size() : length);
+  return BigEndian(declared) + type + data + BigEndian(~crc);
+}
+
+// The signature and the header of a PNG picture of 8-bit grey.
+std::string PngStart(std::uint32_t width, std::uint32_t height) {
+  return kPngSignature +
+         Chunk("IHDR", BigEndian(width) + BigEndian(height) + std::string("\x08\0\0\0\0", 5));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pictures, BadPictureTest,
     testing::Values(
@@ -266,6 +289,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadPicture{"high.pgm", "P2 2 1 9\n3 10\n", "damaged PGM picture"},
         BadPicture{"header.pgm", "P2 2\n", "damaged PGM picture"},
         BadPicture{"cut.png", kPngSignature + "junk", "damaged PNG picture"},
+        // Chunks that claim 2 GB: skipped, not allocated.
+        BadPicture{"text.png", PngStart(1, 1) + Chunk("tEXt", "ab", 0x7fffffff),
+                   "damaged PNG picture"},
+        BadPicture{"ztext.png", PngStart(1, 1) + Chunk("zTXt", "ab", 0x7fffffff),
+                   "damaged PNG picture"},
+        BadPicture{"itext.png", PngStart(1, 1) + Chunk("iTXt", "ab", 0x7fffffff),
+                   "damaged PNG picture"},
+        BadPicture{"palettes.png", PngStart(1, 1) + Chunk("sPLT", "ab", 0x7fffffff),
+                   "damaged PNG picture"},
+        // Sizes refused from the header, before anything is read.
+        BadPicture{"giant.png", PngStart(65536, 65536), "picture too large (65536x65536)"},
+        BadPicture{"wide.png", PngStart(1000001, 1), "picture too large (1000001x1)"},
         // Sizes whose product wraps in 32 and 64 bits.
         BadPicture{"wrapped.pgm", "P2 2147549185 4294836226 255 1 2 3 4",
                    "damaged PGM picture (fewer samples than 2147549185x4294836226)"},
@@ -311,6 +346,20 @@ TEST_F(MklandTest, FromTallPgm) {
   for (int y = 0; y < kMapHeight; ++y) {
     ASSERT_EQ(map[static_cast<std::size_t>(y * kMapWidth)], y + 45) << y;
     ASSERT_EQ(map[static_cast<std::size_t>(y * kMapWidth + kMapWidth - 1)], y + 45) << y;
+  }
+}
+
+TEST_F(MklandTest, FromTallPng) {
+  constexpr int kRowsPerMapRow = 500;
+  Bytes grey;
+  for (int y = 0; y < kMapHeight * kRowsPerMapRow; ++y) {
+    grey.push_back(static_cast<std::uint8_t>(y / kRowsPerMapRow + (y % 2 == 0 ? 50 : 40)));
+  }
+  WritePngFile(dir_ / "tall.png", 1, kMapHeight * kRowsPerMapRow, PNG_FORMAT_GRAY, grey);
+  const Bytes map = Convert("tall.png");
+  ASSERT_EQ(map.size(), kMapSize);
+  for (int y = 0; y < kMapHeight; ++y) {
+    ASSERT_EQ(map[static_cast<std::size_t>(y * kMapWidth)], y + 45) << y;
   }
 }
 

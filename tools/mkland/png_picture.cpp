@@ -1,67 +1,310 @@
+// PNG pictures through libpng's row reader, with limits on what a file can
+// make it allocate, turned into grey as libpng's simplified reader turns
+// them (the transforms it sets for 8-bit grey and 16-bit linear grey
+// output, and transparency laid on black): 8-bit files as 8-bit grey,
+// 16-bit files as 16-bit grey (taken as linear, as libpng does without a
+// gamma chunk); colour becomes its luminance. The simplified reader
+// itself takes no limits and decodes a whole picture at once.
 #include "tools/mkland/png_picture.h"
 
 #include <png.h>
 
+#include <array>
+#include <bit>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include "tools/mkland/png_compose.h"
 
 namespace mkland {
 namespace {
 
-// PNG files are compressed, so their header alone could ask for any amount
-// of memory; a height map has no use for more than this many pixels.
-constexpr std::uint64_t kMostPngPixels = std::uint64_t{1} << 26;
+// The largest side libpng takes by default, and so what was always
+// accepted; a height map has no use for more pixels than kMostPixels.
+// The header alone could ask for any size, the data being compressed.
+constexpr png_uint_32 kMostSide = 1'000'000;
+constexpr std::uint64_t kMostPixels = std::uint64_t{1} << 26;
+// The most one chunk may make libpng allocate (libpng's usual default,
+// enough for any colour profile), whatever libpng was built with.
+constexpr png_alloc_size_t kMostChunkBytes = 8'000'000;
 
-std::vector<std::uint8_t> ReadAll(Input& input) {
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t block[65536];
-  for (std::size_t count = 0; (count = input.Read(block, sizeof block)) > 0;) {
-    bytes.insert(bytes.end(), block, block + count);
+// How transparent pixels reach the map: not at all (the picture has no
+// alpha, or libpng takes it out), or laid on black after libpng's
+// transforms in one of three ways.
+enum class Compose { kNone, kOptimizedGrey, kGrey, kLinearGrey };
+
+struct Plan {
+  bool wide = false;  // 16-bit samples
+  Compose compose = Compose::kNone;
+};
+
+// libpng's state for one picture, and where its errors are kept.
+struct Reader {
+  explicit Reader(Input& from) : input(from) {}
+  ~Reader() { png_destroy_read_struct(&png, &info, nullptr); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  Input& input;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::array<char, 160> message{};  // libpng's last error
+};
+
+void OnError(png_structp png, png_const_charp message) {
+  auto* reader = static_cast<Reader*>(png_get_error_ptr(png));
+  std::snprintf(reader->message.data(), reader->message.size(), "%s", message);
+  png_longjmp(png, 1);
+}
+
+// As in the simplified reader, a warning is no error.
+void OnWarning(png_structp, png_const_charp) {}
+
+void OnRead(png_structp png, png_bytep out, std::size_t count) {
+  auto* reader = static_cast<Reader*>(png_get_io_ptr(png));
+  if (reader->input.Read(out, count) != count) png_error(png, "read beyond end of data");
+}
+
+// Runs the libpng calls of `step`; false when libpng reported an error.
+// Nothing with a destructor may live in `step`, since libpng leaves it by
+// a long jump.
+template <typename Step>
+bool Guarded(Reader& reader, Step&& step) {
+  if (setjmp(png_jmpbuf(reader.png))) return false;
+  step();
+  return true;
+}
+
+// The chunks that shape the pixels; all others (text, for one, which can
+// claim any length) are skipped unread, as the simplified reader skips
+// them after the header.
+void SkipOtherChunks(png_structp png) {
+  static constexpr png_byte kUsed[] = {'b', 'K', 'G', 'D', '\0', 'c', 'H', 'R', 'M', '\0',
+                                       'g', 'A', 'M', 'A', '\0', 'i', 'C', 'C', 'P', '\0',
+                                       's', 'B', 'I', 'T', '\0', 's', 'R', 'G', 'B', '\0'};
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kUsed, sizeof kUsed / 5);
+}
+
+// The file's gamma as libpng holds it once the default is set: the gamma
+// or sRGB chunk's, else linear for 16-bit files.
+png_fixed_point FileGamma(const Reader& reader) {
+  png_fixed_point gamma = 0;
+  if (png_get_gAMA_fixed(reader.png, reader.info, &gamma) == 0) return PNG_GAMMA_LINEAR;
+  return gamma;
+}
+
+bool GammaSignificant(png_fixed_point gamma) {
+  constexpr png_fixed_point kThreshold = 5000;  // libpng's PNG_GAMMA_THRESHOLD_FIXED
+  return gamma < PNG_FP_1 - kThreshold || gamma > PNG_FP_1 + kThreshold;
+}
+
+// The simplified reader's transforms for grey output (its
+// png_image_read_direct, for formats PNG_FORMAT_GRAY and
+// PNG_FORMAT_LINEAR_Y without a background colour), in its order.
+Plan SetTransforms(const Reader& reader) {
+  png_structp png = reader.png;
+  const png_byte type = png_get_color_type(png, reader.info);
+  const bool colour = (type & PNG_COLOR_MASK_COLOR) != 0;
+  const bool alpha =
+      (type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, reader.info, PNG_INFO_tRNS) != 0;
+  Plan plan;
+  plan.wide = png_get_bit_depth(png, reader.info) == 16;
+
+  png_set_expand(png);
+  // libpng cannot both turn colour into grey and lay transparency on black
+  // when gamma is corrected, so that is done after it.
+  bool composeAfter = false;
+  if (colour) {
+    composeAfter = alpha;
+    png_set_rgb_to_gray_fixed(png, PNG_ERROR_ACTION_NONE, PNG_RGB_TO_GRAY_DEFAULT,
+                              PNG_RGB_TO_GRAY_DEFAULT);
   }
-  return bytes;
+  png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, plan.wide ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+  int mode = plan.wide && alpha ? PNG_ALPHA_STANDARD : PNG_ALPHA_PNG;
+  // For 8-bit output the gamma always counts; for linear output only when
+  // the file's is not near 1.
+  if (composeAfter && plan.wide) {
+    if (!GammaSignificant(FileGamma(reader))) {
+      composeAfter = false;
+    } else {
+      mode = PNG_ALPHA_PNG;
+    }
+  }
+  if (alpha) {
+    if (composeAfter) {
+      plan.compose = plan.wide ? Compose::kLinearGrey : Compose::kGrey;
+    } else if (plan.wide) {
+      png_set_strip_alpha(png);  // already multiplied in by libpng
+    } else {
+      plan.compose = Compose::kOptimizedGrey;
+      mode = PNG_ALPHA_OPTIMIZED;
+    }
+  }
+  png_set_alpha_mode_fixed(png, mode, plan.wide ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+  if (plan.wide && std::endian::native == std::endian::little) png_set_swap(png);
+  return plan;
+}
+
+// One row as libpng gives it (grey, with alpha when it is still to be
+// laid on black) into `count` grey samples.
+void ToSamples(const Plan& plan, const std::uint8_t* row, std::size_t count,
+               std::uint16_t* samples) {
+  const auto wide = [row](std::size_t i) {
+    std::uint16_t value;
+    std::memcpy(&value, row + 2 * i, sizeof value);
+    return value;
+  };
+  for (std::size_t x = 0; x < count; ++x) {
+    switch (plan.compose) {
+      case Compose::kNone:
+        samples[x] = plan.wide ? wide(x) : row[x];
+        break;
+      case Compose::kOptimizedGrey:
+        samples[x] = OptimizedGreyOnBlack(row[2 * x], row[2 * x + 1]);
+        break;
+      case Compose::kGrey:
+        samples[x] = GreyOnBlack(row[2 * x], row[2 * x + 1]);
+        break;
+      case Compose::kLinearGrey:
+        samples[x] = LinearGreyOnBlack(wide(2 * x), wide(2 * x + 1));
+        break;
+    }
+  }
+}
+
+// The header's size, from the IHDR chunk that must come first, so that a
+// picture too large is refused before libpng reads anything.
+bool SizeFits(Input& input, std::string& error) {
+  const std::span<const std::uint8_t> start = input.Ahead(24);
+  if (start.size() < 24 || std::memcmp(&start[12], "IHDR", 4) != 0) return true;  // libpng's to say
+  const auto number = [&](std::size_t at) {
+    return png_uint_32{start[at]} << 24 | png_uint_32{start[at + 1]} << 16 |
+           png_uint_32{start[at + 2]} << 8 | start[at + 3];
+  };
+  const png_uint_32 width = number(16);
+  const png_uint_32 height = number(20);
+  if (width <= kMostSide && height <= kMostSide && std::uint64_t{width} * height <= kMostPixels) {
+    return true;
+  }
+  error = "picture too large (" + std::to_string(width) + "x" + std::to_string(height) + ")";
+  return false;
+}
+
+class RowReader {
+ public:
+  RowReader(Reader& reader, const Plan& plan)
+      : reader_(reader), plan_(plan), row_(png_get_rowbytes(reader.png, reader.info)) {}
+
+  // The next row libpng gives (of the picture, or of the current pass of
+  // an interlaced one) as `count` samples appended to `samples`.
+  bool Next(std::size_t count, std::vector<std::uint16_t>& samples) {
+    std::uint8_t* row = row_.data();
+    if (!Guarded(reader_, [&] { png_read_row(reader_.png, row, nullptr); })) return false;
+    const std::size_t had = samples.size();
+    samples.resize(had + count);
+    ToSamples(plan_, row, count, samples.data() + had);
+    return true;
+  }
+
+ private:
+  Reader& reader_;
+  const Plan& plan_;
+  std::vector<std::uint8_t> row_;
+};
+
+// An interlaced picture comes in seven passes, the last of which is every
+// odd row whole. The first six are kept (half the picture), and each even
+// row is put together from them as the last pass brings the odd rows.
+bool ReadInterlaced(Reader& reader, const Plan& plan, const PictureShape& shape,
+                    PictureSink& sink) {
+  constexpr int kLastPass = 6;
+  RowReader rows(reader, plan);
+  std::array<std::vector<std::uint16_t>, kLastPass> passes;
+  for (int pass = 0; pass < kLastPass; ++pass) {
+    const std::size_t columns = PNG_PASS_COLS(shape.width, pass);
+    const std::size_t count = PNG_PASS_ROWS(shape.height, pass);
+    for (std::size_t y = 0; columns != 0 && y < count; ++y) {
+      if (!rows.Next(columns, passes[pass])) return false;
+    }
+  }
+  std::vector<std::uint16_t> row;
+  for (std::uint32_t y = 0; y < shape.height; ++y) {
+    row.clear();
+    if (PNG_ROW_IN_INTERLACE_PASS(y, kLastPass)) {
+      if (!rows.Next(shape.width, row)) return false;
+    } else {
+      for (std::uint32_t x = 0; x < shape.width; ++x) {
+        int pass = 0;
+        while (!PNG_ROW_IN_INTERLACE_PASS(y, pass) || !PNG_COL_IN_INTERLACE_PASS(x, pass)) ++pass;
+        const std::size_t passRow = (y - PNG_PASS_START_ROW(pass)) >> PNG_PASS_ROW_SHIFT(pass);
+        const std::size_t passColumn = (x - PNG_PASS_START_COL(pass)) >> PNG_PASS_COL_SHIFT(pass);
+        row.push_back(passes[pass][passRow * PNG_PASS_COLS(shape.width, pass) + passColumn]);
+      }
+    }
+    sink.Row(row);
+  }
+  return true;
+}
+
+bool ReadRows(Reader& reader, const Plan& plan, const PictureShape& shape, PictureSink& sink) {
+  RowReader rows(reader, plan);
+  std::vector<std::uint16_t> row;
+  for (std::uint32_t y = 0; y < shape.height; ++y) {
+    row.clear();
+    if (!rows.Next(shape.width, row)) return false;
+    sink.Row(row);
+  }
+  return true;
 }
 
 }  // namespace
 
-// PNG through libpng's simplified reader: 8-bit files as 8-bit grey,
-// 16-bit files as 16-bit grey (taken as linear, as libpng does without a
-// gamma chunk); colour is turned into its luminance, and transparent
-// parts are laid on black.
 bool DecodePng(Input& input, PictureSink& sink, std::string& error) {
-  const std::vector<std::uint8_t> bytes = ReadAll(input);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
-    error = std::string("damaged PNG picture (") + image.message + ")";
+  if (!SizeFits(input, error)) return false;
+  Reader reader(input);
+  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnError, OnWarning);
+  if (reader.png != nullptr) reader.info = png_create_info_struct(reader.png);
+  if (reader.info == nullptr) {
+    error = "out of memory for the PNG reader";
     return false;
   }
-  const bool wide = (image.format & PNG_FORMAT_FLAG_LINEAR) != 0;
-  if (std::uint64_t{image.width} * image.height > kMostPngPixels) {
-    png_image_free(&image);
-    error = "picture too large (" + std::to_string(image.width) + "x" +
-            std::to_string(image.height) + ")";
+  const auto damaged = [&] {
+    error = std::string("damaged PNG picture (") + reader.message.data() + ")";
     return false;
+  };
+  png_set_read_fn(reader.png, &reader, OnRead);
+  png_set_user_limits(reader.png, kMostSide, kMostSide);
+  png_set_chunk_malloc_max(reader.png, kMostChunkBytes);
+  png_set_benign_errors(reader.png, 1);
+  SkipOtherChunks(reader.png);
+  if (!Guarded(reader, [&] { png_read_info(reader.png, reader.info); })) return damaged();
+
+  Plan plan;
+  if (!Guarded(reader, [&] {
+        plan = SetTransforms(reader);
+        png_read_update_info(reader.png, reader.info);
+      })) {
+    return damaged();
   }
-  image.format = wide ? PNG_FORMAT_LINEAR_Y : PNG_FORMAT_GRAY;
-  const std::size_t count = std::size_t{image.width} * image.height;
-  std::vector<std::uint16_t> samples(count);
-  if (wide) {
-    if (png_image_finish_read(&image, nullptr, samples.data(), 0, nullptr) == 0) {
-      error = std::string("damaged PNG picture (") + image.message + ")";
-      return false;
-    }
-  } else {
-    std::vector<std::uint8_t> narrow(count);
-    if (png_image_finish_read(&image, nullptr, narrow.data(), 0, nullptr) == 0) {
-      error = std::string("damaged PNG picture (") + image.message + ")";
-      return false;
-    }
-    samples.assign(narrow.begin(), narrow.end());
+  // What the rows will hold, checked before any is read into a buffer
+  // sized for it.
+  const png_byte channels = plan.compose == Compose::kNone ? 1 : 2;
+  if (png_get_channels(reader.png, reader.info) != channels ||
+      png_get_bit_depth(reader.png, reader.info) != (plan.wide ? 16 : 8)) {
+    std::snprintf(reader.message.data(), reader.message.size(), "unexpected transformation");
+    return damaged();
   }
-  sink.Begin({image.width, image.height, wide ? 65535u : 255u});
-  for (std::size_t y = 0; y < image.height; ++y) {
-    sink.Row(std::span(samples).subspan(y * image.width, image.width));
-  }
-  return true;
+  const PictureShape shape{png_get_image_width(reader.png, reader.info),
+                           png_get_image_height(reader.png, reader.info),
+                           plan.wide ? 65535u : 255u};
+  sink.Begin(shape);
+  const bool read = png_get_interlace_type(reader.png, reader.info) == PNG_INTERLACE_NONE
+                        ? ReadRows(reader, plan, shape, sink)
+                        : ReadInterlaced(reader, plan, shape, sink);
+  return read || damaged();
 }
 
 }  // namespace mkland

@@ -2,8 +2,11 @@
 // pictures turned into maps.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -126,6 +129,117 @@ TEST_F(MklandTest, NeverOverwritesWithoutForce) {
   ASSERT_EQ(Run("--force --from=up.pgm"), 0) << err_;
   EXPECT_EQ(ReadBytes(dir_ / "LANDSCAP.DTA"), Bytes(kMapSize, 7));
 }
+
+// The map goes into a new file that takes the name: a replaced map keeps
+// its permissions, a new one has what the umask leaves of rw-rw-rw-.
+TEST_F(MklandTest, ForceReplacesAFileKeepingItsPermissions) {
+  WriteText(dir_ / "old.dta", "old");
+  fs::permissions(dir_ / "old.dta",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_EQ(Run("--force -o old.dta"), 0) << err_;
+  EXPECT_EQ(ReadBytes(dir_ / "old.dta").size(), kMapSize);
+  EXPECT_EQ(fs::status(dir_ / "old.dta").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  ASSERT_EQ(Run("-o new.dta"), 0) << err_;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(fs::status(dir_ / "new.dta").permissions(), static_cast<fs::perms>(0666 & ~mask));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+// What is at the output name before a write that fails.
+enum class Before { kNothing, kOldMap, kFolder, kLink, kDevice };
+
+struct WriteFailure {
+  const char* name;
+  Before before;
+  const char* shell;    // run first in the same shell
+  const char* options;  // before -o
+  const char* message;  // after "mkland: OUTPUT"
+};
+
+class WriteFailureTest : public MklandTest, public testing::WithParamInterface<WriteFailure> {
+ protected:
+  // The full device: /dev/full for a user, who cannot remove it anyway; a
+  // node of its own for root, so that a fault could cost only that node.
+  fs::path Device() {
+    if (::geteuid() != 0) return "/dev/full";
+    const fs::path node = dir_ / "full";
+    if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) return "/dev/full";
+    return node;
+  }
+};
+
+TEST_P(WriteFailureTest, RefusedOrFailedAndNothingLost) {
+  const WriteFailure& failure = GetParam();
+  fs::path output = dir_ / "out.dta";
+  switch (failure.before) {
+    case Before::kNothing:
+      break;
+    case Before::kOldMap:
+      WriteText(output, "old");
+      break;
+    case Before::kFolder:
+      fs::create_directory(output);
+      break;
+    case Before::kLink:
+      WriteText(dir_ / "old.dta", "old");
+      fs::create_symlink("old.dta", output);
+      break;
+    case Before::kDevice:
+      output = Device();
+      break;
+  }
+  const auto entries = [&] {
+    std::vector<fs::path> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) names.push_back(entry);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<fs::path> before = entries();
+  const testsupport::Result result =
+      testsupport::Run(std::string(failure.shell) + " " MKLAND_PATH " " + failure.options + " -o " +
+                           testsupport::Quote(output.string()),
+                       dir_);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("mkland: " + output.string() + failure.message), std::string::npos)
+      << result.err;
+  EXPECT_EQ(entries(), before);  // nothing left behind
+  switch (failure.before) {
+    case Before::kNothing:
+      EXPECT_FALSE(fs::exists(output));
+      break;
+    case Before::kOldMap:
+    case Before::kLink:
+      EXPECT_EQ(ReadBytes(output), Bytes({'o', 'l', 'd'}));
+      EXPECT_EQ(fs::is_symlink(output), failure.before == Before::kLink);
+      break;
+    case Before::kFolder:
+      EXPECT_TRUE(fs::is_directory(output));
+      break;
+    case Before::kDevice:
+      EXPECT_TRUE(fs::is_character_file(output));
+      break;
+  }
+}
+
+// ulimit -f 10 stops a file at 10 KB: the disk is full for the map.
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, WriteFailureTest,
+    testing::Values(WriteFailure{"device", Before::kDevice, "", "",
+                                 " already exists (--force overwrites it)"},
+                    WriteFailure{"device_forced", Before::kDevice, "", "--force",
+                                 " is not a regular file (--force replaces only files)"},
+                    WriteFailure{"folder_forced", Before::kFolder, "", "--force",
+                                 " is not a regular file (--force replaces only files)"},
+                    WriteFailure{"link_forced", Before::kLink, "", "--force",
+                                 " is not a regular file (--force replaces only files)"},
+                    WriteFailure{"full_disk", Before::kNothing, "ulimit -f 10;", "",
+                                 ": cannot write: File too large"},
+                    WriteFailure{"full_disk_forced", Before::kOldMap, "ulimit -f 10;", "--force",
+                                 ": cannot write: File too large"}),
+    [](const testing::TestParamInfo<WriteFailure>& param) { return param.param.name; });
 
 TEST_F(MklandTest, HelpListsTheOptions) {
   ASSERT_EQ(Run("--help"), 0);

@@ -1,14 +1,13 @@
 // mkland: writes a height map for `landscape` (LANDSCAP.DTA, 320x200
 // bytes), either a fractal landscape or a converted height picture.
-#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "tools/mkland/map_file.h"
 #include "tools/mkland/picture.h"
 #include "tools/mkland/resample.h"
 #include "tools/mkland/terrain.h"
@@ -26,7 +25,7 @@ constexpr std::string_view kUsage =
     "  --from=FILE    convert a height picture instead (PNG greyscale or colour,\n"
     "                 PGM P2 or P5, any size; a file or a pipe): black is the\n"
     "                 lowest ground, white the highest\n"
-    "  --force        overwrite the output file if it exists\n"
+    "  --force        replace the output file if it exists (a regular file only)\n"
     "  -o FILE        the output file (default LANDSCAP.DTA in the current folder)\n"
     "  --help         show this help and exit\n"
     "\n"
@@ -94,23 +93,6 @@ std::optional<mkland::HeightMap> MakeMap(const Options& options, std::string& er
   return resampler.Map();
 }
 
-// Writes the map; without --force the file must not exist yet ("x" opens
-// only a new file, so an existing one is never touched).
-bool WriteMap(const Options& options, const mkland::HeightMap& map, std::string& error) {
-  std::FILE* file = std::fopen(options.output.c_str(), options.force ? "wb" : "wbx");
-  if (file == nullptr) {
-    error = options.output + ": cannot write: " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(map.data(), 1, map.size(), file) == map.size();
-  if (std::fclose(file) != 0 || !written) {
-    error = options.output + ": cannot write: " + std::strerror(errno);
-    std::remove(options.output.c_str());
-    return false;
-  }
-  return true;
-}
-
 int Fail(const std::string& message, int status) {
   std::fprintf(stderr, "mkland: %s\n", message.c_str());
   return status;
@@ -127,13 +109,15 @@ int main(int argc, char** argv) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
     return 0;
   }
-  // Checked first so that a long conversion does not end in this refusal.
-  std::error_code ignored;
-  if (!options.force && std::filesystem::exists(options.output, ignored)) {
-    return Fail(options.output + " already exists (--force overwrites it)", 1);
-  }
+  // A file past the size limit (ulimit -f) is then a write that fails
+  // with EFBIG, reported as any other, rather than the end of mkland.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::string error;
+  // Checked first too, so that a long conversion does not end in a refusal.
+  if (!mkland::MayWrite(options.output, options.force, error)) return Fail(error, 1);
   const std::optional<mkland::HeightMap> map = MakeMap(options, error);
-  if (!map || !WriteMap(options, *map, error)) return Fail(error, 1);
+  if (!map || !mkland::WriteFile(options.output, *map, options.force, error)) {
+    return Fail(error, 1);
+  }
   return 0;
 }

@@ -8,6 +8,8 @@ RUN_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev
 TEST_PACKAGES="clang-format libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick tmux python3"
 # To build and test the web page.
 WEB_PACKAGES="emscripten chromium"
+# To fuzz mkland's picture reader (clang's libFuzzer; not used by ./check).
+FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
 missing_packages() {
   local p

@@ -4,6 +4,7 @@
 // the picture it holds, which is one row).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -142,8 +143,11 @@ const MemoryCase kMemoryCases[] = {
      }},
 };
 
-// Runs mkland on the case's input; its peak resident memory (the child's
-// own, from wait4) is the counter peak_MB.
+// Runs mkland on the case's input; its peak resident memory (the child's,
+// from wait4) is the counter peak_MB. A forked child starts out with the
+// bench's own resident pages, so the heap is handed back first; the figure
+// is still at least the bench's own (about 3 MB), an upper bound for
+// mkland's.
 void BM_MklandPeakMemory(benchmark::State& state, const MemoryCase& memoryCase) {
   const fs::path folder = fs::temp_directory_path() / ("tools_bench_" + std::to_string(getpid()));
   fs::create_directories(folder);
@@ -151,6 +155,7 @@ void BM_MklandPeakMemory(benchmark::State& state, const MemoryCase& memoryCase) 
   const std::string output = (folder / "out.dta").string();
   long peakKilobytes = 0;
   for (auto _ : state) {
+    malloc_trim(0);
     const pid_t child = fork();
     if (child == 0) {
       const int quiet = open("/dev/null", O_WRONLY);  // the refusals' messages

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,27 @@ void WritePng(const fs::path& path, int width, int height) {
   png_image_write_to_file(&image, path.c_str(), 0, grey.data(), 0, nullptr);
 }
 
+// A black interlaced 1-bit PNG of side x side pixels: a few KB that hold
+// the most pixels mkland takes, and whose first six passes it must keep.
+void WriteInterlacedPng(const fs::path& path, png_uint_32 side) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_compression_level(png, 9);
+  png_set_IHDR(png, info, side, side, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row((side + 7) / 8);
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < side; ++y) png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
 // The inputs that once cost gigabytes, and two ordinary pictures: each
 // makes its file in the folder and returns the --from argument.
 struct MemoryCase {
@@ -131,6 +153,11 @@ const MemoryCase kMemoryCases[] = {
        return (folder / "sparse.bin").string();
      }},
     {"dev_zero", [](const fs::path&) { return std::string("/dev/zero"); }},
+    {"png_interlaced_8192x8192",
+     [](const fs::path& folder) {
+       WriteInterlacedPng(folder / "interlaced.png", 8192);
+       return (folder / "interlaced.png").string();
+     }},
     {"png_320x200",
      [](const fs::path& folder) {
        WritePng(folder / "map.png", 320, 200);

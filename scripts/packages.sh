@@ -28,6 +28,8 @@ installed_packages() {
       }
     }'
 }
+# To fuzz mkland's picture reader (clang's libFuzzer; not used by ./check).
+FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
 missing_packages() {
   local installed p

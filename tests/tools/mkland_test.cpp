@@ -66,14 +66,9 @@ void WritePngFile(const fs::path& path, int width, int height, png_uint_32 forma
 
 class MklandTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("mkland_test_" + std::to_string(::getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  // A folder of the test's own, removed with it (a parameterised test's
+  // name holds a '/', which made a folder inside one that stayed behind).
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
   // Runs mkland in the test's folder; its standard output and error are
   // kept in out_ and err_.
@@ -94,7 +89,8 @@ class MklandTest : public testing::Test {
     return ReadBytes(dir_ / "map.dta");
   }
 
-  fs::path dir_;
+  testsupport::TempDir folder_;
+  const fs::path& dir_ = folder_.path();
   std::string out_;
   std::string err_;
 };

@@ -193,69 +193,64 @@ bool SizeFits(Input& input, std::string& error) {
   return false;
 }
 
-class RowReader {
- public:
-  RowReader(Reader& reader, const Plan& plan)
-      : reader_(reader), plan_(plan), row_(png_get_rowbytes(reader.png, reader.info)) {}
+// The bytes of one pixel in the rows libpng gives.
+std::size_t PixelBytes(const Plan& plan) {
+  return (plan.compose == Compose::kNone ? 1 : 2) * (plan.wide ? 2 : 1);
+}
 
-  // The next row libpng gives (of the picture, or of the current pass of
-  // an interlaced one) as `count` samples appended to `samples`.
-  bool Next(std::size_t count, std::vector<std::uint16_t>& samples) {
-    std::uint8_t* row = row_.data();
-    if (!Guarded(reader_, [&] { png_read_row(reader_.png, row, nullptr); })) return false;
-    const std::size_t had = samples.size();
-    samples.resize(had + count);
-    ToSamples(plan_, row, count, samples.data() + had);
-    return true;
+// The next row libpng gives (of the picture, or of the current pass of an
+// interlaced one) into `row`, png_get_rowbytes long.
+bool ReadRow(Reader& reader, std::vector<std::uint8_t>& row) {
+  std::uint8_t* bytes = row.data();
+  return Guarded(reader, [&] { png_read_row(reader.png, bytes, nullptr); });
+}
+
+bool ReadRows(Reader& reader, const Plan& plan, const PictureShape& shape, PictureSink& sink) {
+  std::vector<std::uint8_t> row(png_get_rowbytes(reader.png, reader.info));
+  std::vector<std::uint16_t> samples(shape.width);
+  for (std::uint32_t y = 0; y < shape.height; ++y) {
+    if (!ReadRow(reader, row)) return false;
+    ToSamples(plan, row.data(), samples.size(), samples.data());
+    sink.Row(samples);
   }
-
- private:
-  Reader& reader_;
-  const Plan& plan_;
-  std::vector<std::uint8_t> row_;
-};
+  return true;
+}
 
 // An interlaced picture comes in seven passes, the last of which is every
-// odd row whole. The first six are kept (half the picture), and each even
-// row is put together from them as the last pass brings the odd rows.
+// odd row whole. The first six are kept as libpng gives them (half the
+// picture, at its own depth), and each even row is put together from them
+// as the last pass brings the odd rows.
 bool ReadInterlaced(Reader& reader, const Plan& plan, const PictureShape& shape,
                     PictureSink& sink) {
   constexpr int kLastPass = 6;
-  RowReader rows(reader, plan);
-  std::array<std::vector<std::uint16_t>, kLastPass> passes;
+  const std::size_t pixelBytes = PixelBytes(plan);
+  std::vector<std::uint8_t> row(png_get_rowbytes(reader.png, reader.info));
+  std::array<std::vector<std::uint8_t>, kLastPass> passes;
   for (int pass = 0; pass < kLastPass; ++pass) {
     const std::size_t columns = PNG_PASS_COLS(shape.width, pass);
     const std::size_t count = PNG_PASS_ROWS(shape.height, pass);
     for (std::size_t y = 0; columns != 0 && y < count; ++y) {
-      if (!rows.Next(columns, passes[pass])) return false;
+      if (!ReadRow(reader, row)) return false;
+      passes[pass].insert(passes[pass].end(), row.begin(),
+                          row.begin() + static_cast<std::ptrdiff_t>(columns * pixelBytes));
     }
   }
-  std::vector<std::uint16_t> row;
+  std::vector<std::uint16_t> samples(shape.width);
   for (std::uint32_t y = 0; y < shape.height; ++y) {
-    row.clear();
     if (PNG_ROW_IN_INTERLACE_PASS(y, kLastPass)) {
-      if (!rows.Next(shape.width, row)) return false;
+      if (!ReadRow(reader, row)) return false;
     } else {
       for (std::uint32_t x = 0; x < shape.width; ++x) {
         int pass = 0;
         while (!PNG_ROW_IN_INTERLACE_PASS(y, pass) || !PNG_COL_IN_INTERLACE_PASS(x, pass)) ++pass;
         const std::size_t passRow = (y - PNG_PASS_START_ROW(pass)) >> PNG_PASS_ROW_SHIFT(pass);
         const std::size_t passColumn = (x - PNG_PASS_START_COL(pass)) >> PNG_PASS_COL_SHIFT(pass);
-        row.push_back(passes[pass][passRow * PNG_PASS_COLS(shape.width, pass) + passColumn]);
+        const std::size_t at = passRow * PNG_PASS_COLS(shape.width, pass) + passColumn;
+        std::memcpy(&row[x * pixelBytes], &passes[pass][at * pixelBytes], pixelBytes);
       }
     }
-    sink.Row(row);
-  }
-  return true;
-}
-
-bool ReadRows(Reader& reader, const Plan& plan, const PictureShape& shape, PictureSink& sink) {
-  RowReader rows(reader, plan);
-  std::vector<std::uint16_t> row;
-  for (std::uint32_t y = 0; y < shape.height; ++y) {
-    row.clear();
-    if (!rows.Next(shape.width, row)) return false;
-    sink.Row(row);
+    ToSamples(plan, row.data(), samples.size(), samples.data());
+    sink.Row(samples);
   }
   return true;
 }

@@ -2,10 +2,9 @@
 // versions the build's headers describe.
 #include "platform/host/capture/ffmpeg.h"
 
-#include <dlfcn.h>
-
 #include <array>
-#include <cstring>
+
+#include "platform/host/library.h"
 
 namespace host {
 namespace {
@@ -21,16 +20,11 @@ const std::array<const char*, 4> kLibraries = {
 #undef HOST_VERSIONED
 #undef HOST_STRING
 
-// A symbol of any of the libraries as a function pointer of the declared
-// type (POSIX guarantees that a dlsym result converts).
+// A function of whichever of the libraries has it.
 template <typename Function>
 bool Resolve(const std::array<void*, 4>& libraries, const char* name, Function& function) {
   for (void* library : libraries) {
-    void* symbol = dlsym(library, name);
-    if (symbol == nullptr) continue;
-    static_assert(sizeof(function) == sizeof(symbol));
-    std::memcpy(&function, &symbol, sizeof(function));
-    return true;
+    if (ResolveFunction(library, name, function)) return true;
   }
   return false;
 }

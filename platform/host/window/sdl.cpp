@@ -1,25 +1,14 @@
 // Loading SDL2 with the dynamic loader.
 #include "platform/host/window/sdl.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 
+#include "platform/host/library.h"
+
 namespace host {
 namespace {
-
-// A symbol as a function pointer of the declared type (POSIX guarantees
-// that a dlsym result converts).
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function) {
-  void* symbol = dlsym(library, name);
-  if (symbol == nullptr) return false;
-  static_assert(sizeof(function) == sizeof(symbol));
-  std::memcpy(&function, &symbol, sizeof(function));
-  return true;
-}
 
 // True when `renderer` draws through OpenGL on a driver that rasterises on
 // the processor (Mesa's llvmpipe, softpipe and swrast).
@@ -87,7 +76,7 @@ const SdlApi* LoadSdl(std::string& why) {
       failure = error != nullptr ? error : "cannot load libSDL2-2.0.so.0";
     } else {
 #define HOST_SDL_RESOLVE(name) \
-  if (failure.empty() && !Resolve(library, #name, api.name)) failure = "SDL lacks " #name;
+  if (failure.empty() && !ResolveFunction(library, #name, api.name)) failure = "SDL lacks " #name;
       HOST_SDL_FUNCTIONS(HOST_SDL_RESOLVE)
 #undef HOST_SDL_RESOLVE
       loaded = failure.empty();

@@ -61,8 +61,9 @@ bool InRetrace(std::int64_t time);
 // The first instant after `time` at which the retrace bit changes.
 std::int64_t NextRetraceChange(std::int64_t time);
 
-// Something happens at a known emulated time: a retrace starts, a scripted
-// key arrives, the run times out. The clock calls this when it passes it.
+// The clock's state: the cost of each service at the machine's speed, the
+// next event (a retrace starts, a scripted key arrives, the run times out),
+// and what the person asked of the machine.
 struct Clock {
   std::int64_t cost[static_cast<int>(Service::kCount)] = {};
   std::int64_t nextEvent = 0;

@@ -13,6 +13,8 @@ TEST_PACKAGES="clang-format libgtest-dev libbenchmark-dev xvfb xdotool x11-apps 
   ffmpeg util-linux man-db desktop-file-utils"
 # To build and test the web page (npm installs the test's playwright-core).
 WEB_PACKAGES="emscripten chromium npm python3"
+# To fuzz mkland's picture reader (clang's libFuzzer; not used by ./check).
+FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
 # The installed packages, one a line, and the names they provide: a
 # package from elsewhere may stand in for one of these (a nodejs that
@@ -28,8 +30,6 @@ installed_packages() {
       }
     }'
 }
-# To fuzz mkland's picture reader (clang's libFuzzer; not used by ./check).
-FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
 missing_packages() {
   local installed p

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
-#include <thread>
 
 #include "platform/clock.h"
 #include "platform/host/capture/png.h"
@@ -36,7 +35,6 @@ using Clock = std::chrono::steady_clock;
 constexpr Size kGraphicsSize{pc::kScreenWidth, pc::kScreenHeight};
 constexpr Size kScaleUnit{320, 240};  // mode 13h on a 4:3 tube, a pixel across
 constexpr std::chrono::seconds kPointerLinger{2};
-constexpr std::chrono::nanoseconds kRefreshPeriod{pc::PeriodStart(1)};
 
 const char* ProgramName() { return program_invocation_short_name; }
 
@@ -118,7 +116,7 @@ class WindowDisplay final : public pc::Display {
   void Idle(const pc::Machine& machine) override {
     if (window_ == nullptr) return Before().Idle(machine);
     Refresh(machine);
-    std::this_thread::sleep_for(kRefreshPeriod);
+    pc::Display::Idle(machine);  // the rest of the period
   }
 
   bool Visible() const override {
@@ -136,10 +134,7 @@ class WindowDisplay final : public pc::Display {
     ended_ = true;
     cursorOn_ = false;
     redraw_ = true;
-    while (!dismissed_ && !closed_ && PendingEndSignal() == 0) {
-      Refresh(machine);
-      std::this_thread::sleep_for(kRefreshPeriod);
-    }
+    while (!dismissed_ && !closed_ && PendingEndSignal() == 0) Idle(machine);
   }
 
   void Finish(const pc::Machine& machine) override {

@@ -1,5 +1,5 @@
 // The page's map maker: mkland's own code in the page, so that a map made
-// there has the bytes that mkland makes. The page (platform/host/web/maps.js)
+// there has the bytes that mkland makes. The page (web/maps.js)
 // calls these with buffers in the module's memory; a map is 64000 bytes.
 #include <emscripten.h>
 

@@ -18,7 +18,7 @@ for tool in emcmake em++ chromium node npm python3 cmake ninja; do
   command -v "$tool" >/dev/null || skip "$tool not found"
 done
 
-page=$("$root/platform/host/web/build-page.sh" "$build" --build-only)
+page=$("$root/web/build-page.sh" "$build" --build-only)
 {
   cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DLOADERS_TESTS=OFF -DLOADERS_BENCH=OFF &&

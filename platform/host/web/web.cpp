@@ -7,7 +7,7 @@
 // so the display is not Paced(), and a paused machine yields to the page
 // in Idle.
 //
-// The page (platform/host/web/page.js) hands the program Module.web: it
+// The page (web/page.js) hands the program Module.web: it
 // puts the pixels into the canvas, holds the text screen as text, keeps
 // the figures and snapshots of the run, queues the page's keys and tells
 // when the visitor stopped the run.

@@ -35,7 +35,7 @@ for arg in "$@"; do
 done
 
 here=$(cd "$(dirname "$0")" && pwd)
-source=$(cd "$here/../../.." && pwd)
+source=$(cd "$here/.." && pwd)
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 page=$build/page

@@ -55,7 +55,7 @@ void Step(pc::Machine& machine, Change change, std::uint32_t& random) {
 // The formats: a GIF, and videos at the default size and a smaller one.
 struct Format {
   const char* file;
-  pc::VideoSize size;
+  host::VideoSize size;
 };
 constexpr Format kFormats[] = {
     {"refresh.gif", {}},          {"refresh.mp4", {1440, 1080}},
@@ -69,11 +69,11 @@ void BM_RecordRefresh(benchmark::State& state) {
   const auto change = static_cast<Change>(state.range(0));
   const Format& format = kFormats[state.range(1)];
   const fs::path path = BenchFolder() / format.file;
-  pc::HostOptions options;
+  host::HostOptions options;
   options.record = path.string();
-  options.recordFormat = path.extension() == ".gif"   ? pc::RecordFormat::kGif
-                         : path.extension() == ".mp4" ? pc::RecordFormat::kMp4
-                                                      : pc::RecordFormat::kWebm;
+  options.recordFormat = path.extension() == ".gif"   ? host::RecordFormat::kGif
+                         : path.extension() == ".mp4" ? host::RecordFormat::kMp4
+                                                      : host::RecordFormat::kWebm;
   if (format.size.width > 0) options.recordSize = format.size;
   std::string error;
   std::unique_ptr<host::Recording> recorder = host::MakeRecorder(options, "bench", error);

@@ -10,25 +10,15 @@ namespace pc {
 
 Session session;
 
-namespace {
-
-std::string JoinTail(const std::vector<std::string>& words) {
-  std::string tail;
-  for (const std::string& word : words) tail += (tail.empty() ? "" : " ") + word;
-  return tail;
-}
-
-}  // namespace
-
-void ResetRun(const HostOptions& options) {
+void ResetRun(const RunSetup& setup) {
   PowerOn();
   dos = DosState{};
-  dos.commandTail = JoinTail(options.commandTail);
-  dos.seed = options.seed;
+  dos.commandTail = setup.commandTail;
+  dos.seed = setup.seed;
   session = Session{};
-  session.scriptedKeys.assign(options.keys.begin(), options.keys.end());
-  session.timeout = options.timeout.value_or(-1);
-  SetSpeed(options.speedPercent);
+  session.scriptedKeys.assign(setup.keys.begin(), setup.keys.end());
+  session.timeout = setup.timeout.value_or(-1);
+  SetSpeed(setup.speedPercent);
   clock.endRequest = 0;
   clock.paused = false;
   consoleRouting = ConsoleRouting{};  // DOS standard output to the screen

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/options.h"
 
 namespace pc {
 
@@ -32,9 +33,18 @@ struct ProgramExit {
   int status;
 };
 
+// What the core takes of a run's host options.
+struct RunSetup {
+  std::string commandTail;              // the DOS command tail
+  std::optional<std::uint32_t> seed;    // else from the time of day
+  std::vector<std::int64_t> keys;       // scripted keystrokes, emulated ns, ascending
+  std::optional<std::int64_t> timeout;  // emulated ns
+  int speedPercent = 100;
+};
+
 // Puts the machine, DOS and the session as at program start for a run
-// with `options` (no display or observers yet).
-void ResetRun(const HostOptions& options);
+// made of `setup` (no display or observers yet).
+void ResetRun(const RunSetup& setup);
 
 // Starts the clock at 0 with the events of the session.
 void StartClock();

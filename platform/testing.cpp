@@ -10,11 +10,10 @@ namespace pc::testing {
 
 void ResetMachine(std::uint32_t seed, const std::string& commandTail) {
   CloseFiles();
-  HostOptions options;
-  options.seed = seed;
-  options.console = ConsoleChoice::kScreen;
-  if (!commandTail.empty()) options.commandTail = {commandTail};
-  ResetRun(options);
+  RunSetup setup;
+  setup.seed = seed;
+  setup.commandTail = commandTail;
+  ResetRun(setup);
   Randomize();
   StartClock();
 }

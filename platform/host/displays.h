@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/display.h"
-#include "platform/options.h"
+#include "platform/host/options.h"
 
 namespace host {
 
@@ -16,7 +16,7 @@ std::unique_ptr<pc::Display> MakeNoDisplay();
 
 // A window (nullptr and `why` set when none can be opened), fullscreen or
 // at the scale the options ask for.
-std::unique_ptr<pc::Display> MakeWindowDisplay(const pc::HostOptions& options, std::string& why);
+std::unique_ptr<pc::Display> MakeWindowDisplay(const HostOptions& options, std::string& why);
 
 // The terminal (nullptr and `why` set when standard output is no terminal).
 std::unique_ptr<pc::Display> MakeTerminalDisplay(std::string& why);

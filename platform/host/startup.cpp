@@ -70,16 +70,16 @@ constexpr const char* kKeys =
 // Parses the host options; the status to end with at once when there is
 // nothing to run (--help, --version, a bad option).
 std::optional<int> Parse(const std::vector<std::string>& args, const ProgramInfo& info,
-                         pc::HostOptions& options) {
-  if (std::optional<std::string> error = pc::ParseHostOptions(args, options)) {
+                         HostOptions& options) {
+  if (std::optional<std::string> error = ParseHostOptions(args, options)) {
     std::fprintf(stderr, "%s: %s\n", info.name, error->c_str());
     return kUsageError;
   }
   std::string text;
   if (options.help) {
     text = std::string(info.name) + ": " + info.summary + "\n\nusage: " + info.name +
-           " [host options] [--] [program arguments]\n" + info.usage + "\n" + pc::HostUsage() +
-           "\n" + kKeys;
+           " [host options] [--] [program arguments]\n" + info.usage + "\n" + HostUsage() + "\n" +
+           kKeys;
   } else if (options.version) {
     text = std::string(info.name) + " " + PROJECT_VERSION + "\n";
   } else {
@@ -118,7 +118,7 @@ struct Outputs {
 
 // Makes the outputs the options ask for; false, with one line said, when
 // one of them cannot be written.
-bool PrepareOutputs(const pc::HostOptions& options, const ProgramInfo& info, Outputs& outputs) {
+bool PrepareOutputs(const HostOptions& options, const ProgramInfo& info, Outputs& outputs) {
   if (!options.snapshotDir.empty()) {
     const std::string problem = SnapshotFolderProblem(options.snapshotDir);
     if (!problem.empty()) {
@@ -141,8 +141,7 @@ bool PrepareOutputs(const pc::HostOptions& options, const ProgramInfo& info, Out
 
 // The display the options ask for; a display that cannot be had gives way
 // to the next choice with one line saying why.
-std::unique_ptr<pc::Display> ChooseDisplay(const pc::HostOptions& options, const char* program) {
-  using pc::DisplayChoice;
+std::unique_ptr<pc::Display> ChooseDisplay(const HostOptions& options, const char* program) {
   const DisplayChoice choice = options.display;
   std::string why;
   // In the browser the page's canvas is the screen.
@@ -168,9 +167,9 @@ std::unique_ptr<pc::Display> ChooseDisplay(const pc::HostOptions& options, const
 // standard output is a terminal, when the run is recorded, and while the
 // display shows the screen; otherwise (and when asked) to the host's
 // standard output, as DOS redirection would.
-void RouteConsole(const pc::HostOptions& options) {
-  const bool automatic = options.console == pc::ConsoleChoice::kAuto;
-  const bool screen = options.console == pc::ConsoleChoice::kScreen ||
+void RouteConsole(const HostOptions& options) {
+  const bool automatic = options.console == ConsoleChoice::kAuto;
+  const bool screen = options.console == ConsoleChoice::kScreen ||
                       (automatic && (isatty(STDOUT_FILENO) || !options.record.empty()));
   pc::consoleRouting.dosStdout = screen ? nullptr : stdout;
   pc::consoleRouting.screenWhileShown = automatic;
@@ -185,7 +184,7 @@ struct Outcome {
   std::string message;
 };
 
-Outcome Run(Entry entry, const pc::HostOptions& options) {
+Outcome Run(Entry entry, const HostOptions& options) {
   try {
     pc::StartClock();
     entry();
@@ -224,14 +223,14 @@ bool Finish(pc::Display& display, const Outcome& outcome, const char* program) {
 int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, Entry entry,
                const std::vector<pc::Observer*>& observers) {
   HoldClosedStandardDescriptors();
-  pc::HostOptions options;
+  HostOptions options;
   if (const std::optional<int> status = Parse(args, info, options)) return *status;
   // Chosen here rather than when the program seeds its generator, so that
   // a recording can tell it.
   if (!options.seed) options.seed = pc::TimeOfDaySeed();
   Outputs outputs;
   if (!PrepareOutputs(options, info, outputs)) return kUsageError;
-  pc::ResetRun(options);
+  pc::ResetRun(RunSetupOf(options));
   RouteConsole(options);
   CatchSignals();
   std::unique_ptr<pc::Display> display = ChooseDisplay(options, info.name);

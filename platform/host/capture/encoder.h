@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/options.h"
 #include "platform/host/screen.h"
-#include "platform/options.h"
 #include "platform/picture.h"
 
 namespace host {
@@ -43,7 +43,7 @@ std::unique_ptr<Encoder> MakeGifEncoder(const std::string& path, std::string& er
 
 // A video (MP4 or WebM, by `format`) at `path` with pictures of `size`;
 // nullptr with `error`, also in builds without FFmpeg's libraries.
-std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, pc::RecordFormat format,
-                                          pc::VideoSize size, std::string& error);
+std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat format,
+                                          VideoSize size, std::string& error);
 
 }  // namespace host

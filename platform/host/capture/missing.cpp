@@ -5,14 +5,12 @@
 
 namespace host {
 
-std::unique_ptr<Recording> MakeRecorder(const pc::HostOptions& options, const std::string&,
+std::unique_ptr<Recording> MakeRecorder(const HostOptions& options, const std::string&,
                                         std::string& error) {
   error = "cannot record '" + options.record + "': this build has no recordings";
   return nullptr;
 }
 
-std::unique_ptr<Output> MakeSnapshotter(const pc::HostOptions&, const std::string&) {
-  return nullptr;
-}
+std::unique_ptr<Output> MakeSnapshotter(const HostOptions&, const std::string&) { return nullptr; }
 
 }  // namespace host

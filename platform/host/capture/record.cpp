@@ -96,8 +96,7 @@ struct Job {
 
 class Recorder final : public Recording {
  public:
-  Recorder(const pc::HostOptions& options, const std::string& program,
-           std::unique_ptr<Encoder> encoder)
+  Recorder(const HostOptions& options, const std::string& program, std::unique_ptr<Encoder> encoder)
       : Recording(program), options_(options), encoder_(std::move(encoder)) {
     const SignalsBlocked blocked;
     worker_ = std::thread([this] { Work(); });
@@ -243,7 +242,7 @@ class Recorder final : public Recording {
     return options;
   }
 
-  const pc::HostOptions options_;
+  const HostOptions options_;
   std::unique_ptr<Encoder> encoder_;
   ChangeTracker changes_;       // against the last sample
   pc::Picture next_;            // the newest sample
@@ -264,22 +263,22 @@ class Recorder final : public Recording {
 
 }  // namespace
 
-std::unique_ptr<Recording> MakeRecorder(const pc::HostOptions& options, const std::string& program,
+std::unique_ptr<Recording> MakeRecorder(const HostOptions& options, const std::string& program,
                                         std::unique_ptr<Encoder> encoder) {
   return std::make_unique<Recorder>(options, program, std::move(encoder));
 }
 
-std::unique_ptr<Recording> MakeRecorder(const pc::HostOptions& options, const std::string& program,
+std::unique_ptr<Recording> MakeRecorder(const HostOptions& options, const std::string& program,
                                         std::string& error) {
   std::unique_ptr<Encoder> encoder;
   {
     // An encoder's threads start with it.
     const SignalsBlocked blocked;
-    if (options.recordFormat == pc::RecordFormat::kGif) {
+    if (options.recordFormat == RecordFormat::kGif) {
       encoder = MakeGifEncoder(options.record, error);
     } else {
       encoder = MakeVideoEncoder(options.record, options.recordFormat,
-                                 options.recordSize.value_or(pc::kDefaultVideoSize), error);
+                                 options.recordSize.value_or(kDefaultVideoSize), error);
     }
   }
   if (!encoder) return nullptr;

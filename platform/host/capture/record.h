@@ -9,7 +9,7 @@
 
 #include "platform/host/capture/encoder.h"
 #include "platform/host/capture/output.h"
-#include "platform/options.h"
+#include "platform/host/options.h"
 
 namespace host {
 
@@ -25,11 +25,11 @@ class Recording : public Output {
 // A recording of the run of `program` with `options` (its seed already
 // chosen); nullptr and `error` set when it cannot be made (the file exists
 // or cannot be created, the format cannot be had).
-std::unique_ptr<Recording> MakeRecorder(const pc::HostOptions& options, const std::string& program,
+std::unique_ptr<Recording> MakeRecorder(const HostOptions& options, const std::string& program,
                                         std::string& error);
 
 // The same with a format of the caller's (tests).
-std::unique_ptr<Recording> MakeRecorder(const pc::HostOptions& options, const std::string& program,
+std::unique_ptr<Recording> MakeRecorder(const HostOptions& options, const std::string& program,
                                         std::unique_ptr<Encoder> encoder);
 
 }  // namespace host

@@ -31,17 +31,17 @@ std::string ShellWord(const std::string& word) {
 }  // namespace
 
 std::string ReplayOptions(const RunFacts& run) {
-  const pc::HostOptions& options = *run.options;
+  const HostOptions& options = *run.options;
   std::string text = "--seed=" + std::to_string(options.seed.value_or(0)) +
                      " --speed=" + std::to_string(options.speedPercent);
   if (!run.keys.empty()) {
     text += " --keys=";
     for (std::size_t i = 0; i < run.keys.size(); ++i) {
       if (i > 0) text += ',';
-      text += pc::SecondsText(run.keys[i]);
+      text += SecondsText(run.keys[i]);
     }
   }
-  if (run.cutShortAt) text += " --timeout=" + pc::SecondsText(*run.cutShortAt);
+  if (run.cutShortAt) text += " --timeout=" + SecondsText(*run.cutShortAt);
   // Where DOS output went, said outright: left to choose, the replay would
   // choose by its own standard output.
   text += run.dosOutputToHost ? " --console=stdout" : " --console=screen";
@@ -59,7 +59,7 @@ std::string ReplayOptions(const RunFacts& run) {
 
 std::string ReplayLimit(const RunFacts& run) {
   if (!run.speedChangedAt) return "";
-  return "the speed changed at " + pc::SecondsText(*run.speedChangedAt) +
+  return "the speed changed at " + SecondsText(*run.speedChangedAt) +
          " s, which no option replays: the same run up to there";
 }
 

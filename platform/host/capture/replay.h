@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
+#include "platform/host/options.h"
 
 namespace host {
 
 struct RunFacts {
-  const pc::HostOptions* options = nullptr;    // as the run had them, its seed chosen
+  const HostOptions* options = nullptr;        // as the run had them, its seed chosen
   std::vector<std::int64_t> keys;              // when every keystroke entered the buffer, ns
   std::optional<std::int64_t> cutShortAt;      // the end, when the program did not end the run
   std::optional<std::int64_t> speedChangedAt;  // the first refresh with another speed

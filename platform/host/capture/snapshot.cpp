@@ -48,9 +48,9 @@ std::int64_t RefreshAtOrAfter(std::int64_t time) {
 
 class Snapshotter final : public Output {
  public:
-  Snapshotter(const pc::HostOptions& options, const std::string& program)
+  Snapshotter(const HostOptions& options, const std::string& program)
       : Output(program), dir_(options.snapshotDir), every_(options.snapshotEvery) {
-    for (const pc::SnapshotTime& at : options.snapshotAt)
+    for (const SnapshotTime& at : options.snapshotAt)
       refreshes_.insert(at.time ? RefreshAtOrAfter(*at.time) : at.refresh);
   }
 
@@ -171,8 +171,7 @@ std::optional<WriteFailure> WriteSnapshotFiles(const std::string& dir, const std
   return std::nullopt;
 }
 
-std::unique_ptr<Output> MakeSnapshotter(const pc::HostOptions& options,
-                                        const std::string& program) {
+std::unique_ptr<Output> MakeSnapshotter(const HostOptions& options, const std::string& program) {
   if (options.snapshotDir.empty()) return nullptr;
   return std::make_unique<Snapshotter>(options, program);
 }

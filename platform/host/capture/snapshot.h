@@ -10,7 +10,7 @@
 
 #include "platform/display.h"
 #include "platform/host/capture/output.h"
-#include "platform/options.h"
+#include "platform/host/options.h"
 
 namespace host {
 
@@ -50,6 +50,6 @@ std::optional<WriteFailure> WriteSnapshotFiles(const std::string& dir, const std
 
 // The output behind --snapshot-dir, --snapshot-at and --snapshot-every
 // (nullptr without --snapshot-dir) of the run of `program`.
-std::unique_ptr<Output> MakeSnapshotter(const pc::HostOptions& options, const std::string& program);
+std::unique_ptr<Output> MakeSnapshotter(const HostOptions& options, const std::string& program);
 
 }  // namespace host

@@ -73,13 +73,13 @@ struct Format {
   std::vector<std::pair<const char*, const char*>> settings;
 };
 
-const Format& FormatOf(pc::RecordFormat format) {
+const Format& FormatOf(RecordFormat format) {
   static const Format kMp4 = {"mp4", "libx264", {{"preset", "veryfast"}, {"crf", "23"}}};
   static const Format kWebm = {
       "webm",
       "libvpx-vp9",
       {{"deadline", "realtime"}, {"cpu-used", "6"}, {"row-mt", "1"}, {"crf", "36"}}};
-  return format == pc::RecordFormat::kMp4 ? kMp4 : kWebm;
+  return format == RecordFormat::kMp4 ? kMp4 : kWebm;
 }
 
 // A coded frame as the nameless file holds it: these fields, then its bytes.
@@ -103,7 +103,7 @@ bool ReadAll(int descriptor, void* data, std::size_t size) {
 
 class VideoEncoder final : public Encoder {
  public:
-  VideoEncoder(std::string path, const Format& format, pc::VideoSize size)
+  VideoEncoder(std::string path, const Format& format, VideoSize size)
       : path_(std::move(path)), format_(format), size_{size.width, size.height} {}
 
   ~VideoEncoder() override {
@@ -344,8 +344,8 @@ class VideoEncoder final : public Encoder {
 
 }  // namespace
 
-std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, pc::RecordFormat format,
-                                          pc::VideoSize size, std::string& error) {
+std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat format,
+                                          VideoSize size, std::string& error) {
   std::string why;
   if (LoadFfmpeg(why) == nullptr) {
     error = "cannot record to '" + path + "': " + why +

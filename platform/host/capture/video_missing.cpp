@@ -3,7 +3,7 @@
 
 namespace host {
 
-std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, pc::RecordFormat, pc::VideoSize,
+std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat, VideoSize,
                                           std::string& error) {
   error = "cannot record to '" + path +
           "': this build has no video recordings (install Debian's libavcodec-dev "

@@ -3,7 +3,7 @@
 
 namespace host {
 
-std::unique_ptr<pc::Display> MakeWindowDisplay(const pc::HostOptions&, std::string& why) {
+std::unique_ptr<pc::Display> MakeWindowDisplay(const HostOptions&, std::string& why) {
   why = "built without SDL2";
   return nullptr;
 }

@@ -74,7 +74,7 @@ void SavePicture(const pc::Machine& machine, bool cursor) {
 
 class WindowDisplay final : public pc::Display {
  public:
-  WindowDisplay(const SdlApi& sdl, const pc::HostOptions& options)
+  WindowDisplay(const SdlApi& sdl, const HostOptions& options)
       : sdl_(sdl), fullscreen_(options.fullscreen), scale_(options.scale) {
     // Started from a desktop, with no terminal to show text or take keys.
     if (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO)) OpenWindow();
@@ -303,7 +303,7 @@ bool IsSet(const char* name) {
 
 }  // namespace
 
-std::unique_ptr<pc::Display> MakeWindowDisplay(const pc::HostOptions& options, std::string& why) {
+std::unique_ptr<pc::Display> MakeWindowDisplay(const HostOptions& options, std::string& why) {
   if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
     why = "no display server (DISPLAY and WAYLAND_DISPLAY are not set)";
     return nullptr;

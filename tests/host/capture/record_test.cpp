@@ -560,7 +560,7 @@ class PacedDisplay final : public pc::Display {
 };
 
 TEST(Recorder, FormatThatFallsBehindHoldsTheRunBackAndIsSaidOnce) {
-  pc::HostOptions options;
+  host::HostOptions options;
   options.record = "slow.gif";
   auto owned = std::make_unique<HeldFormat>();
   HeldFormat& format = *owned;
@@ -590,7 +590,7 @@ TEST(Recorder, FormatThatFallsBehindHoldsTheRunBackAndIsSaidOnce) {
 // The speed keys change the speed during a run, which no option replays:
 // the recording says from where its options no longer hold.
 TEST(Recorder, SpeedChangedDuringTheRunIsNamedInTheComment) {
-  pc::HostOptions options;
+  host::HostOptions options;
   options.record = "speed.gif";
   options.seed = 5;
   auto owned = std::make_unique<HeldFormat>();
@@ -609,7 +609,7 @@ TEST(Recorder, SpeedChangedDuringTheRunIsNamedInTheComment) {
     }
     recording->Exit(*machine);
     pc::SetSpeed(100);
-    EXPECT_NE(format.comment.find("the speed changed at " + pc::SecondsText(pc::RetraceStart(5))),
+    EXPECT_NE(format.comment.find("the speed changed at " + host::SecondsText(pc::RetraceStart(5))),
               std::string::npos)
         << format.comment;
   }

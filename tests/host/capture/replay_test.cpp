@@ -45,7 +45,7 @@ TEST(Replay, EachFactOfTheRunBecomesAnOption) {
        "--seed=7 --speed=150 --console=screen -- x --seed=9"},
   };
   for (const auto& c : cases) {
-    pc::HostOptions options;
+    host::HostOptions options;
     options.seed = 7;
     options.speedPercent = 150;
     options.commandTail = c.tail;
@@ -62,7 +62,7 @@ TEST(Replay, EachFactOfTheRunBecomesAnOption) {
 // The speed keys change the machine's speed during the run, which no
 // option replays: the options say up to where they hold.
 TEST(Replay, ASpeedChangeIsNamedAsTheLimit) {
-  pc::HostOptions options;
+  host::HostOptions options;
   options.seed = 1;
   host::RunFacts facts;
   facts.options = &options;

@@ -47,7 +47,7 @@ class Environment {
 TEST(MakeWindowDisplay, NoDisplayServer) {
   const Environment environment(nullptr, nullptr);
   std::string why;
-  EXPECT_EQ(MakeWindowDisplay(pc::HostOptions{}, why), nullptr);
+  EXPECT_EQ(MakeWindowDisplay(host::HostOptions{}, why), nullptr);
   EXPECT_NE(why.find("DISPLAY"), std::string::npos) << why;
 }
 
@@ -55,7 +55,7 @@ TEST(MakeWindowDisplay, UnreachableServerFailsQuickly) {
   const Environment environment(":987", nullptr);
   const auto start = std::chrono::steady_clock::now();
   std::string why;
-  EXPECT_EQ(MakeWindowDisplay(pc::HostOptions{}, why), nullptr);
+  EXPECT_EQ(MakeWindowDisplay(host::HostOptions{}, why), nullptr);
   EXPECT_FALSE(why.empty());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }

@@ -1,4 +1,4 @@
-#include "platform/options.h"
+#include "platform/host/options.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 namespace {
 
 TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
-  pc::HostOptions o;
-  const auto error = pc::ParseHostOptions(
+  host::HostOptions o;
+  const auto error = host::ParseHostOptions(
       {"--seed=4", "/?", "--display=none", "--speed=200", "--keys=2.5,0,1", "--timeout=3",
        "--snapshot-dir=d", "--snapshot-at=f10,1.5", "--snapshot-every=7", "--console=stdout", "x",
        "--fullscreen", "--scale=2", "--", "--foo", "--seed=5"},
@@ -22,7 +22,7 @@ TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
   EXPECT_TRUE(o.fullscreen);
   EXPECT_EQ(o.scale, 2);
   EXPECT_EQ(o.seed, 4u);
-  EXPECT_EQ(o.display, pc::DisplayChoice::kNone);
+  EXPECT_EQ(o.display, host::DisplayChoice::kNone);
   EXPECT_EQ(o.speedPercent, 200);
   EXPECT_EQ(o.keys, (std::vector<std::int64_t>{0, 1'000'000'000, 2'500'000'000}));
   EXPECT_EQ(o.timeout, 3'000'000'000);
@@ -30,7 +30,7 @@ TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
   EXPECT_EQ(o.snapshotAt[0].refresh, 10);
   EXPECT_EQ(o.snapshotAt[1].time, 1'500'000'000);
   EXPECT_EQ(o.snapshotEvery, 7);
-  EXPECT_EQ(o.console, pc::ConsoleChoice::kStdout);
+  EXPECT_EQ(o.console, host::ConsoleChoice::kStdout);
 }
 
 TEST(HostOptions, BadValuesAreOneClearError) {
@@ -61,9 +61,9 @@ TEST(HostOptions, BadValuesAreOneClearError) {
       "--record-size=9000x480",
   };
   for (const char* arg : bad) {
-    pc::HostOptions o;
+    host::HostOptions o;
     o.snapshotDir = "d";
-    const auto error = pc::ParseHostOptions({arg, "--snapshot-dir=d"}, o);
+    const auto error = host::ParseHostOptions({arg, "--snapshot-dir=d"}, o);
     EXPECT_TRUE(error.has_value()) << arg;
     if (error) {
       EXPECT_EQ(error->find('\n'), std::string::npos);
@@ -91,20 +91,20 @@ TEST(HostOptions, SecondsAreExactNanosecondsWithinTheLongestRun) {
       {"99999999999999999999", std::nullopt},
   };
   for (const auto& c : cases) {
-    pc::HostOptions o;
-    const auto error = pc::ParseHostOptions({"--keys=" + c.value}, o);
+    host::HostOptions o;
+    const auto error = host::ParseHostOptions({"--keys=" + c.value}, o);
     EXPECT_EQ(!error, c.time.has_value()) << c.value;
     if (!error && c.time) {
       EXPECT_EQ(o.keys, std::vector<std::int64_t>{*c.time}) << c.value;
     }
-    pc::HostOptions t;
-    EXPECT_EQ(!pc::ParseHostOptions({"--snapshot-dir=d", "--snapshot-at=" + c.value}, t),
+    host::HostOptions t;
+    EXPECT_EQ(!host::ParseHostOptions({"--snapshot-dir=d", "--snapshot-at=" + c.value}, t),
               c.time.has_value())
         << c.value;
   }
-  pc::HostOptions o;
-  EXPECT_FALSE(pc::ParseHostOptions({"--snapshot-dir=d", "--snapshot-at=f641000000"}, o));
-  EXPECT_TRUE(pc::ParseHostOptions({"--snapshot-dir=d", "--snapshot-at=f642000000"}, o));
+  host::HostOptions o;
+  EXPECT_FALSE(host::ParseHostOptions({"--snapshot-dir=d", "--snapshot-at=f641000000"}, o));
+  EXPECT_TRUE(host::ParseHostOptions({"--snapshot-dir=d", "--snapshot-at=f642000000"}, o));
 }
 
 // A word that looks like a host option but is none is an error, naming the
@@ -127,8 +127,8 @@ TEST(HostOptions, UnknownOptionsNameTheNearestOne) {
       {"--scale=17", "bad value '17' for --scale: expected a whole number from 1 to 16"},
   };
   for (const auto& c : cases) {
-    pc::HostOptions o;
-    EXPECT_EQ(pc::ParseHostOptions({c.word}, o).value_or("(none)"), c.message) << c.word;
+    host::HostOptions o;
+    EXPECT_EQ(host::ParseHostOptions({c.word}, o).value_or("(none)"), c.message) << c.word;
   }
 }
 
@@ -138,26 +138,26 @@ TEST(HostOptions, RecordingFormatFromTheEndingAndVideoSize) {
   const struct {
     std::vector<std::string> args;
     bool good;
-    pc::RecordFormat format;
+    host::RecordFormat format;
   } cases[] = {
-      {{"--record=run.gif"}, true, pc::RecordFormat::kGif},
-      {{"--record=a/b.c/Run.GIF"}, true, pc::RecordFormat::kGif},
-      {{"--record=run.mp4"}, true, pc::RecordFormat::kMp4},
-      {{"--record=run.webm", "--record-size=960x720"}, true, pc::RecordFormat::kWebm},
-      {{"--record=run.MP4", "--record-size=1920x1080"}, true, pc::RecordFormat::kMp4},
-      {{"--record=run.gif", "--record-size=640x480"}, false, pc::RecordFormat::kGif},
-      {{"--record-size=640x480"}, false, pc::RecordFormat::kGif},
+      {{"--record=run.gif"}, true, host::RecordFormat::kGif},
+      {{"--record=a/b.c/Run.GIF"}, true, host::RecordFormat::kGif},
+      {{"--record=run.mp4"}, true, host::RecordFormat::kMp4},
+      {{"--record=run.webm", "--record-size=960x720"}, true, host::RecordFormat::kWebm},
+      {{"--record=run.MP4", "--record-size=1920x1080"}, true, host::RecordFormat::kMp4},
+      {{"--record=run.gif", "--record-size=640x480"}, false, host::RecordFormat::kGif},
+      {{"--record-size=640x480"}, false, host::RecordFormat::kGif},
   };
   for (const auto& c : cases) {
-    pc::HostOptions o;
-    const auto error = pc::ParseHostOptions(c.args, o);
+    host::HostOptions o;
+    const auto error = host::ParseHostOptions(c.args, o);
     EXPECT_EQ(!error, c.good) << c.args.front() << (error ? ": " + *error : "");
     if (!error) {
       EXPECT_EQ(o.recordFormat, c.format) << c.args.front();
     }
   }
-  pc::HostOptions o;
-  ASSERT_FALSE(pc::ParseHostOptions({"--record=run.webm", "--record-size=320x240"}, o));
+  host::HostOptions o;
+  ASSERT_FALSE(host::ParseHostOptions({"--record=run.webm", "--record-size=320x240"}, o));
   ASSERT_TRUE(o.recordSize);
   EXPECT_EQ(o.recordSize->width, 320);
   EXPECT_EQ(o.recordSize->height, 240);
@@ -174,19 +174,19 @@ TEST(HostOptions, SecondsTextReadsBackAsTheSameTime) {
       {10'500'000'000, "10.5"},
       {3'141'592'653, "3.141592653"},
       {12'000'000'000, "12"},
-      {pc::kLongestRun, pc::SecondsText(pc::kLongestRun)},
+      {pc::kLongestRun, host::SecondsText(pc::kLongestRun)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(pc::SecondsText(c.time), c.text);
-    pc::HostOptions o;
-    ASSERT_FALSE(pc::ParseHostOptions({"--keys=" + c.text}, o)) << c.text;
+    EXPECT_EQ(host::SecondsText(c.time), c.text);
+    host::HostOptions o;
+    ASSERT_FALSE(host::ParseHostOptions({"--keys=" + c.text}, o)) << c.text;
     EXPECT_EQ(o.keys, std::vector<std::int64_t>{c.time}) << c.text;
   }
 }
 
 TEST(HostOptions, TimedSnapshotsNeedAFolder) {
-  pc::HostOptions o;
-  EXPECT_TRUE(pc::ParseHostOptions({"--snapshot-at=f1"}, o).has_value());
+  host::HostOptions o;
+  EXPECT_TRUE(host::ParseHostOptions({"--snapshot-at=f1"}, o).has_value());
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+#include "platform/session.h"
+
+namespace host {
 
 enum class DisplayChoice { kAuto, kWindow, kTerminal, kNone };
 enum class ConsoleChoice { kAuto, kScreen, kStdout };
@@ -54,6 +56,10 @@ struct HostOptions {
 std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args,
                                             HostOptions& options);
 
+// What the core takes of the options: the command tail as DOS sees it
+// (the words joined by spaces), the seed, the keys, the time-out, the speed.
+pc::RunSetup RunSetupOf(const HostOptions& options);
+
 // Emulated nanoseconds as decimal seconds that the options read back as
 // the same time: "0", "12", "3.141592653".
 std::string SecondsText(std::int64_t nanoseconds);
@@ -61,4 +67,4 @@ std::string SecondsText(std::int64_t nanoseconds);
 // The host options' part of --help.
 std::string HostUsage();
 
-}  // namespace pc
+}  // namespace host

@@ -1,5 +1,5 @@
 // Host options: parsed into values at the edge, errors returned as text.
-#include "platform/options.h"
+#include "platform/host/options.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 
 #include "platform/clock.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -37,7 +37,7 @@ std::optional<std::int64_t> ParseSeconds(std::string_view text) {
   };
   if (whole.empty() || !digits(whole) || !digits(fraction)) return std::nullopt;
   if (point != std::string_view::npos && fraction.empty()) return std::nullopt;
-  const auto seconds = ParseWhole<std::int64_t>(whole, 0, kLongestRun / 1'000'000'000);
+  const auto seconds = ParseWhole<std::int64_t>(whole, 0, pc::kLongestRun / 1'000'000'000);
   if (!seconds) return std::nullopt;
   std::int64_t nanoseconds = 0;
   for (std::size_t i = 0; i < 9; ++i) {
@@ -45,7 +45,7 @@ std::optional<std::int64_t> ParseSeconds(std::string_view text) {
   }
   if (fraction.size() > 9 && fraction[9] >= '5') ++nanoseconds;
   const std::int64_t time = *seconds * 1'000'000'000 + nanoseconds;
-  if (time > kLongestRun) return std::nullopt;
+  if (time > pc::kLongestRun) return std::nullopt;
   return time;
 }
 
@@ -67,7 +67,7 @@ Error ParseList(std::string_view text,
 
 std::optional<SnapshotTime> ParseSnapshotTime(std::string_view text) {
   if (!text.empty() && text[0] == 'f') {
-    const auto refresh = ParseWhole<std::int64_t>(text.substr(1), 1, kLongestRunRefreshes);
+    const auto refresh = ParseWhole<std::int64_t>(text.substr(1), 1, pc::kLongestRunRefreshes);
     if (!refresh) return std::nullopt;
     return SnapshotTime{std::nullopt, *refresh};
   }
@@ -309,6 +309,17 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args
   return std::nullopt;
 }
 
+pc::RunSetup RunSetupOf(const HostOptions& options) {
+  pc::RunSetup setup;
+  for (const std::string& word : options.commandTail)
+    setup.commandTail += (setup.commandTail.empty() ? "" : " ") + word;
+  setup.seed = options.seed;
+  setup.keys = options.keys;
+  setup.timeout = options.timeout;
+  setup.speedPercent = options.speedPercent;
+  return setup;
+}
+
 std::string SecondsText(std::int64_t nanoseconds) {
   std::string text = std::to_string(nanoseconds / 1'000'000'000);
   std::int64_t fraction = nanoseconds % 1'000'000'000;
@@ -341,4 +352,4 @@ std::string HostUsage() {
          "  --help, --version   this text, or the version\n";
 }
 
-}  // namespace pc
+}  // namespace host

@@ -30,17 +30,10 @@ std::vector<std::uint8_t> Terrain() {
   return map;
 }
 
-void ResetProgram() {
-  landscape::ReliefGrid = {};
-  landscape::MorphPoints = nullptr;
-  landscape::HeightMap = nullptr;
-  landscape::frameCount = 0;
-}
-
 // Flight passes over a moving window, as in the flight.
 void BM_ReliefPass(benchmark::State& state) {
   pc::testing::ResetMachine(1);
-  ResetProgram();
+  landscape::ResetLandscape();
   pc::SetVideoMode(pc::kGraphicsMode);
   const std::vector<std::uint8_t> map = Terrain();
   landscape::HeightMap = pc::GetMem(landscape::kHeightMapSize);
@@ -71,7 +64,7 @@ void BM_WholeHeadlessRun(benchmark::State& state) {
   std::int32_t frames = 0;
   for (auto _ : state) {
     pc::testing::ResetMachine(1);
-    ResetProgram();
+    landscape::ResetLandscape();
     pc::testing::PressKeyAt(16'000'000'000);
     const auto start = std::chrono::steady_clock::now();
     try {

@@ -56,6 +56,17 @@ void LoadHeightMap() {
   pc::BlockRead(file, HeightMap, count);
 }
 
+void ResetLandscape() {
+  HeightMap = nullptr;
+  MorphPoints = nullptr;
+  ReliefGrid = {};
+  windowLeft = 0;
+  windowTop = 0;
+  driftX = 0;
+  driftY = 0;
+  frameCount = 0;
+}
+
 void LandscapeMain() {
   SetVideoMode(pc::kGraphicsMode);
   HeightMap = pc::GetMem(kHeightMapSize);

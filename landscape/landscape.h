@@ -32,4 +32,8 @@ void LoadHeightMap();
 // The program from start to exit.
 void LandscapeMain();
 
+// Every global of the program as at its start (all zero), so that a run
+// can start again in the same process.
+void ResetLandscape();
+
 }  // namespace landscape

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
        "                (64000 bytes: 320x200, one height a byte), flies over it until a\n"
        "                key is pressed, then shows the whole map and a closing page.\n"
        "                mkland makes a map: mkland -o LANDSCAP.DTA (see mkland --help;\n"
-       "                from the source folder, ./play mkland)\n"},
+       "                from the source folder, ./play mkland)\n",
+       landscape::ResetLandscape},
       landscape::LandscapeMain);
 }

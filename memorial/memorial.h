@@ -32,6 +32,10 @@ void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour);
 // The program: credits with "/?", otherwise the scene and the end text.
 void MemorialMain();
 
+// Every global of the program as at its start (all zero), so that a run
+// can start again in the same process.
+void ResetMemorial();
+
 // ---- Scene (scene.cpp) ------------------------------------------------------
 
 // The colour whose pixels the sweeps turn into 0.

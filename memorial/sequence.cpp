@@ -19,6 +19,17 @@ void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour) {
   pc::PokeFrame(static_cast<std::uint16_t>(320 * y + x), colour);
 }
 
+void ResetMemorial() {
+  notFinished = false;
+  Drops = {};
+  dripCount = 0;
+  spawnAttempts = 0;
+  paradeStep = 0;
+  chomperFrame = 0;
+  closing = false;
+  hold = 0;
+}
+
 void MemorialMain() {
   notFinished = true;
   if (pc::FirstArgument() == "/?") {

@@ -17,8 +17,8 @@ struct Program {
 };
 
 constexpr Program kPrograms[] = {
-    {{"memorial", memorial::kSummary}, memorial::MemorialMain},
-    {{"landscape", landscape::kSummary}, landscape::LandscapeMain},
+    {{"memorial", memorial::kSummary, "", memorial::ResetMemorial}, memorial::MemorialMain},
+    {{"landscape", landscape::kSummary, "", landscape::ResetLandscape}, landscape::LandscapeMain},
 };
 
 }  // namespace

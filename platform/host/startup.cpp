@@ -231,6 +231,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   Outputs outputs;
   if (!PrepareOutputs(options, info, outputs)) return kUsageError;
   pc::ResetRun(RunSetupOf(options));
+  if (info.reset != nullptr) info.reset();
   RouteConsole(options);
   CatchSignals();
   std::unique_ptr<pc::Display> display = ChooseDisplay(options, info.name);

@@ -16,9 +16,11 @@ struct ProgramInfo {
   const char* name;        // "memorial"
   const char* summary;     // one line for --help
   const char* usage = "";  // the program's own arguments, files and keys, for --help
+  Entry reset = nullptr;   // puts the program's globals as at its start
 };
 
-// main(): return RunProgram(argc, argv, {"memorial", "..."}, MemorialMain);
+// main(): return RunProgram(argc, argv, {"memorial", "...", "...", ResetMemorial},
+// MemorialMain);
 int RunProgram(int argc, char** argv, const ProgramInfo& info, Entry entry);
 
 // The same with the arguments as strings and extra observers (tests).

@@ -65,7 +65,7 @@ TEST(DrawRelief, UniformMapsAndSinks) {
   for (const UniformPassCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "height " << c.height << " sink " << c.sink);
     pc::testing::ResetMachine();
-    test::ResetProgram();
+    ResetLandscape();
     pc::SetVideoMode(pc::kGraphicsMode);
     test::InstallMap(test::Map(kMapSize, static_cast<std::uint8_t>(c.height)));
     DrawRelief(2, 2, static_cast<std::uint8_t>(c.sink), true);
@@ -96,7 +96,7 @@ TEST(DrawRelief, UniformMapsAndSinks) {
 // that a point drawn earlier in the same pass has just covered.
 TEST(DrawRelief, ErasesOnlyEachPointsOwnLastPixel) {
   pc::testing::ResetMachine();
-  test::ResetProgram();
+  ResetLandscape();
   pc::SetVideoMode(pc::kGraphicsMode);
   test::InstallMap(test::Map(kMapSize, 100));
   pc::machine.frame.fill(7);

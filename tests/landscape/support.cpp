@@ -24,15 +24,6 @@ void WriteFile(const fs::path& path, const Map& bytes) {
             static_cast<std::streamsize>(bytes.size()));
 }
 
-void ResetProgram() {
-  HeightMap = nullptr;
-  MorphPoints = nullptr;
-  ReliefGrid = {};
-  windowLeft = windowTop = 0;
-  driftX = driftY = 0;
-  frameCount = 0;
-}
-
 void InstallMap(const Map& map) {
   HeightMap = pc::GetMem(kHeightMapSize);
   std::fill_n(HeightMap, kHeightMapSize, std::uint8_t{0});
@@ -40,12 +31,11 @@ void InstallMap(const Map& map) {
 }
 
 int RunHeadless(host::Entry entry, pc::Observer* watch, const std::vector<std::string>& args) {
-  ResetProgram();
   std::vector<std::string> all = {"--display=none", "--seed=1"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<pc::Observer*> observers;
   if (watch != nullptr) observers.push_back(watch);
-  return host::RunProgram(all, {"landscape", "test"}, entry, observers);
+  return host::RunProgram(all, {"landscape", "test", "", ResetLandscape}, entry, observers);
 }
 
 testsupport::Result RunLandscape(const fs::path& dir, const std::string& args) {

@@ -45,9 +45,6 @@ class WorkIn {
   fs::path home_;
 };
 
-// The program's globals as at program start.
-void ResetProgram();
-
 // A fresh HeightMap from the PC's heap holding `map` (the rest zero).
 void InstallMap(const Map& map);
 

@@ -72,9 +72,8 @@ class ScriptedRandom {
 inline void FreshGraphicsMachine(std::uint32_t seed = 1) {
   pc::testing::ResetMachine(seed);
   pc::SetVideoMode(pc::kGraphicsMode);
+  ResetMemorial();
   notFinished = true;
-  dripCount = 0;
-  spawnAttempts = 0;
   ResetDrops();
 }
 

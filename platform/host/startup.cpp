@@ -139,30 +139,6 @@ bool PrepareOutputs(const HostOptions& options, const ProgramInfo& info, Outputs
   return true;
 }
 
-// The display the options ask for; a display that cannot be had gives way
-// to the next choice with one line saying why.
-std::unique_ptr<pc::Display> ChooseDisplay(const HostOptions& options, const char* program) {
-  const DisplayChoice choice = options.display;
-  std::string why;
-  // In the browser the page's canvas is the screen.
-  if (choice == DisplayChoice::kAuto) {
-    if (auto web = MakeWebDisplay()) return web;
-  }
-  if (choice == DisplayChoice::kWindow || choice == DisplayChoice::kAuto) {
-    if (auto window = MakeWindowDisplay(options, why)) return window;
-    // Said only to whoever asked for a window: without one the terminal
-    // is the display a person expects.
-    if (choice == DisplayChoice::kWindow)
-      std::fprintf(stderr, "%s: no window (%s)\n", program, why.c_str());
-  }
-  if (choice == DisplayChoice::kTerminal ||
-      (isatty(STDOUT_FILENO) && choice != DisplayChoice::kNone)) {
-    if (auto terminal = MakeTerminalDisplay(why)) return terminal;
-    std::fprintf(stderr, "%s: no terminal display (%s)\n", program, why.c_str());
-  }
-  return MakeNoDisplay();
-}
-
 // DOS standard output goes to the screen when asked, when the host's
 // standard output is a terminal, when the run is recorded, and while the
 // display shows the screen; otherwise (and when asked) to the host's
@@ -225,6 +201,10 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   HoldClosedStandardDescriptors();
   HostOptions options;
   if (const std::optional<int> status = Parse(args, info, options)) return *status;
+  if (std::string why; !ChosenDisplayPossible(options, why)) {
+    std::fprintf(stderr, "%s: %s\n", info.name, why.c_str());
+    return kUsageError;
+  }
   // Chosen here rather than when the program seeds its generator, so that
   // a recording can tell it.
   if (!options.seed) options.seed = pc::TimeOfDaySeed();

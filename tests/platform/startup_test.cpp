@@ -53,6 +53,28 @@ TEST_F(Startup, BadHostOptionIsOneLineAndStatus2BeforeAnythingRuns) {
   }
 }
 
+// A display asked for by name that cannot be had is a bad option too;
+// only the default gives way to the next display.
+TEST_F(Startup, DisplayAskedForByNameThatCannotBeHadIsStatus2) {
+  const std::string headless = "env -u DISPLAY -u WAYLAND_DISPLAY " PROBE " ";
+  const struct {
+    std::string args;
+    int status;
+    std::string said;
+  } cases[] = {
+      {"--display=window write", 2, "probe: no window: no display server"},
+      {"--display=terminal write", 2,
+       "probe: no terminal display: standard output is not a terminal"},
+      {"write", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const Result run = testsupport::Run(headless + c.args + " </dev/null", dir_.path());
+    EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
+    EXPECT_EQ(run.err.substr(0, c.said.size()), c.said) << c.args;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.status == 0 ? 0 : 1) << run.err;
+  }
+}
+
 // A folder under one that cannot be searched, for a user other than root
 // (root searches every folder): run as nobody when the test runs as root.
 TEST_F(Startup, SnapshotFolderUnderOneThatCannotBeSearchedIsStatus2) {

@@ -3,6 +3,11 @@
 
 namespace host {
 
+bool TerminalPossible(std::string& why) {
+  why = "no terminal in this build";
+  return false;
+}
+
 std::unique_ptr<pc::Display> MakeTerminalDisplay(std::string& why) {
   why = "no terminal in this build";
   return nullptr;

@@ -162,16 +162,21 @@ class TerminalDisplay final : public pc::Display {
 
 }  // namespace
 
-std::unique_ptr<pc::Display> MakeTerminalDisplay(std::string& why) {
+bool TerminalPossible(std::string& why) {
   if (!isatty(STDOUT_FILENO)) {
     why = "standard output is not a terminal";
-    return nullptr;
+    return false;
   }
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::strcmp(term, "dumb") == 0) {
     why = "the terminal (TERM=dumb) cannot draw";
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+std::unique_ptr<pc::Display> MakeTerminalDisplay(std::string& why) {
+  if (!TerminalPossible(why)) return nullptr;
   return std::make_unique<TerminalDisplay>();
 }
 

@@ -3,6 +3,11 @@
 
 namespace host {
 
+bool WindowPossible(std::string& why) {
+  why = "built without SDL2";
+  return false;
+}
+
 std::unique_ptr<pc::Display> MakeWindowDisplay(const HostOptions&, std::string& why) {
   why = "built without SDL2";
   return nullptr;

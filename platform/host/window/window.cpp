@@ -4,11 +4,9 @@
 // pixels and then scaled smoothly, so that pixels stay crisp at any size
 // (presenter.h). The window's keys become BIOS keystrokes; the player's own
 // keys (Pause, Ctrl+F11/F12 for the speed, F12 for a picture, Alt+Enter for
-// fullscreen) never reach the program. The window opens when a program
-// first selects mode 13h, as a text-only run in a terminal needs none;
-// started with no terminal at all, it opens at once and shows text mode too.
-// When the program ends, the window keeps its last screen until a key.
-#include <unistd.h>
+// fullscreen) never reach the program. When the program ends, the window
+// keeps its last screen until a key. When the window opens is the
+// start-up's choice (displays.cpp).
 
 #include <chrono>
 #include <cstdio>
@@ -75,88 +73,70 @@ void SavePicture(const pc::Machine& machine, bool cursor) {
 class WindowDisplay final : public pc::Display {
  public:
   WindowDisplay(const SdlApi& sdl, const HostOptions& options)
-      : sdl_(sdl), fullscreen_(options.fullscreen), scale_(options.scale) {
-    // Started from a desktop, with no terminal to show text or take keys.
-    if (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO)) OpenWindow();
-  }
+      : sdl_(sdl), fullscreen_(options.fullscreen), scale_(options.scale) {}
   ~WindowDisplay() override {
     CloseWindow();
     sdl_.SDL_Quit();
   }
 
-  void ModeSet(const pc::Machine& machine) override {
-    if (window_ == nullptr && !windowFailed_ && machine.mode == pc::kGraphicsMode && OpenWindow() &&
-        before_ != nullptr) {
-      // The terminal's part is over: give it back as it was.
-      before_->Finish(machine);
-      before_.reset();
-    }
-    if (window_ == nullptr) Before().ModeSet(machine);
-    redraw_ = true;
-  }
+  void ModeSet(const pc::Machine&) override { redraw_ = true; }
 
   void Show(const pc::Machine& machine) override {
-    if (window_ == nullptr) return Before().Show(machine);
     cursorOn_ = pc::CursorShown(machine.refreshes);
     Refresh(machine);
   }
 
   void TakeKeys(std::vector<std::uint16_t>& keys) override {
-    if (window_ == nullptr) return Before().TakeKeys(keys);
     keys.insert(keys.end(), keys_.begin(), keys_.end());
     keys_.clear();
   }
 
   bool EndRequested(int& status) const override {
-    if (window_ == nullptr) return before_ != nullptr && before_->EndRequested(status);
     if (closed_) status = 0;
     return closed_;
   }
 
   void Idle(const pc::Machine& machine) override {
-    if (window_ == nullptr) return Before().Idle(machine);
     Refresh(machine);
     pc::Display::Idle(machine);  // the rest of the period
   }
 
-  bool Visible() const override {
-    return window_ != nullptr || (before_ != nullptr && before_->Visible());
-  }
+  bool Visible() const override { return true; }
 
-  // Held to the wall clock in the terminal too: a program that waits for a
-  // key there then sleeps instead of racing through emulated time.
   bool Paced() const override { return true; }
 
   // The last screen stays, without a cursor, until a key, the window's
   // close or a signal that ends the run.
   void Hold(const pc::Machine& machine) override {
-    if (window_ == nullptr) return;
     ended_ = true;
     cursorOn_ = false;
     redraw_ = true;
     while (!dismissed_ && !closed_ && PendingEndSignal() == 0) Idle(machine);
   }
 
-  void Finish(const pc::Machine& machine) override {
-    if (before_ != nullptr) before_->Finish(machine);
-    CloseWindow();
-  }
+  void Finish(const pc::Machine&) override { CloseWindow(); }
 
-  bool ShowsFinalText() const override { return before_ != nullptr && before_->ShowsFinalText(); }
+  // Opens the window; false, with SDL's reason in `why`, when it cannot.
+  bool OpenWindow(std::string& why) {
+    const Size size = StartingSize();
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window_ = sdl_.SDL_CreateWindow(ProgramName(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    size.width, size.height, flags);
+    if (window_ != nullptr) renderer_ = CreateRenderer(sdl_, window_);
+    if (renderer_ == nullptr) {
+      why = sdl_.SDL_GetError();
+      CloseWindow();
+      return false;
+    }
+    presenter_ = std::make_unique<Presenter>(sdl_, renderer_);
+    sdl_.SDL_SetWindowMinimumSize(window_, kGraphicsSize.width, kGraphicsSize.height);
+    sdl_.SDL_StartTextInput();
+    lastMotion_ = Clock::now();
+    return true;
+  }
 
  private:
-  // The display before the window: the terminal when standard output is
-  // one, else nothing. Made when first needed, so that a run that goes
-  // straight to mode 13h never touches the terminal.
-  pc::Display& Before() {
-    if (before_ == nullptr) {
-      std::string why;
-      if (isatty(STDOUT_FILENO) == 1) before_ = MakeTerminalDisplay(why);
-      if (before_ == nullptr) before_ = MakeNoDisplay();
-    }
-    return *before_;
-  }
-
   // The first size: --scale's multiple of 320x240, or the largest one that
   // fits the desktop.
   Size StartingSize() const {
@@ -165,26 +145,6 @@ class WindowDisplay final : public pc::Display {
     Size desktop;
     if (sdl_.SDL_GetDisplayUsableBounds(0, &bounds) == 0) desktop = {bounds.w, bounds.h};
     return StartingWindowSize(desktop);
-  }
-
-  bool OpenWindow() {
-    const Size size = StartingSize();
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                         (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = sdl_.SDL_CreateWindow(ProgramName(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    size.width, size.height, flags);
-    if (window_ != nullptr) renderer_ = CreateRenderer(sdl_, window_);
-    if (renderer_ == nullptr) {
-      std::fprintf(stderr, "%s: no window: %s\n", ProgramName(), sdl_.SDL_GetError());
-      CloseWindow();
-      windowFailed_ = true;
-      return false;
-    }
-    presenter_ = std::make_unique<Presenter>(sdl_, renderer_);
-    sdl_.SDL_SetWindowMinimumSize(window_, kGraphicsSize.width, kGraphicsSize.height);
-    sdl_.SDL_StartTextInput();
-    lastMotion_ = Clock::now();
-    return true;
   }
 
   void CloseWindow() {
@@ -278,11 +238,9 @@ class WindowDisplay final : public pc::Display {
   const SdlApi& sdl_;
   const bool fullscreen_;
   const int scale_;
-  std::unique_ptr<pc::Display> before_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
-  bool windowFailed_ = false;
   bool closed_ = false;
   bool ended_ = false;      // the program has ended; the window holds its screen
   bool dismissed_ = false;  // and a key has closed it
@@ -301,9 +259,9 @@ bool IsSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-}  // namespace
-
-std::unique_ptr<pc::Display> MakeWindowDisplay(const HostOptions& options, std::string& why) {
+// SDL with its video started; nullptr, with the reason in `why`, where no
+// window a person would see can be opened.
+const SdlApi* VideoSdl(std::string& why) {
   if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
     why = "no display server (DISPLAY and WAYLAND_DISPLAY are not set)";
     return nullptr;
@@ -327,7 +285,21 @@ std::unique_ptr<pc::Display> MakeWindowDisplay(const HostOptions& options, std::
     sdl->SDL_Quit();
     return nullptr;
   }
-  return std::make_unique<WindowDisplay>(*sdl, options);
+  return sdl;
+}
+
+}  // namespace
+
+// SDL's video stays started: the window that follows starts it again at
+// no cost.
+bool WindowPossible(std::string& why) { return VideoSdl(why) != nullptr; }
+
+std::unique_ptr<pc::Display> MakeWindowDisplay(const HostOptions& options, std::string& why) {
+  const SdlApi* sdl = VideoSdl(why);
+  if (sdl == nullptr) return nullptr;
+  auto window = std::make_unique<WindowDisplay>(*sdl, options);
+  if (!window->OpenWindow(why)) return nullptr;
+  return window;
 }
 
 }  // namespace host

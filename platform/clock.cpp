@@ -152,10 +152,6 @@ void PassEvents() {
   machine.time = now;
 }
 
-void Display::Idle(const Machine&) {
-  std::this_thread::sleep_for(std::chrono::nanoseconds(PeriodStart(1)));
-}
-
 void RequestEnd(int status) {
   if (clock.endRequest == 0) clock.endRequest = status;
 }

@@ -82,8 +82,11 @@ void SetSpeed(int speedPercent);
 // `speedPercent` itself beyond the last step.
 int SpeedStep(int speedPercent, int direction);
 
+// Starts the clock at 0 with the events of the session (platform/session.h).
+void StartClock();
+
 // Handles every event due at or before machine.time (retraces, keys, the
-// time-out) and sets clock.nextEvent; defined by the run-time.
+// time-out) and sets clock.nextEvent.
 void PassEvents();
 
 // Advances the clock by a service's cost.

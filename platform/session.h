@@ -46,7 +46,4 @@ struct RunSetup {
 // made of `setup` (no display or observers yet).
 void ResetRun(const RunSetup& setup);
 
-// Starts the clock at 0 with the events of the session.
-void StartClock();
-
 }  // namespace pc

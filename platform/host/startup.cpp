@@ -48,7 +48,7 @@ void HoldClosedStandardDescriptors() {
 
 // Writes `text` to standard output; false, with one line said, when it
 // cannot be written.
-bool WriteOut(const std::string& text, const char* program) {
+bool WriteStandardOutput(const std::string& text, const char* program) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
   std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(errno));
@@ -85,7 +85,7 @@ std::optional<int> Parse(const std::vector<std::string>& args, const ProgramInfo
   } else {
     return std::nullopt;
   }
-  return WriteOut(text, info.name) ? 0 : kWriteFailedStatus;
+  return WriteStandardOutput(text, info.name) ? 0 : kWriteFailedStatus;
 }
 
 // A write that failed makes the run's status 74, unless the program ended
@@ -191,7 +191,7 @@ bool Finish(pc::Display& display, const Outcome& outcome, const char* program) {
       pc::consoleRouting.wentToHost) {
     return true;
   }
-  return WriteOut(TextScreenLines(pc::machine, isatty(STDOUT_FILENO) != 0), program);
+  return WriteStandardOutput(TextScreenLines(pc::machine, isatty(STDOUT_FILENO) != 0), program);
 }
 
 }  // namespace

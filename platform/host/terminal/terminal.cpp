@@ -1,7 +1,9 @@
-// The terminal display: the machine drawn with 24-bit colour character
-// cells on the terminal's alternate screen, the keyboard read from the same
-// terminal in raw mode. Only the cells that changed since the last refresh
-// are sent, so a still picture costs nothing. The terminal is always put
+// The terminal display: the machine drawn on the terminal's alternate
+// screen as character cells in 24-bit colour (or the nearest of the 256
+// colours where the terminal does not say it takes 24-bit), or as sixel or
+// kitty pictures when asked for; the keyboard read from the same terminal
+// in raw mode. Only what changed since the last refresh is sent, so a still
+// picture costs nothing. The terminal is always put
 // back (platform/host/tty.h): at the end of the run, on every signal that
 // ends it, and while it is stopped.
 #include <unistd.h>
@@ -15,7 +17,7 @@
 #include "platform/host/terminal/cells.h"
 #include "platform/host/terminal/graphics.h"
 #include "platform/host/terminal/keyparse.h"
-#include "platform/host/terminal/output.h"
+#include "platform/host/terminal/stream.h"
 #include "platform/host/terminal/writer.h"
 #include "platform/host/tty.h"
 
@@ -70,7 +72,7 @@ class TerminalDisplay final : public pc::Display {
     }
     if (out_.size() == start) return;
     out_ += "\x1b[?2026l";
-    WriteOut(out_, true);
+    WriteToTerminal(out_, true);
   }
 
   void TakeKeys(std::vector<std::uint16_t>& keys) override {

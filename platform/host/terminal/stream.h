@@ -1,4 +1,4 @@
-// The terminal display's output: the terminal's size, and writes that
+// The terminal display's stream: the terminal's size, and writes that
 // survive signals.
 #pragma once
 
@@ -19,6 +19,6 @@ TerminalSize QueryTerminalSize(int fd);
 // Writes all of `bytes` to standard output. A frame (`frame` true) is given
 // up when a signal that ends the run interrupts it; once the output has
 // failed (the terminal hung up), nothing more is written.
-void WriteOut(std::string_view bytes, bool frame = false);
+void WriteToTerminal(std::string_view bytes, bool frame = false);
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/output.h"
+#include "platform/host/terminal/stream.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -22,7 +22,7 @@ TerminalSize QueryTerminalSize(int fd) {
   return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
-void WriteOut(std::string_view bytes, bool frame) {
+void WriteToTerminal(std::string_view bytes, bool frame) {
   while (!bytes.empty() && !outputFailed) {
     const ssize_t wrote = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (wrote > 0) {

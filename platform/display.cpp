@@ -1,0 +1,15 @@
+// What a display does unless it says otherwise.
+#include "platform/display.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+
+namespace pc {
+
+void Display::Idle(const Machine&) {
+  std::this_thread::sleep_for(std::chrono::nanoseconds(PeriodStart(1)));
+}
+
+}  // namespace pc

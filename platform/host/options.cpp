@@ -126,11 +126,31 @@ Error ParseChoice(std::string_view option, std::string_view value,
 
 using Handler = std::function<Error(std::string_view value, HostOptions& options)>;
 
-// Every option with a value, declared once: its name, what it takes, and
-// how it is stored.
-const std::map<std::string, Handler, std::less<>>& ValueOptions() {
-  static const std::map<std::string, Handler, std::less<>> options = {
-      {"--display",
+// A host option: its name, the value it takes ("" for a flag), what it
+// does in a line of --help, and how it is stored.
+struct Option {
+  std::string_view name;
+  std::string_view value;
+  std::string_view help;
+  Handler parse;
+};
+
+// Sets a flag's member.
+Handler Flag(bool HostOptions::*member) {
+  return [member](std::string_view, HostOptions& o) -> Error {
+    o.*member = true;
+    return std::nullopt;
+  };
+}
+
+// Every host option, declared once, in the order of --help. The option
+// suggestions, --help and the test that holds the README and the manual
+// page to these names all read this table.
+const std::vector<Option>& Options() {
+  static const std::vector<Option> options = {
+      {"--display", "window|terminal|none",
+       "how to show the PC (default: a window when one can be opened, else the terminal, "
+       "else none; one asked for by name that cannot be had is an error)",
        [](std::string_view v, HostOptions& o) -> Error {
          static const std::map<std::string_view, DisplayChoice> choices = {
              {"auto", DisplayChoice::kAuto},
@@ -139,21 +159,29 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
              {"none", DisplayChoice::kNone}};
          return ParseChoice("--display", v, choices, "window, terminal or none", o.display);
        }},
-      {"--speed",
+      {"--fullscreen", "", "start the window fullscreen", Flag(&HostOptions::fullscreen)},
+      {"--scale", "N", "open the window at N x 320x240 (default: fit the desktop)",
+       [](std::string_view v, HostOptions& o) -> Error {
+         const auto scale = ParseWhole<int>(v, 1, 16);
+         if (!scale) return Bad("--scale", v, "a whole number from 1 to 16");
+         o.scale = *scale;
+         return std::nullopt;
+       }},
+      {"--speed", "P", "emulated machine speed in percent, 1 to 100000 (default 100)",
        [](std::string_view v, HostOptions& o) -> Error {
          const auto speed = ParseWhole<int>(v, 1, 100000);
          if (!speed) return Bad("--speed", v, "a percentage from 1 to 100000");
          o.speedPercent = *speed;
          return std::nullopt;
        }},
-      {"--seed",
+      {"--seed", "N", "seed the random generator with N instead of the time of day",
        [](std::string_view v, HostOptions& o) -> Error {
          const auto seed = ParseWhole<std::uint32_t>(v, 0, UINT32_MAX);
          if (!seed) return Bad("--seed", v, "a whole number from 0 to 4294967295");
          o.seed = *seed;
          return std::nullopt;
        }},
-      {"--keys",
+      {"--keys", "T[,T...]", "keystrokes at emulated times T seconds (0: waiting at start)",
        [](std::string_view v, HostOptions& o) -> Error {
          if (ParseList<std::int64_t>(v, ParseSeconds, o.keys)) {
            return Bad("--keys", v, "times in seconds, T[,T...]");
@@ -161,7 +189,7 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
          std::sort(o.keys.begin(), o.keys.end());
          return std::nullopt;
        }},
-      {"--timeout",
+      {"--timeout", "T", "end the run after T emulated seconds (exit status 124)",
        [](std::string_view v, HostOptions& o) -> Error {
          const auto time = ParseSeconds(v);
          if (!time || *time <= 0) return Bad("--timeout", v, "a time in seconds above 0");
@@ -169,7 +197,9 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
          o.timeoutText = std::string(v);
          return std::nullopt;
        }},
-      {"--console",
+      {"--console", "auto|screen|stdout",
+       "where DOS standard output goes (auto: the screen when it is shown or recorded, "
+       "else standard output)",
        [](std::string_view v, HostOptions& o) -> Error {
          static const std::map<std::string_view, ConsoleChoice> choices = {
              {"auto", ConsoleChoice::kAuto},
@@ -177,27 +207,29 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
              {"stdout", ConsoleChoice::kStdout}};
          return ParseChoice("--console", v, choices, "auto, screen or stdout", o.console);
        }},
-      {"--snapshot-dir",
+      {"--snapshot-dir", "DIR", "write machine snapshots (.state and .png) into DIR",
        [](std::string_view v, HostOptions& o) -> Error {
          if (v.empty()) return Bad("--snapshot-dir", v, "a folder");
          o.snapshotDir = std::string(v);
          return std::nullopt;
        }},
-      {"--snapshot-at",
+      {"--snapshot-at", "LIST", "snapshots at times T (seconds) or fN (refresh N), comma-separated",
        [](std::string_view v, HostOptions& o) -> Error {
          if (ParseList<SnapshotTime>(v, ParseSnapshotTime, o.snapshotAt))
            return Bad("--snapshot-at", v,
                       "times T (seconds) or fN (refresh numbers), comma-separated");
          return std::nullopt;
        }},
-      {"--snapshot-every",
+      {"--snapshot-every", "N", "a snapshot every N refreshes",
        [](std::string_view v, HostOptions& o) -> Error {
          const auto every = ParseWhole<std::int64_t>(v, 1, 1'000'000'000);
          if (!every) return Bad("--snapshot-every", v, "a number of refreshes from 1");
          o.snapshotEvery = *every;
          return std::nullopt;
        }},
-      {"--record",
+      {"--record", "FILE",
+       "record what the display shows: FILE.gif (exact colours), FILE.mp4 (H.264) or "
+       "FILE.webm (VP9); FILE must not exist",
        [](std::string_view v, HostOptions& o) -> Error {
          const std::optional<RecordFormat> format = FormatOf(v);
          if (!format) return Bad("--record", v, "a file name ending in .gif, .mp4 or .webm");
@@ -205,7 +237,7 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
          o.recordFormat = *format;
          return std::nullopt;
        }},
-      {"--record-size",
+      {"--record-size", "WxH", "the video's picture size (default 1440x1080)",
        [](std::string_view v, HostOptions& o) -> Error {
          const std::optional<VideoSize> size = ParseVideoSize(v);
          if (!size)
@@ -215,25 +247,41 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
          o.recordSize = size;
          return std::nullopt;
        }},
-      {"--scale",
-       [](std::string_view v, HostOptions& o) -> Error {
-         const auto scale = ParseWhole<int>(v, 1, 16);
-         if (!scale) return Bad("--scale", v, "a whole number from 1 to 16");
-         o.scale = *scale;
-         return std::nullopt;
-       }},
+      {"--help", "", "this text", Flag(&HostOptions::help)},
+      {"--version", "", "the version", Flag(&HostOptions::version)},
   };
   return options;
 }
 
-// The options without a value, and what each sets.
-const std::map<std::string_view, bool HostOptions::*>& FlagOptions() {
-  static const std::map<std::string_view, bool HostOptions::*> flags = {
-      {"--help", &HostOptions::help},
-      {"--version", &HostOptions::version},
-      {"--fullscreen", &HostOptions::fullscreen},
-  };
-  return flags;
+const Option* Find(std::string_view name) {
+  for (const Option& option : Options()) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+// "  --speed=P           emulated machine speed ...", wrapped at 80
+// columns under the help's own column.
+std::string UsageLine(const Option& option) {
+  constexpr std::size_t kHelpColumn = 22;
+  constexpr std::size_t kWidth = 80;
+  std::string line = "  " + std::string(option.name);
+  if (!option.value.empty()) line += "=" + std::string(option.value);
+  line += line.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - line.size(), ' ') : "  ";
+  std::string text;
+  std::size_t start = 0;
+  while (start < option.help.size()) {
+    std::size_t end = option.help.find(' ', start);
+    if (end == std::string_view::npos) end = option.help.size();
+    const std::string_view word = option.help.substr(start, end - start);
+    if (line.size() + word.size() > kWidth && line.size() > kHelpColumn) {
+      text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+      line = std::string(kHelpColumn, ' ');
+    }
+    line += std::string(word) + " ";
+    start = end + 1;
+  }
+  return text + line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
 }
 
 // How many single-letter edits turn `a` into `b`, letter case aside.
@@ -265,8 +313,7 @@ std::string Unknown(std::string_view name) {
       nearest = option;
     }
   };
-  for (const auto& [option, handler] : ValueOptions()) consider(option);
-  for (const auto& [option, flag] : FlagOptions()) consider(option);
+  for (const Option& option : Options()) consider(option.name);
   std::string message = "unknown option " + std::string(name);
   if (!nearest.empty()) return message + "; did you mean " + std::string(nearest) + "?";
   return message + " (see --help; -- passes what follows to the program)";
@@ -287,19 +334,15 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args
     }
     const std::size_t equals = arg->find('=');
     const std::string_view name = std::string_view(*arg).substr(0, equals);
-    if (const auto flag = FlagOptions().find(name); flag != FlagOptions().end()) {
-      if (equals != std::string::npos) return std::string(name) + " takes no value";
-      options.*(flag->second) = true;
-      continue;
-    }
-    const auto handler = ValueOptions().find(name);
-    if (handler == ValueOptions().end()) return Unknown(name);
-    if (equals == std::string::npos) {
+    const Option* option = Find(name);
+    if (option == nullptr) return Unknown(name);
+    const bool given = equals != std::string::npos;
+    if (option->value.empty() && given) return std::string(name) + " takes no value";
+    if (!option->value.empty() && !given) {
       return std::string(name) + " needs a value: " + std::string(name) + "=...";
     }
-    if (Error error = handler->second(std::string_view(*arg).substr(equals + 1), options)) {
-      return error;
-    }
+    const std::string_view value = given ? std::string_view(*arg).substr(equals + 1) : "";
+    if (Error error = option->parse(value, options)) return error;
   }
   const bool timedSnapshots = !options.snapshotAt.empty() || options.snapshotEvery > 0;
   if (timedSnapshots && options.snapshotDir.empty())
@@ -330,26 +373,18 @@ std::string SecondsText(std::int64_t nanoseconds) {
   return text + "." + digits;
 }
 
+std::vector<std::string_view> HostOptionNames() {
+  std::vector<std::string_view> names;
+  for (const Option& option : Options()) names.push_back(option.name);
+  return names;
+}
+
 std::string HostUsage() {
-  return "Host options (what the virtual PC takes; all else goes to the program's DOS\n"
-         "command tail, and -- passes what follows to the program as it stands):\n"
-         "  --display=window|terminal|none  how to show the PC (default: a window when one\n"
-         "                      can be opened, else the terminal, else none)\n"
-         "  --fullscreen        start the window fullscreen\n"
-         "  --scale=N           open the window at N x 320x240 (default: fit the desktop)\n"
-         "  --speed=P           emulated machine speed in percent (default 100)\n"
-         "  --seed=N            seed the random generator with N instead of the time of day\n"
-         "  --keys=T[,T...]     keystrokes at emulated times T seconds (0: waiting at start)\n"
-         "  --timeout=T         end the run after T emulated seconds (exit status 124)\n"
-         "  --console=auto|screen|stdout  where DOS standard output goes (auto: the screen\n"
-         "                      when it is shown or recorded, else standard output)\n"
-         "  --snapshot-dir=DIR  write machine snapshots (.state and .png) into DIR\n"
-         "  --snapshot-at=LIST  snapshots at times T (seconds) or fN (refresh N), comma-separated\n"
-         "  --snapshot-every=N  a snapshot every N refreshes\n"
-         "  --record=FILE       record what the display shows: FILE.gif (exact colours),\n"
-         "                      FILE.mp4 (H.264) or FILE.webm (VP9); FILE must not exist\n"
-         "  --record-size=WxH   the video's picture size (default 1440x1080)\n"
-         "  --help, --version   this text, or the version\n";
+  std::string text =
+      "Host options (what the virtual PC takes; all else goes to the program's DOS\n"
+      "command tail, and -- passes what follows to the program as it stands):\n";
+  for (const Option& option : Options()) text += UsageLine(option);
+  return text;
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/session.h"
@@ -64,7 +65,10 @@ pc::RunSetup RunSetupOf(const HostOptions& options);
 // the same time: "0", "12", "3.141592653".
 std::string SecondsText(std::int64_t nanoseconds);
 
-// The host options' part of --help.
+// The host options' part of --help, from the table of options.
 std::string HostUsage();
+
+// The names of the host options ("--display", ...), in the order of --help.
+std::vector<std::string_view> HostOptionNames();
 
 }  // namespace host

@@ -4,9 +4,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/clock.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -187,6 +191,41 @@ TEST(HostOptions, SecondsTextReadsBackAsTheSameTime) {
 TEST(HostOptions, TimedSnapshotsNeedAFolder) {
   host::HostOptions o;
   EXPECT_TRUE(host::ParseHostOptions({"--snapshot-at=f1"}, o).has_value());
+}
+
+// Each host option is declared once, in the options' table, which makes
+// --help; the README's table and the manual pages' host section describe
+// them in words, and must name the same options, no more and no fewer.
+std::set<std::string> OptionsNamed(const std::string& text, const std::regex& entry,
+                                   const std::regex& option) {
+  std::set<std::string> names;
+  std::istringstream lines(text);
+  std::string line;
+  std::string before;
+  while (std::getline(lines, line)) {
+    if (std::regex_search(before + "\n" + line, entry)) {
+      for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it) {
+        names.insert(std::regex_replace((*it)[1].str(), std::regex(R"(\\-)"), "-"));
+      }
+    }
+    before = line;
+  }
+  return names;
+}
+
+TEST(HostOptions, TheReadmeAndTheManualPagesNameEveryOptionOfTheTable) {
+  const std::vector<std::string_view> table = host::HostOptionNames();
+  const std::set<std::string> names(table.begin(), table.end());
+  const std::string readme = testsupport::ReadFile(LOADERS_SOURCE_DIR "/README.md");
+  const std::string roff = testsupport::ReadFile(LOADERS_SOURCE_DIR "/share/host.roff");
+  // README: the first cell of each row of the table; roff: each .TP tag.
+  EXPECT_EQ(OptionsNamed(readme, std::regex(R"(\n\| `--)"), std::regex(R"(`(--[a-z-]+))")), names);
+  EXPECT_EQ(OptionsNamed(roff, std::regex(R"(\.TP\n\.B[IR]? \\-)"),
+                         std::regex(R"((\\-\\-[a-z\\-]*[a-z]))")),
+            names);
+  for (const std::string_view name : table) {
+    EXPECT_NE(host::HostUsage().find("  " + std::string(name)), std::string::npos) << name;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Height pictures that mkland converts: PNG (greyscale or colour, 8 or 16
-// bits) and PGM (plain P2 or raw P5), up to a size limit. A picture is read as it
-// is decoded, row by row, and handed on the same way, so that reading one
-// costs memory for a row, not for the picture.
+// bits) and PGM (plain P2 or raw P5), up to a size limit. A picture is
+// read as it is decoded, row by row, and handed on the same way, so that
+// reading one costs memory for a row, not for the picture.
 #pragma once
 
 #include <cstdint>

@@ -239,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MklandTest, HelpListsTheOptions) {
   ASSERT_EQ(Run("--help"), 0);
-  for (const char* option :
-       {"--seed=N", "--roughness=R", "--from=FILE", "--force", "-o FILE", "LANDSCAP.DTA"}) {
+  for (const char* option : {"--seed=N", "--roughness=R", "--from=FILE", "- for standard input",
+                             "--force", "-o FILE", "LANDSCAP.DTA"}) {
     EXPECT_NE(out_.find(option), std::string::npos) << option;
   }
   EXPECT_FALSE(fs::exists(dir_ / "LANDSCAP.DTA"));

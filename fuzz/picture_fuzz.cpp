@@ -2,8 +2,10 @@
 // file, read into the resampler as mkland reads them. Besides the
 // sanitizers' reports it stops on a reader that breaks its word (a row
 // of the wrong width, a sample above the maximum, more rows than the
-// picture has) and, for small PNG pictures, on grey that differs from
-// what libpng's simplified reader makes of the same file. Its mutator
+// picture has, a size past the limit) and, for small colour PNG pictures,
+// on grey that differs from what libpng's simplified reader makes of the
+// same file (grey pictures are heights by value, which that reader does
+// not give whatever their gamma). Its mutator
 // mends the CRCs of a PNG's chunks after each change, so that the changes
 // reach past libpng's checksum test.
 #include <png.h>
@@ -28,8 +30,9 @@ constexpr std::uint64_t kMostKept = 1 << 16;
 class CheckedSink : public mkland::PictureSink {
  public:
   void Begin(const mkland::PictureShape& shape) override {
+    std::string error;
     if (begun_ || shape.width == 0 || shape.height == 0 || shape.maxValue == 0 ||
-        shape.maxValue > 65535) {
+        shape.maxValue > 65535 || !mkland::SizeFits(shape.width, shape.height, error)) {
       std::abort();
     }
     begun_ = true;
@@ -107,6 +110,13 @@ void MendCrcs(std::uint8_t* data, std::size_t size) {
   }
 }
 
+// A PNG whose header chunk says colour (or a palette).
+bool IsColourPng(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kColourType = 25;  // after the signature, IHDR's length, type and size
+  return size > kColourType && png_sig_cmp(data, 0, 8) == 0 &&
+         (data[kColourType] & PNG_COLOR_MASK_COLOR) != 0;
+}
+
 }  // namespace
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
@@ -133,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::close(fd);
   if (!read) return 0;
   sink.Finish();
-  if (sink.kept() && size >= 8 && png_sig_cmp(data, 0, 8) == 0) {
+  if (sink.kept() && IsColourPng(data, size)) {
     const std::vector<std::uint16_t> expected = SimplifiedGrey(data, size);
     if (!expected.empty() && expected != sink.samples()) std::abort();
   }

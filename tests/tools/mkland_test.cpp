@@ -239,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MklandTest, HelpListsTheOptions) {
   ASSERT_EQ(Run("--help"), 0);
-  for (const char* option :
-       {"--seed=N", "--roughness=R", "--from=FILE", "--force", "-o FILE", "LANDSCAP.DTA"}) {
+  for (const char* option : {"--seed=N", "--roughness=R", "--from=FILE", "- for standard input",
+                             "--force", "-o FILE", "LANDSCAP.DTA"}) {
     EXPECT_NE(out_.find(option), std::string::npos) << option;
   }
   EXPECT_FALSE(fs::exists(dir_ / "LANDSCAP.DTA"));
@@ -413,9 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadPicture{"wide.png", PngStart(1000001, 1), "picture too large (1000001x1)"},
         // Sizes whose product wraps in 32 and 64 bits.
         BadPicture{"wrapped.pgm", "P2 2147549185 4294836226 255 1 2 3 4",
-                   "damaged PGM picture (fewer samples than 2147549185x4294836226)"},
+                   "picture too large (2147549185x4294836226)"},
         BadPicture{"wrapped16.pgm", "P5 2147549185 4294836226 65535\n1234",
-                   "damaged PGM picture (fewer samples than 2147549185x4294836226)"},
+                   "picture too large (2147549185x4294836226)"},
         BadPicture{"huge.pgm", "P5 4294967296 1 255\n", "damaged PGM picture (bad header)"},
         BadPicture{"over.pgm", "P2 1 1 9 99999999999999999999\n",
                    "damaged PGM picture (a sample above its maximum 9)"},
@@ -441,6 +441,75 @@ TEST_F(MklandTest, FromPipe) {
   EXPECT_EQ(map[0], 10);
   EXPECT_EQ(map[kMapSize - 1], 20);
 }
+
+// --from=- reads standard input, a pipe or a file; anything else is
+// refused as a named file is. A header past the size limit is refused
+// before its samples, which here never end.
+struct StandardInput {
+  const char* name;
+  const char* command;  // "%s" for mkland --from=- -o map.dta
+  int status;
+  const char* said;  // all that mkland writes on standard error
+};
+
+void PrintTo(const StandardInput& input, std::ostream* out) { *out << input.name; }
+
+class StandardInputTest : public MklandTest, public testing::WithParamInterface<StandardInput> {};
+
+TEST_P(StandardInputTest, ReadAsAFileIs) {
+  const StandardInput& input = GetParam();
+  WriteBytes(dir_ / "up.pgm", Pgm(2, 1, 255, {10, 20}));
+  std::string command = input.command;
+  command.replace(command.find("%s"), 2, MKLAND_PATH " --from=- -o map.dta");
+  const testsupport::Result result = testsupport::Run(command, dir_);
+  EXPECT_EQ(result.status, input.status);
+  EXPECT_EQ(result.err, input.said);
+  if (input.status != 0) {
+    EXPECT_FALSE(fs::exists(dir_ / "map.dta"));
+    return;
+  }
+  const Bytes map = ReadBytes(dir_ / "map.dta");
+  ASSERT_EQ(map.size(), kMapSize);
+  EXPECT_EQ(map[0], 10);
+  EXPECT_EQ(map[kMapSize - 1], 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, StandardInputTest,
+    testing::Values(StandardInput{"pipe", "cat up.pgm | %s", 0, ""},
+                    StandardInput{"file", "%s < up.pgm", 0, ""},
+                    StandardInput{
+                        "device", "%s < /dev/null", 1,
+                        "mkland: standard input: cannot read: not a regular file or a pipe\n"},
+                    StandardInput{"plain_rows_without_end",
+                                  "( printf 'P2\\n4294967295 1\\n255\\n'; yes 0 ) | %s", 1,
+                                  "mkland: standard input: picture too large (4294967295x1)\n"},
+                    StandardInput{"raw_zeros_without_end",
+                                  "( printf 'P5\\n8193 8192\\n255\\n'; cat /dev/zero ) | %s", 1,
+                                  "mkland: standard input: picture too large (8193x8192)\n"}),
+    [](const testing::TestParamInfo<StandardInput>& param) {
+      return std::string(param.param.name);
+    });
+
+// --roughness takes 0..1 as --help says, the ends too.
+class RoughnessTest : public MklandTest,
+                      public testing::WithParamInterface<std::pair<const char*, int>> {};
+
+TEST_P(RoughnessTest, ZeroToOneAccepted) {
+  const auto& [roughness, status] = GetParam();
+  EXPECT_EQ(Run(std::string("--roughness=") + roughness), status) << err_;
+  EXPECT_EQ(fs::exists(dir_ / "LANDSCAP.DTA"), status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RoughnessTest,
+                         testing::Values(std::pair("0", 0), std::pair("1", 0), std::pair("1.0", 0),
+                                         std::pair("1.000001", 2), std::pair("-0.000001", 2)),
+                         [](const testing::TestParamInfo<RoughnessTest::ParamType>& param) {
+                           std::string name = param.param.first;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           std::replace(name.begin(), name.end(), '-', 'm');
+                           return name;
+                         });
 
 // A picture much taller than the map: every map row is the mean of the
 // picture rows it covers, however many there are.

@@ -1,7 +1,8 @@
-// mkland's PNG decoder reads row by row with limits, but must give the
-// grey that libpng's simplified reader gives (which mkland used before):
-// every colour type and bit depth, with and without transparency, gamma
-// and colour chunks, plain and interlaced, compared sample for sample.
+// mkland's PNG decoder reads row by row with limits. A grey picture must
+// give its samples by value, whatever its gamma; a colour one the grey
+// that libpng's simplified reader gives (which mkland used before): every
+// colour type and bit depth, with and without transparency, gamma and
+// colour chunks, plain and interlaced, compared sample for sample.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 #include <tuple>
 #include <vector>
 
+#include "tools/mkland/heightmap.h"
 #include "tools/mkland/picture.h"
+#include "tools/mkland/resample.h"
 
 namespace mkland {
 namespace {
@@ -38,6 +41,20 @@ struct ColourChunks {
 
 void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
 void PrintTo(const ColourChunks& chunks, std::ostream* out) { *out << chunks.name; }
+
+const ColourChunks kColourChunks[] = {
+    {"plain", 0, false, false},       {"gamma045", 45455, false, false},
+    {"gamma1", 100000, false, false}, {"gamma08", 80000, false, false},
+    {"srgb", 0, true, false},         {"primaries", 45455, false, true},
+};
+
+void SetColourChunks(png_structp png, png_infop info, const ColourChunks& chunks) {
+  if (chunks.gamma != 0) png_set_gAMA_fixed(png, info, chunks.gamma);
+  if (chunks.srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  if (chunks.primaries) {
+    png_set_cHRM_fixed(png, info, 31270, 32900, 68000, 32000, 21000, 71000, 15000, 6000);
+  }
+}
 
 constexpr png_uint_32 kWidth = 13;
 constexpr png_uint_32 kHeight = 11;
@@ -66,14 +83,58 @@ std::vector<png_byte> Noise(std::size_t count, std::mt19937& random) {
   return bytes;
 }
 
-// A PNG of `kind` with random pixels; the transparent colour of a tRNS
-// chunk is that of the first pixel, so that it occurs. libpng aborts the
-// test on an error.
-void WritePng(const fs::path& path, const Kind& kind, const ColourChunks& chunks, int interlace) {
+std::size_t RowBytes(const Kind& kind) {
+  return (kWidth * static_cast<std::size_t>(Channels(kind.colourType) * kind.bitDepth) + 7) / 8;
+}
+
+// The pixels of a picture of `kind` as the file holds them: random, and
+// the same every time.
+std::vector<png_byte> Pixels(const Kind& kind) {
   std::mt19937 random(static_cast<std::uint32_t>(kind.colourType * 100 + kind.bitDepth));
-  const std::size_t rowBytes =
-      (kWidth * static_cast<std::size_t>(Channels(kind.colourType) * kind.bitDepth) + 7) / 8;
-  std::vector<png_byte> pixels = Noise(rowBytes * kHeight, random);
+  return Noise(RowBytes(kind) * kHeight, random);
+}
+
+// Sample `index` of a row, counted across its channels, at the file's depth.
+std::uint32_t Sample(const png_byte* row, std::size_t index, int bitDepth) {
+  if (bitDepth == 16) return std::uint32_t{row[2 * index]} << 8 | row[2 * index + 1];
+  const std::size_t bit = index * static_cast<std::size_t>(bitDepth);
+  return (row[bit / 8] >> (8 - bitDepth - static_cast<int>(bit % 8))) & ((1u << bitDepth) - 1);
+}
+
+// The first pixel's grey, which a tRNS chunk makes transparent.
+png_uint_16 TransparentGrey(const Kind& kind, const std::vector<png_byte>& pixels) {
+  return static_cast<png_uint_16>(Sample(pixels.data(), 0, kind.bitDepth));
+}
+
+// A grey picture by value: samples widened to 8 bits (16 stay 16), laid
+// on black in proportion to their alpha.
+std::vector<std::uint16_t> ByValueGrey(const Kind& kind, std::uint32_t& maxValue) {
+  const std::vector<png_byte> pixels = Pixels(kind);
+  const std::uint32_t depthMax = (1u << kind.bitDepth) - 1;
+  maxValue = kind.bitDepth == 16 ? 65535 : 255;
+  const auto widened = [&](std::uint32_t sample) { return sample * maxValue / depthMax; };
+  const std::size_t channels = static_cast<std::size_t>(Channels(kind.colourType));
+  std::vector<std::uint16_t> samples;
+  for (png_uint_32 y = 0; y < kHeight; ++y) {
+    const png_byte* row = &pixels[y * RowBytes(kind)];
+    for (png_uint_32 x = 0; x < kWidth; ++x) {
+      const std::uint32_t grey = Sample(row, x * channels, kind.bitDepth);
+      std::uint32_t alpha = channels == 2 ? Sample(row, x * channels + 1, kind.bitDepth) : depthMax;
+      if (kind.transparency && grey == TransparentGrey(kind, pixels)) alpha = 0;
+      samples.push_back(
+          static_cast<std::uint16_t>((widened(grey) * widened(alpha) + maxValue / 2) / maxValue));
+    }
+  }
+  return samples;
+}
+
+// A PNG of `kind` with its Pixels; the transparent colour of a tRNS chunk
+// is that of the first pixel, so that it occurs. libpng aborts the test on
+// an error.
+void WritePng(const fs::path& path, const Kind& kind, const ColourChunks& chunks, int interlace) {
+  std::mt19937 random(static_cast<std::uint32_t>(kind.colourType * 100 + kind.bitDepth + 1));
+  const std::size_t rowBytes = RowBytes(kind);
+  std::vector<png_byte> pixels = Pixels(kind);
 
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
@@ -92,13 +153,11 @@ void WritePng(const fs::path& path, const Kind& kind, const ColourChunks& chunks
     png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   }
   if (kind.transparency) {
-    const int wide = kind.bitDepth == 16 ? 2 : 1;
-    const auto sample = [&](int i) {
-      return static_cast<png_uint_16>(wide == 2 ? pixels[2 * i] << 8 | pixels[2 * i + 1]
-                                                : pixels[i] >> (8 - std::min(8, kind.bitDepth)));
+    const auto sample = [&](std::size_t i) {
+      return static_cast<png_uint_16>(Sample(pixels.data(), i, kind.bitDepth));
     };
     png_color_16 colour{};
-    colour.gray = sample(0);
+    colour.gray = TransparentGrey(kind, pixels);
     colour.red = sample(0);
     colour.green = kind.colourType == PNG_COLOR_TYPE_RGB ? sample(1) : 0;
     colour.blue = kind.colourType == PNG_COLOR_TYPE_RGB ? sample(2) : 0;
@@ -108,11 +167,7 @@ void WritePng(const fs::path& path, const Kind& kind, const ColourChunks& chunks
       png_set_tRNS(png, info, nullptr, 0, &colour);
     }
   }
-  if (chunks.gamma != 0) png_set_gAMA_fixed(png, info, chunks.gamma);
-  if (chunks.srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-  if (chunks.primaries) {
-    png_set_cHRM_fixed(png, info, 31270, 32900, 68000, 32000, 21000, 71000, 15000, 6000);
-  }
+  SetColourChunks(png, info, chunks);
   std::vector<png_bytep> rows(kHeight);
   for (png_uint_32 y = 0; y < kHeight; ++y) rows[y] = &pixels[y * rowBytes];
   png_set_rows(png, info, rows.data());
@@ -150,13 +205,15 @@ struct Collected : PictureSink {
 
 class PngTest : public testing::TestWithParam<std::tuple<Kind, ColourChunks, int>> {};
 
-TEST_P(PngTest, GreyAsTheSimplifiedReader) {
+TEST_P(PngTest, GreyByValueColourAsTheSimplifiedReader) {
   const auto& [kind, chunks, interlace] = GetParam();
   const fs::path path = fs::temp_directory_path() / ("png_test_" + std::to_string(::getpid()) +
                                                      "_" + kind.name + "_" + chunks.name + ".png");
   WritePng(path, kind, chunks, interlace);
   std::uint32_t maxValue = 0;
-  const std::vector<std::uint16_t> expected = SimplifiedGrey(path, maxValue);
+  const std::vector<std::uint16_t> expected = (kind.colourType & PNG_COLOR_MASK_COLOR) != 0
+                                                  ? SimplifiedGrey(path, maxValue)
+                                                  : ByValueGrey(kind, maxValue);
   ASSERT_FALSE(expected.empty());
   Collected collected;
   std::string error;
@@ -193,12 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      Kind{"palette4_trns", PNG_COLOR_TYPE_PALETTE, 4, true},
                                      Kind{"palette8", PNG_COLOR_TYPE_PALETTE, 8, false},
                                      Kind{"palette8_trns", PNG_COLOR_TYPE_PALETTE, 8, true}),
-                     testing::Values(ColourChunks{"plain", 0, false, false},
-                                     ColourChunks{"gamma045", 45455, false, false},
-                                     ColourChunks{"gamma1", 100000, false, false},
-                                     ColourChunks{"gamma08", 80000, false, false},
-                                     ColourChunks{"srgb", 0, true, false},
-                                     ColourChunks{"primaries", 45455, false, true}),
+                     testing::ValuesIn(kColourChunks),
                      testing::Values(PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7)),
     [](const testing::TestParamInfo<PngTest::ParamType>& param) {
       return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name +
@@ -206,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Every grey with every alpha, where random pixels would miss most of the
-// values that transparency on black can come to.
+// values that transparency on black can come to: heights in proportion to
+// their alpha, grey made from colour as the simplified reader lays it.
 struct EveryPair {
   const char* name;
   png_uint_32 format;  // as libpng's simplified writer takes it
@@ -216,7 +269,7 @@ void PrintTo(const EveryPair& kind, std::ostream* out) { *out << kind.name; }
 
 class EveryPairTest : public testing::TestWithParam<EveryPair> {};
 
-TEST_P(EveryPairTest, GreyAsTheSimplifiedReader) {
+TEST_P(EveryPairTest, GreyOnBlack) {
   const EveryPair& kind = GetParam();
   const fs::path path =
       fs::temp_directory_path() / ("png_test_" + std::to_string(::getpid()) + kind.name + ".png");
@@ -236,7 +289,16 @@ TEST_P(EveryPairTest, GreyAsTheSimplifiedReader) {
   }
   ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
   std::uint32_t maxValue = 0;
-  const std::vector<std::uint16_t> expected = SimplifiedGrey(path, maxValue);
+  std::vector<std::uint16_t> expected;
+  if ((kind.format & PNG_FORMAT_FLAG_COLOR) != 0) {
+    expected = SimplifiedGrey(path, maxValue);
+  } else {
+    for (int alpha = 0; alpha < 256; ++alpha) {
+      for (int grey = 0; grey < 256; ++grey) {
+        expected.push_back(static_cast<std::uint16_t>((grey * alpha + 127) / 255));
+      }
+    }
+  }
   Collected collected;
   std::string error;
   const bool read = ReadPicture(path.string(), collected, error);
@@ -253,6 +315,70 @@ INSTANTIATE_TEST_SUITE_P(Formats, EveryPairTest,
                                          EveryPair{"colouralpha", PNG_FORMAT_RGBA}),
                          [](const testing::TestParamInfo<EveryPair>& param) {
                            return std::string(param.param.name);
+                         });
+
+// A height picture holds heights: the same grey picture, opaque or not, at
+// 8 bits and at 16 (each sample s as s * 257, as ImageMagick widens it),
+// with any gamma or colour chunk, gives the same map, its samples by
+// value. 320x200 pixels pass through the resampler unchanged.
+class HeightPngTest : public testing::TestWithParam<std::tuple<int, bool, ColourChunks>> {};
+
+TEST_P(HeightPngTest, SameMapAtEightAndSixteenBitsWhateverTheGamma) {
+  const auto& [bitDepth, alpha, chunks] = GetParam();
+  constexpr png_uint_32 kMapWidth = 320;
+  constexpr png_uint_32 kMapHeight = 200;
+  const auto grey = [](png_uint_32 x, png_uint_32 y) { return (x * 7 + y * 3) % 256; };
+  const auto opacity = [](png_uint_32 x, png_uint_32 y) { return (x + y * 5) % 256; };
+  const fs::path path = fs::temp_directory_path() /
+                        ("png_test_" + std::to_string(::getpid()) + "_height_" +
+                         std::to_string(bitDepth) + (alpha ? "a_" : "_") + chunks.name + ".png");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, kMapWidth, kMapHeight, bitDepth,
+               alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  SetColourChunks(png, info, chunks);
+  png_write_info(png, info);
+  std::vector<png_byte> row;
+  for (png_uint_32 y = 0; y < kMapHeight; ++y) {
+    row.clear();
+    for (png_uint_32 x = 0; x < kMapWidth; ++x) {
+      for (const png_uint_32 sample : {grey(x, y), opacity(x, y)}) {
+        row.insert(row.end(), static_cast<std::size_t>(bitDepth / 8),
+                   static_cast<png_byte>(sample));  // s * 257: s in both bytes
+        if (!alpha) break;
+      }
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  ASSERT_EQ(std::fclose(file), 0);
+
+  Resampler resampler;
+  std::string error;
+  const bool read = ReadPicture(path.string(), resampler, error);
+  fs::remove(path);
+  ASSERT_TRUE(read) << error;
+  const HeightMap map = resampler.Map();
+  for (png_uint_32 y = 0; y < kMapHeight; ++y) {
+    for (png_uint_32 x = 0; x < kMapWidth; ++x) {
+      const png_uint_32 height = alpha ? (grey(x, y) * opacity(x, y) + 127) / 255 : grey(x, y);
+      ASSERT_EQ(map[y * kMapWidth + x], height) << "at x " << x << ", y " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, HeightPngTest,
+                         testing::Combine(testing::Values(8, 16), testing::Bool(),
+                                          testing::ValuesIn(kColourChunks)),
+                         [](const testing::TestParamInfo<HeightPngTest::ParamType>& param) {
+                           return "grey" + std::string(std::get<1>(param.param) ? "alpha" : "") +
+                                  std::to_string(std::get<0>(param.param)) + "_" +
+                                  std::get<2>(param.param).name;
                          });
 
 }  // namespace

@@ -25,25 +25,34 @@ Input::~Input() {
 }
 
 bool Input::Open(const std::string& path, std::string& error) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    error = std::string("cannot read: ") + std::strerror(errno);
-    return false;
-  }
-  std::string refusal = Refusal(status.st_mode);
-  if (refusal.empty()) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-      refusal = std::strerror(errno);
-    } else if (::fstat(fd_, &status) == 0) {
-      refusal = Refusal(status.st_mode);  // the path may have changed since
-    }
-  }
+  std::string refusal = path == kStandardInput ? OpenStandardInput() : OpenFile(path);
   if (!refusal.empty()) {
     error = "cannot read: " + refusal;
     return false;
   }
   return true;
+}
+
+std::string Input::OpenFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::strerror(errno);
+  if (std::string refusal = Refusal(status.st_mode); !refusal.empty()) return refusal;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return std::strerror(errno);
+  return RefusalOfOpened();  // the path may have changed since
+}
+
+std::string Input::OpenStandardInput() {
+  // A copy of its own, so that it is closed as a file is.
+  fd_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) return std::strerror(errno);
+  return RefusalOfOpened();
+}
+
+std::string Input::RefusalOfOpened() const {
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) return std::strerror(errno);
+  return Refusal(status.st_mode);
 }
 
 bool Input::Fill() {

@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mkland {
+
+// The name that stands for standard input, as it does for most tools.
+inline constexpr std::string_view kStandardInput = "-";
 
 class Input {
  public:
@@ -18,9 +22,10 @@ class Input {
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 
-  // Opens `path`: a regular file or a pipe. Anything else is refused
-  // before it is opened (reading a device such as /dev/zero would not
-  // end); false and a message ("cannot read: why") then.
+  // Opens `path`, or standard input for kStandardInput: a regular file or
+  // a pipe. Anything else is refused before it is read (reading a device
+  // such as /dev/zero would not end); false and a message ("cannot read:
+  // why") then.
   bool Open(const std::string& path, std::string& error);
 
   // The next `count` bytes (fewer at the end of the file), not taken.
@@ -36,6 +41,12 @@ class Input {
   int error() const { return error_; }
 
  private:
+  // Opening, each returning why the file is refused, or "" when it is open.
+  std::string OpenFile(const std::string& path);
+  std::string OpenStandardInput();
+  // Why the open file is no picture to read, by its type; "" when it may be.
+  std::string RefusalOfOpened() const;
+
   // Reads more into the buffer after what it holds; false at the end of
   // the file or on an error.
   bool Fill();

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +24,12 @@ constexpr std::string_view kUsage =
     "  --roughness=R  0..1 (default 0.55): how much of the relief is kept as the\n"
     "                 scale halves; low values give smooth hills, 1 gives noise\n"
     "  --from=FILE    convert a height picture instead (PNG greyscale or colour,\n"
-    "                 PGM P2 or P5, any size; a file or a pipe): black is the\n"
-    "                 lowest ground, white the highest\n"
+    "                 PGM P2 or P5; up to 67108864 pixels, as 8192x8192, and\n"
+    "                 1000000 a side; a file or a pipe, - for standard input):\n"
+    "                 black is the lowest ground, white the highest. Grey samples\n"
+    "                 are heights by value at any depth (8 and 16 bits give the\n"
+    "                 same map, a gamma changes nothing); colour counts by its\n"
+    "                 luminance\n"
     "  --force        replace the output file if it exists (a regular file only)\n"
     "  -o FILE        the output file (default LANDSCAP.DTA in the current folder)\n"
     "  --help         show this help and exit\n"
@@ -98,9 +103,8 @@ int Fail(const std::string& message, int status) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// mkland itself: the exit status.
+int Run(int argc, char** argv) {
   Options options;
   if (const std::optional<std::string> bad = ParseOptions(argc, argv, options)) {
     return Fail(*bad + " (see mkland --help)", 2);
@@ -120,4 +124,16 @@ int main(int argc, char** argv) {
     return Fail(error, 1);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Pictures are refused by their size before anything is kept, so this
+  // is the machine short of memory for a row or the map.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory", 1);
+  }
 }

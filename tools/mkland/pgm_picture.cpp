@@ -63,22 +63,14 @@ bool ReadPlainRow(Input& input, const PictureShape& shape, std::vector<std::uint
   return true;
 }
 
-// A row of binary samples. Room is made as the bytes come rather than as
-// the header says, since a header alone can claim any width.
+// A row of binary samples.
 bool ReadRawRow(Input& input, const PictureShape& shape, std::vector<std::uint8_t>& raw,
                 std::vector<std::uint16_t>& samples, std::string& error) {
-  constexpr std::size_t kStep = std::size_t{1} << 16;
   const std::size_t sampleBytes = shape.maxValue > 255 ? 2 : 1;
-  const std::uint64_t rowBytes = std::uint64_t{shape.width} * sampleBytes;
-  raw.clear();
-  while (raw.size() < rowBytes) {
-    const std::size_t had = raw.size();
-    const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, rowBytes - had));
-    raw.resize(had + part);
-    if (input.Read(raw.data() + had, part) != part) {
-      error = Short(shape);
-      return false;
-    }
+  raw.resize(std::size_t{shape.width} * sampleBytes);
+  if (input.Read(raw.data(), raw.size()) != raw.size()) {
+    error = Short(shape);
+    return false;
   }
   samples.resize(shape.width);
   for (std::size_t x = 0; x < samples.size(); ++x) {
@@ -114,6 +106,9 @@ bool DecodePgm(Input& input, PictureSink& sink, std::string& error) {
     error = "the picture has no pixels";
     return false;
   }
+  // Before any sample is read: a row is kept whole, and a pipe may bring
+  // samples without end.
+  if (!SizeFits(*width, *height, error)) return false;
   const PictureShape shape{static_cast<std::uint32_t>(*width), static_cast<std::uint32_t>(*height),
                            static_cast<std::uint32_t>(*maxValue)};
   // P5: exactly one white-space character separates the header from the

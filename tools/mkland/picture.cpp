@@ -8,6 +8,12 @@
 
 namespace mkland {
 
+bool SizeFits(std::uint64_t width, std::uint64_t height, std::string& error) {
+  if (width <= kMostSide && height <= kMostSide && width * height <= kMostPixels) return true;
+  error = "picture too large (" + std::to_string(width) + "x" + std::to_string(height) + ")";
+  return false;
+}
+
 bool ReadPicture(const std::string& path, PictureSink& sink, std::string& error) {
   Input input;
   bool read = false;
@@ -23,7 +29,7 @@ bool ReadPicture(const std::string& path, PictureSink& sink, std::string& error)
     if (!read && input.error() != 0)
       error = std::string("cannot read: ") + std::strerror(input.error());
   }
-  if (!read) error = path + ": " + error;
+  if (!read) error = (path == kStandardInput ? "standard input" : path) + ": " + error;
   return read;
 }
 

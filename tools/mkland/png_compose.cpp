@@ -115,22 +115,14 @@ std::uint8_t SrgbFromLinear(std::uint32_t linear) {
 
 }  // namespace
 
-std::uint8_t OptimizedGreyOnBlack(std::uint8_t grey, std::uint8_t alpha) {
-  if (alpha == 0) return 0;
-  if (alpha == 255) return grey;
-  return SrgbFromLinear(std::uint32_t{grey} * 65535);
-}
-
 std::uint8_t GreyOnBlack(std::uint8_t grey, std::uint8_t alpha) {
   if (alpha == 0) return 0;
   if (alpha == 255) return grey;
   return SrgbFromLinear(std::uint32_t{kLinearFromSrgb[grey]} * alpha);
 }
 
-std::uint16_t LinearGreyOnBlack(std::uint16_t grey, std::uint16_t alpha) {
-  if (alpha == 0) return 0;
-  if (alpha == 65535) return grey;
-  return static_cast<std::uint16_t>((std::uint32_t{grey} * alpha + 32767) / 65535);
+std::uint16_t InProportionOnBlack(std::uint16_t sample, std::uint16_t alpha, std::uint16_t most) {
+  return static_cast<std::uint16_t>((std::uint32_t{sample} * alpha + most / 2) / most);
 }
 
 }  // namespace mkland

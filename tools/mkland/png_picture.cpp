@@ -1,10 +1,12 @@
 // PNG pictures through libpng's row reader, with limits on what a file can
-// make it allocate, turned into grey as libpng's simplified reader turns
-// them (the transforms it sets for 8-bit grey and 16-bit linear grey
+// make it allocate. A grey picture holds heights: its samples are taken by
+// value at every depth (fewer than 8 bits widened to 8), whatever gamma
+// the file declares, and transparency lays them on black in proportion.
+// A colour picture becomes its luminance as libpng's simplified reader
+// makes it (the transforms it sets for 8-bit grey and 16-bit linear grey
 // output, and transparency laid on black): 8-bit files as 8-bit grey,
-// 16-bit files as 16-bit grey (taken as linear, as libpng does without a
-// gamma chunk); colour becomes its luminance. The simplified reader
-// itself takes no limits and decodes a whole picture at once.
+// 16-bit files as 16-bit linear grey. The simplified reader itself takes
+// no limits and decodes a whole picture at once.
 #include "tools/mkland/png_picture.h"
 
 #include <png.h>
@@ -21,19 +23,15 @@
 namespace mkland {
 namespace {
 
-// The largest side libpng takes by default, and so what was always
-// accepted; a height map has no use for more pixels than kMostPixels.
-// The header alone could ask for any size, the data being compressed.
-constexpr png_uint_32 kMostSide = 1'000'000;
-constexpr std::uint64_t kMostPixels = std::uint64_t{1} << 26;
 // The most one chunk may make libpng allocate (libpng's usual default,
 // enough for any colour profile), whatever libpng was built with.
 constexpr png_alloc_size_t kMostChunkBytes = 8'000'000;
 
 // How transparent pixels reach the map: not at all (the picture has no
 // alpha, or libpng takes it out), or laid on black after libpng's
-// transforms in one of three ways.
-enum class Compose { kNone, kOptimizedGrey, kGrey, kLinearGrey };
+// transforms: in sRGB light (8-bit grey made from colour), or in
+// proportion to alpha (heights, and 16-bit linear grey made from colour).
+enum class Compose { kNone, kSrgbGrey, kInProportion };
 
 struct Plan {
   bool wide = false;  // 16-bit samples
@@ -101,27 +99,30 @@ bool GammaSignificant(png_fixed_point gamma) {
   return gamma < PNG_FP_1 - kThreshold || gamma > PNG_FP_1 + kThreshold;
 }
 
-// The simplified reader's transforms for grey output (its
+// A grey picture's transforms: its samples as they are, widened to 8
+// bits, with transparency as an alpha channel.
+Plan SetGreyTransforms(const Reader& reader, bool alpha) {
+  Plan plan;
+  plan.wide = png_get_bit_depth(reader.png, reader.info) == 16;
+  png_set_expand(reader.png);
+  if (alpha) plan.compose = Compose::kInProportion;
+  return plan;
+}
+
+// The simplified reader's transforms for grey output from colour (its
 // png_image_read_direct, for formats PNG_FORMAT_GRAY and
 // PNG_FORMAT_LINEAR_Y without a background colour), in its order.
-Plan SetTransforms(const Reader& reader) {
+Plan SetColourTransforms(const Reader& reader, bool alpha) {
   png_structp png = reader.png;
-  const png_byte type = png_get_color_type(png, reader.info);
-  const bool colour = (type & PNG_COLOR_MASK_COLOR) != 0;
-  const bool alpha =
-      (type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, reader.info, PNG_INFO_tRNS) != 0;
   Plan plan;
   plan.wide = png_get_bit_depth(png, reader.info) == 16;
 
   png_set_expand(png);
   // libpng cannot both turn colour into grey and lay transparency on black
   // when gamma is corrected, so that is done after it.
-  bool composeAfter = false;
-  if (colour) {
-    composeAfter = alpha;
-    png_set_rgb_to_gray_fixed(png, PNG_ERROR_ACTION_NONE, PNG_RGB_TO_GRAY_DEFAULT,
-                              PNG_RGB_TO_GRAY_DEFAULT);
-  }
+  bool composeAfter = alpha;
+  png_set_rgb_to_gray_fixed(png, PNG_ERROR_ACTION_NONE, PNG_RGB_TO_GRAY_DEFAULT,
+                            PNG_RGB_TO_GRAY_DEFAULT);
   png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, plan.wide ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
   int mode = plan.wide && alpha ? PNG_ALPHA_STANDARD : PNG_ALPHA_PNG;
   // For 8-bit output the gamma always counts; for linear output only when
@@ -133,18 +134,22 @@ Plan SetTransforms(const Reader& reader) {
       mode = PNG_ALPHA_PNG;
     }
   }
-  if (alpha) {
-    if (composeAfter) {
-      plan.compose = plan.wide ? Compose::kLinearGrey : Compose::kGrey;
-    } else if (plan.wide) {
-      png_set_strip_alpha(png);  // already multiplied in by libpng
-    } else {
-      plan.compose = Compose::kOptimizedGrey;
-      mode = PNG_ALPHA_OPTIMIZED;
-    }
+  if (composeAfter) {
+    plan.compose = plan.wide ? Compose::kInProportion : Compose::kSrgbGrey;
+  } else if (alpha) {
+    png_set_strip_alpha(png);  // already multiplied in by libpng
   }
   png_set_alpha_mode_fixed(png, mode, plan.wide ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
-  if (plan.wide && std::endian::native == std::endian::little) png_set_swap(png);
+  return plan;
+}
+
+Plan SetTransforms(const Reader& reader) {
+  const png_byte type = png_get_color_type(reader.png, reader.info);
+  const bool alpha = (type & PNG_COLOR_MASK_ALPHA) != 0 ||
+                     png_get_valid(reader.png, reader.info, PNG_INFO_tRNS) != 0;
+  const Plan plan = (type & PNG_COLOR_MASK_COLOR) != 0 ? SetColourTransforms(reader, alpha)
+                                                       : SetGreyTransforms(reader, alpha);
+  if (plan.wide && std::endian::native == std::endian::little) png_set_swap(reader.png);
   return plan;
 }
 
@@ -157,19 +162,18 @@ void ToSamples(const Plan& plan, const std::uint8_t* row, std::size_t count,
     std::memcpy(&value, row + 2 * i, sizeof value);
     return value;
   };
+  const std::uint16_t most = plan.wide ? 65535 : 255;
   for (std::size_t x = 0; x < count; ++x) {
     switch (plan.compose) {
       case Compose::kNone:
         samples[x] = plan.wide ? wide(x) : row[x];
         break;
-      case Compose::kOptimizedGrey:
-        samples[x] = OptimizedGreyOnBlack(row[2 * x], row[2 * x + 1]);
-        break;
-      case Compose::kGrey:
+      case Compose::kSrgbGrey:
         samples[x] = GreyOnBlack(row[2 * x], row[2 * x + 1]);
         break;
-      case Compose::kLinearGrey:
-        samples[x] = LinearGreyOnBlack(wide(2 * x), wide(2 * x + 1));
+      case Compose::kInProportion:
+        samples[x] = plan.wide ? InProportionOnBlack(wide(2 * x), wide(2 * x + 1), most)
+                               : InProportionOnBlack(row[2 * x], row[2 * x + 1], most);
         break;
     }
   }
@@ -177,20 +181,14 @@ void ToSamples(const Plan& plan, const std::uint8_t* row, std::size_t count,
 
 // The header's size, from the IHDR chunk that must come first, so that a
 // picture too large is refused before libpng reads anything.
-bool SizeFits(Input& input, std::string& error) {
+bool HeaderSizeFits(Input& input, std::string& error) {
   const std::span<const std::uint8_t> start = input.Ahead(24);
   if (start.size() < 24 || std::memcmp(&start[12], "IHDR", 4) != 0) return true;  // libpng's to say
   const auto number = [&](std::size_t at) {
     return png_uint_32{start[at]} << 24 | png_uint_32{start[at + 1]} << 16 |
            png_uint_32{start[at + 2]} << 8 | start[at + 3];
   };
-  const png_uint_32 width = number(16);
-  const png_uint_32 height = number(20);
-  if (width <= kMostSide && height <= kMostSide && std::uint64_t{width} * height <= kMostPixels) {
-    return true;
-  }
-  error = "picture too large (" + std::to_string(width) + "x" + std::to_string(height) + ")";
-  return false;
+  return SizeFits(number(16), number(20), error);
 }
 
 // The bytes of one pixel in the rows libpng gives.
@@ -258,7 +256,7 @@ bool ReadInterlaced(Reader& reader, const Plan& plan, const PictureShape& shape,
 }  // namespace
 
 bool DecodePng(Input& input, PictureSink& sink, std::string& error) {
-  if (!SizeFits(input, error)) return false;
+  if (!HeaderSizeFits(input, error)) return false;
   Reader reader(input);
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnError, OnWarning);
   if (reader.png != nullptr) reader.info = png_create_info_struct(reader.png);

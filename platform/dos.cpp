@@ -43,25 +43,34 @@ std::string Upper(std::string_view text) {
 }
 
 // A regular file, or a link to one: nothing else is a DOS file.
-bool IsOrdinaryFile(const std::string& path) {
+bool IsOrdinaryFile(const std::filesystem::path& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// DOS matches names in any letter case. Of the host files whose names match,
-// the canonical capital spelling wins, then all small letters, then the
-// first other spelling in name order.
-std::optional<std::string> ResolveDosName(std::string_view name) {
+// DOS matches names in any letter case. Of the files in `folder` whose
+// names match, the canonical capital spelling wins, then all small letters,
+// then the first other spelling in name order.
+std::optional<std::string> FindInFolder(const std::filesystem::path& folder,
+                                        std::string_view name) {
   for (const std::string& spelling : {Upper(name), Lower(name)})
-    if (IsOrdinaryFile(spelling)) return spelling;
+    if (IsOrdinaryFile(folder / spelling)) return (folder / spelling).string();
   std::vector<std::string> others;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string found = entry.path().filename().string();
-    if (Lower(found) == Lower(name) && IsOrdinaryFile(found)) others.push_back(found);
+    if (Lower(found) == Lower(name) && IsOrdinaryFile(folder / found)) others.push_back(found);
   }
   if (others.empty()) return std::nullopt;
-  return *std::min_element(others.begin(), others.end());
+  return (folder / *std::min_element(others.begin(), others.end())).string();
+}
+
+// The host path of a file of the current folder, or of the fallback folder
+// when the current one lacks it.
+std::optional<std::string> ResolveDosName(std::string_view name) {
+  if (std::optional<std::string> path = FindInFolder(dos.folder, name)) return path;
+  if (dos.fallbackFolder.empty()) return std::nullopt;
+  return FindInFolder(dos.fallbackFolder, name);
 }
 
 int HostDescriptor(FileHandle file) {

@@ -1,5 +1,5 @@
-// The DOS side of the run: the command tail, the random generator's state,
-// the heap, and the run-time's error report.
+// The DOS side of the run: the command tail, the current folder, the random
+// generator's state, the heap, and the run-time's error report.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,13 @@ struct DosState {
   std::uint32_t randSeed = 0;                                // the generator's state
   std::function<std::uint16_t(std::uint16_t)> randomSource;  // tests only
   std::uint32_t heapUsed = 0;
+  // The host folder that DOS sees as its current folder (--dos-dir). A file
+  // the program looks for and that folder lacks, in any letter case, is
+  // looked for in `fallbackFolder` (the files installed beside the programs,
+  // such as the default map; "" for none) and seen as though it were in the
+  // current folder: the program still sees one folder.
+  std::string folder = ".";
+  std::string fallbackFolder;
 };
 extern DosState dos;
 

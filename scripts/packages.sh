@@ -8,9 +8,9 @@ RUN_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev
 # To test them: the formatting, unit tests, benchmarks, the window under a
 # virtual X server, the terminal under tmux, recordings decoded by ffmpeg
 # and ffprobe, a user other than root (setpriv), the installed manual
-# pages and desktop entries.
+# pages and desktop entries, the Debian package built and checked.
 TEST_PACKAGES="clang-format libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick tmux python3
-  ffmpeg util-linux man-db desktop-file-utils"
+  ffmpeg util-linux man-db desktop-file-utils debhelper dpkg-dev lintian"
 # To build and test the web page (npm installs the test's playwright-core).
 WEB_PACKAGES="emscripten chromium npm python3"
 # To fuzz mkland's picture reader (clang's libFuzzer; not used by ./check).

@@ -1,9 +1,14 @@
 // Host options: parsed into values at the edge, errors returned as text.
 #include "platform/host/options.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -108,6 +113,16 @@ std::optional<VideoSize> ParseVideoSize(std::string_view text) {
   return VideoSize{*width, *height};
 }
 
+// Why the program cannot use `folder` as its DOS folder; "" when it can
+// list and read it.
+std::string DosFolderProblem(const std::string& folder) {
+  std::error_code failed;
+  if (!std::filesystem::is_directory(folder, failed))
+    return failed ? failed.message() : "not a folder";
+  if (access(folder.c_str(), R_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
 std::string Bad(std::string_view option, std::string_view value, std::string_view expected) {
   return "bad value '" + std::string(value) + "' for " + std::string(option) + ": expected " +
          std::string(expected);
@@ -206,6 +221,16 @@ const std::vector<Option>& Options() {
              {"screen", ConsoleChoice::kScreen},
              {"stdout", ConsoleChoice::kStdout}};
          return ParseChoice("--console", v, choices, "auto, screen or stdout", o.console);
+       }},
+      {"--dos-dir", "DIR",
+       "the folder DOS sees as its current folder (default: the current one); a file it "
+       "lacks is read from the installed ones",
+       [](std::string_view v, HostOptions& o) -> Error {
+         if (v.empty()) return Bad("--dos-dir", v, "a folder");
+         o.dosDir = std::string(v);
+         const std::string problem = DosFolderProblem(o.dosDir);
+         if (problem.empty()) return std::nullopt;
+         return "cannot use '" + o.dosDir + "' as the DOS folder: " + problem;
        }},
       {"--snapshot-dir", "DIR", "write machine snapshots (.state and .png) into DIR",
        [](std::string_view v, HostOptions& o) -> Error {

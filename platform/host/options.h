@@ -39,6 +39,7 @@ struct HostOptions {
   std::optional<std::int64_t> timeout;  // emulated ns
   std::string timeoutText;              // the value as given, for the message
   ConsoleChoice console = ConsoleChoice::kAuto;
+  std::string dosDir = ".";  // the folder DOS sees as its current folder
   std::string snapshotDir;
   std::vector<SnapshotTime> snapshotAt;
   std::int64_t snapshotEvery = 0;

@@ -194,6 +194,17 @@ bool Finish(pc::Display& display, const Outcome& outcome, const char* program) {
   return WriteStandardOutput(TextScreenLines(pc::machine, isatty(STDOUT_FILENO) != 0), program);
 }
 
+// The folder of the files installed beside the programs, found from the
+// executable's own place (LOADERS_INSTALLED_FILES is relative to its
+// folder): DOS reads a file there when its own folder lacks it. A program
+// of the build tree finds the files built there, at the same place.
+std::string InstalledFilesFolder() {
+  std::error_code failed;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (failed) return "";
+  return (executable.parent_path() / LOADERS_INSTALLED_FILES).lexically_normal().string();
+}
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, Entry entry,
@@ -211,6 +222,8 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   Outputs outputs;
   if (!PrepareOutputs(options, info, outputs)) return kUsageError;
   pc::ResetRun(RunSetupOf(options));
+  pc::dos.folder = options.dosDir;
+  pc::dos.fallbackFolder = InstalledFilesFolder();
   if (info.reset != nullptr) info.reset();
   RouteConsole(options);
   CatchSignals();

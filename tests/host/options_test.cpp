@@ -19,7 +19,7 @@ TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
   const auto error = host::ParseHostOptions(
       {"--seed=4", "/?", "--display=none", "--speed=200", "--keys=2.5,0,1", "--timeout=3",
        "--snapshot-dir=d", "--snapshot-at=f10,1.5", "--snapshot-every=7", "--console=stdout", "x",
-       "--fullscreen", "--scale=2", "--", "--foo", "--seed=5"},
+       "--fullscreen", "--scale=2", "--dos-dir=/", "--", "--foo", "--seed=5"},
       o);
   ASSERT_FALSE(error) << *error;
   EXPECT_EQ(o.commandTail, (std::vector<std::string>{"/?", "x", "--foo", "--seed=5"}));
@@ -35,6 +35,7 @@ TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
   EXPECT_EQ(o.snapshotAt[1].time, 1'500'000'000);
   EXPECT_EQ(o.snapshotEvery, 7);
   EXPECT_EQ(o.console, host::ConsoleChoice::kStdout);
+  EXPECT_EQ(o.dosDir, "/");
 }
 
 TEST(HostOptions, BadValuesAreOneClearError) {
@@ -54,6 +55,9 @@ TEST(HostOptions, BadValuesAreOneClearError) {
       "--snapshot-at=f0",
       "--snapshot-every=0",
       "--snapshot-dir=",
+      "--dos-dir=",
+      "--dos-dir=/nonexistent/folder",
+      "--dos-dir=/dev/null",
       "--record=",
       "--record=run",
       "--record=run.png",

@@ -2,9 +2,9 @@
 # Installs the build tree BUILD into a temporary prefix, as
 # `cmake --install BUILD --prefix PREFIX` does for a person, and checks what
 # lands there: the three programs, their manual pages (clean for man's
-# warnings), the desktop entries (valid, with their icons) and the default
-# map, from whose folder the installed landscape runs as its desktop entry
-# starts it.
+# warnings), the desktop entries (valid, with their icons, memorial's with
+# its credits) and the default map, which the installed landscape flies
+# from any folder without a map.
 # usage: run.sh BUILD
 set -u
 build=$1
@@ -41,12 +41,20 @@ else
   echo "desktop-file-validate is not installed: the desktop entries are not checked"
 fi
 
-# The landscape entry's Exec and Path, as a desktop would start it.
+# The installed landscape, started from an empty folder as a terminal or a
+# desktop would start it, flies the installed map: a run without a map
+# ends at once with status 1 and asks for one.
 entry=$prefix/share/applications/landscape.desktop
 exec=$(sed -n 's/^Exec=//p' "$entry")
-path=$(sed -n 's/^Path=//p' "$entry")
-[ "$path" = "$prefix/share/lantern-loaders" ] || fail "landscape's Path is $path"
-(cd "$path" && "$exec" --display=none --keys=1 --timeout=60 </dev/null >/dev/null 2>&1) ||
-  fail "the installed landscape did not run from its folder"
+[ "$exec" = "$prefix/bin/landscape" ] || fail "landscape's Exec is $exec"
+! grep -q '^Path=' "$entry" || fail "landscape's entry changes folder"
+empty=$prefix/empty
+mkdir "$empty"
+page=$(cd "$empty" && "$exec" --display=none --keys=1 --timeout=60 </dev/null 2>&1) ||
+  fail "the installed landscape did not fly the installed map from an empty folder: $page"
+echo "$page" | grep -q 'Please place' && fail "the installed landscape asked for a map"
+# The credits, a desktop action of memorial's entry.
+grep -qx "Exec=$prefix/bin/memorial \"/?\"" "$prefix/share/applications/memorial.desktop" ||
+  fail "memorial's entry has no credits action"
 "$prefix/bin/memorial" --version | grep -q '^memorial ' || fail "memorial --version"
 echo "ok: installed into $prefix"

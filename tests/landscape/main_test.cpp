@@ -44,12 +44,19 @@ const FolderCase kLookAlikes[] = {
      }},
 };
 
+// The built program reads the default map built beside it when its folder
+// has none; a copy of it in a folder of its own has no map to fall back on,
+// as an installed program without its files.
 TEST(MissingDataFile, ThreeLinesInTextModeAndExitCode1) {
+  test::TempDir bare;
+  const fs::path program = bare.path() / "landscape";
+  fs::copy_file(LANDSCAPE, program);
   for (const FolderCase& lookAlike : kLookAlikes) {
     SCOPED_TRACE(lookAlike.what);
     test::TempDir dir;
     lookAlike.make(dir.path());
-    const testsupport::Result run = test::RunLandscape(dir.path(), "--snapshot-dir=snaps");
+    const testsupport::Result run = testsupport::Run(
+        testsupport::Quote(program.string()) + " --display=none --snapshot-dir=snaps", dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               std::string(kAskLines[0]) + "\n" + kAskLines[1] + "\n" + kAskLines[2] + "\n");
@@ -96,6 +103,57 @@ TEST(DataFile, FoundInAnySpellingReadOnlyOrThroughALink) {
     const host::Snapshot shown = test::ReadState(dir.path() / "snaps" / "exit.state");
     EXPECT_TRUE(std::equal(map.begin(), map.end(), shown.frame.begin()));
   }
+}
+
+// DOS's current folder is --dos-dir's folder, else the folder started
+// from; without a map there, the default map built beside the program is
+// read as though it were there.
+TEST(DataFile, ReadFromTheDosFolderElseTheDefaultMap) {
+  const test::Map fixture = test::FixtureMap();
+  const fs::path defaultMap =
+      fs::path(LANDSCAPE).parent_path().parent_path() / "share/lantern-loaders/LANDSCAP.DTA";
+  const std::string defaultBytes = testsupport::ReadFile(defaultMap);
+  ASSERT_EQ(defaultBytes.size(), kMapSize) << defaultMap;
+  const test::Map built(defaultBytes.begin(), defaultBytes.end());
+  ASSERT_NE(built, fixture);
+  const test::Map flat(kMapSize, 7);
+  // Each map is a pointer; none where null.
+  const struct {
+    const char* what;
+    const char* args;
+    const test::Map* inMaps;
+    const test::Map* here;  // in the folder started from
+    const test::Map* shown;
+  } cases[] = {
+      {"--dos-dir's map", "--dos-dir=maps", &fixture, nullptr, &fixture},
+      {"--dos-dir's map, not the one started from", "--dos-dir=maps", &fixture, &flat, &fixture},
+      {"the default map when --dos-dir has none", "--dos-dir=maps", nullptr, &flat, &built},
+      {"the map of the folder started from", "", &fixture, &flat, &flat},
+      {"the default map when the folder has none", "", &fixture, nullptr, &built},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "maps");
+    if (c.inMaps != nullptr) test::WriteFile(dir.path() / "maps" / "landscap.dta", *c.inMaps);
+    if (c.here != nullptr) test::WriteFile(dir.path() / "LANDSCAP.DTA", *c.here);
+    const std::string args = std::string(c.args) + " --timeout=1 --snapshot-dir=snaps";
+    EXPECT_EQ(test::RunLandscape(dir.path(), args).status, 124);
+    const host::Snapshot shown = test::ReadState(dir.path() / "snaps" / "exit.state");
+    EXPECT_TRUE(std::equal(c.shown->begin(), c.shown->end(), shown.frame.begin()));
+  }
+}
+
+// A DOS folder that cannot be used ends the run before anything is
+// written, with one line.
+TEST(DataFile, AMissingDosFolderIsStatus2BeforeTheRun) {
+  test::TempDir dir;
+  const testsupport::Result run =
+      test::RunLandscape(dir.path(), "--dos-dir=gone --snapshot-dir=snaps");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "landscape: cannot use 'gone' as the DOS folder: No such file or directory\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "snaps"));
 }
 
 struct SizeCase {

@@ -129,6 +129,43 @@ TEST_F(DosFiles, AFailedReadIsTheRunTimeErrorOfTheHostError) {
   }
 }
 
+// DOS's current folder is dos.folder, not the process's; a file it lacks
+// is read from the fallback folder, in any letter case, as though it were
+// there. Here the process's folder holds a decoy that DOS never sees.
+TEST_F(DosFiles, TheDosFolderThenTheFallbackFolder) {
+  const struct {
+    const char* what;
+    const char* inFolder;    // the name of the file in the DOS folder, or null
+    const char* inFallback;  // in the fallback folder, or null
+    bool fallback;           // a fallback folder is given
+    const char* read;        // what the program reads, or null: not found
+  } cases[] = {
+      {"the DOS folder's", "landscap.dta", "LANDSCAP.DTA", true, "dos folder"},
+      {"the fallback's when the DOS folder lacks it", nullptr, "LandScap.Dta", true, "fallback"},
+      {"none without a fallback folder", nullptr, "LANDSCAP.DTA", false, nullptr},
+      {"none when neither has it", nullptr, nullptr, true, nullptr},
+  };
+  Make("LANDSCAP.DTA", "process folder");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* folder : {"dos", "installed"}) {
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+    }
+    if (c.inFolder != nullptr) Make(std::string("dos/") + c.inFolder, "dos folder");
+    if (c.inFallback != nullptr) Make(std::string("installed/") + c.inFallback, "fallback");
+    pc::testing::ResetMachine();
+    pc::dos.folder = "dos";
+    pc::dos.fallbackFolder = c.fallback ? (dir_ / "installed").string() : "";
+    EXPECT_EQ(pc::FindFirst("LANDSCAP.DTA") == pc::kDosOk, c.read != nullptr);
+    if (c.read != nullptr) {
+      EXPECT_EQ(ReadAll("Landscap.dta"), c.read);
+    } else {
+      EXPECT_THROW(pc::OpenFile("LANDSCAP.DTA"), pc::RunTimeError);
+    }
+  }
+}
+
 TEST(DosHeap, RunningOutOfMemoryIsRunTimeError203) {
   pc::testing::ResetMachine();
   try {

@@ -15,6 +15,8 @@ void ResetRun(const RunSetup& setup) {
   dos = DosState{};
   dos.commandTail = setup.commandTail;
   dos.seed = setup.seed;
+  dos.folder = setup.dosFolder;
+  dos.fallbackFolder = setup.fallbackFolder;
   session = Session{};
   session.scriptedKeys.assign(setup.keys.begin(), setup.keys.end());
   session.timeout = setup.timeout.value_or(-1);

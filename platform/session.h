@@ -40,6 +40,8 @@ struct RunSetup {
   std::vector<std::int64_t> keys;       // scripted keystrokes, emulated ns, ascending
   std::optional<std::int64_t> timeout;  // emulated ns
   int speedPercent = 100;
+  std::string dosFolder = ".";  // the folder DOS sees as its current one
+  std::string fallbackFolder;   // where DOS finds a file that folder lacks
 };
 
 // Puts the machine, DOS and the session as at program start for a run

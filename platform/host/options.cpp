@@ -385,6 +385,7 @@ pc::RunSetup RunSetupOf(const HostOptions& options) {
   setup.keys = options.keys;
   setup.timeout = options.timeout;
   setup.speedPercent = options.speedPercent;
+  setup.dosFolder = options.dosDir;
   return setup;
 }
 

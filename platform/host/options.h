@@ -59,7 +59,8 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args
                                             HostOptions& options);
 
 // What the core takes of the options: the command tail as DOS sees it
-// (the words joined by spaces), the seed, the keys, the time-out, the speed.
+// (the words joined by spaces), the seed, the keys, the time-out, the speed,
+// the DOS folder.
 pc::RunSetup RunSetupOf(const HostOptions& options);
 
 // Emulated nanoseconds as decimal seconds that the options read back as

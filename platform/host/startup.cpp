@@ -221,9 +221,9 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   if (!options.seed) options.seed = pc::TimeOfDaySeed();
   Outputs outputs;
   if (!PrepareOutputs(options, info, outputs)) return kUsageError;
-  pc::ResetRun(RunSetupOf(options));
-  pc::dos.folder = options.dosDir;
-  pc::dos.fallbackFolder = InstalledFilesFolder();
+  pc::RunSetup setup = RunSetupOf(options);
+  setup.fallbackFolder = InstalledFilesFolder();
+  pc::ResetRun(setup);
   if (info.reset != nullptr) info.reset();
   RouteConsole(options);
   CatchSignals();

@@ -290,9 +290,10 @@ const Option* Find(std::string_view name) {
 std::string UsageLine(const Option& option) {
   constexpr std::size_t kHelpColumn = 22;
   constexpr std::size_t kWidth = 80;
-  std::string line = "  " + std::string(option.name);
-  if (!option.value.empty()) line += "=" + std::string(option.value);
-  line += line.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - line.size(), ' ') : "  ";
+  std::string line(2, ' ');
+  line.append(option.name);
+  if (!option.value.empty()) line.append("=").append(option.value);
+  line.append(line.size() + 2 <= kHelpColumn ? kHelpColumn - line.size() : 2, ' ');
   std::string text;
   std::size_t start = 0;
   while (start < option.help.size()) {

@@ -195,6 +195,11 @@ Outcome Run(Entry entry, const HostOptions& options) {
     return {error.code, true, pc::RunErrorReport(error)};
   } catch (const pc::EndOfRun& end) {
     if (end.status != kTimedOut) return {end.status, false, ""};
+    if (!options.timeout) {
+      return {end.status, false,
+              "stopped after " + SecondsText(pc::kLongestRun) +
+                  " s of emulated time, the longest run the clock holds"};
+    }
     return {end.status, false, "stopped after " + options.timeoutText + " s of emulated time"};
   }
 }

@@ -1,5 +1,7 @@
 // The start-up's contract, seen from outside: options, exit statuses, the
 // error report, redirection, snapshots.
+#include "platform/host/startup.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +10,10 @@
 #include <fstream>
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/host/options.h"
+#include "platform/pc.h"
+#include "platform/testing.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -170,6 +176,35 @@ TEST_F(Startup, TimeoutEndsTheRunWithStatus124) {
   const Result run = Probe("wait --timeout=1.5");
   EXPECT_EQ(run.status, 124);
   EXPECT_EQ(run.err, "stopped after 1.5 s of emulated time\n");
+}
+
+// A run left waiting for a key ends where the clock ends, as a time-out
+// ends it: one line and status 124, also at the lowest speed, where
+// emulated time runs fastest.
+TEST(StartupInProcess, RunLeftWaitingEndsWhereTheClockEnds) {
+  const std::string longest = host::SecondsText(pc::kLongestRun);
+  const std::string clockLine =
+      "stopped after " + longest + " s of emulated time, the longest run the clock holds\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--display=none"}, clockLine},
+      {{"--display=none", "--speed=1"}, clockLine},
+      {{"--display=none", "--timeout=" + longest},
+       "stopped after " + longest + " s of emulated time\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = host::RunProgram(c.args, {"probe", "test"}, [] {
+      pc::testing::MoveClockTo(pc::kLongestRun - 2'000'000'000);
+      pc::ReadKey();
+    });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.args.back();
+    EXPECT_EQ(status, 124) << c.args.back();
+  }
 }
 
 TEST_F(Startup, ScriptedKeystrokeEndsTheWait) {

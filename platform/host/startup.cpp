@@ -259,6 +259,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, Entry entry) {
   // Once ASYNCIFY has unwound main, its return value reaches nobody;
   // exit() hands the status to the page.
   std::exit(status);
+#else
+  EndByPendingSignal();
 #endif
   return status;
 }

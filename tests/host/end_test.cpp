@@ -1,7 +1,8 @@
 // A run ended by a signal ends the same way under every display, with or
 // without a terminal: at the next refresh, the recording finished and
-// readable, the exit snapshot written, the terminal given back, and the
-// status 128 + the signal's number.
+// readable, the exit snapshot written, the terminal given back, and then
+// the process ends by that signal, so that a shell sees it (and reports
+// 128 + the signal's number).
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -113,8 +114,9 @@ TEST_P(EndBySignal, RecordingSnapshotTerminalAndStatus) {
     waitpid(child, &status, 0);
     FAIL() << "the run did not end";
   }
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exited with status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), c.signal) << sigabbrev_np(WTERMSIG(status));
+  EXPECT_FALSE(WCOREDUMP(status));
   EXPECT_TRUE(ReadableGif(dir_.path() / "run.gif"));
   EXPECT_TRUE(host::ReadSnapshotFile((dir_.path() / "snaps" / "exit.state").string()));
   if (!c.terminal) return;

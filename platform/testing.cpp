@@ -36,6 +36,7 @@ void MoveClockTo(std::int64_t time) {
   constexpr std::int64_t kLongerPeriod = kRefreshNumerator / kRefreshDenominator + 1;
   std::int64_t refreshes = std::max(machine.refreshes, time / kLongerPeriod);
   while (RetraceStart(refreshes + 1) <= time) ++refreshes;
+  session.wallStart -= time - machine.time;  // a display's pace idled as long
   machine.time = time;
   machine.refreshes = refreshes;
   clock.nextEvent = time;

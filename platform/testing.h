@@ -28,7 +28,7 @@ void PressKeyAt(std::int64_t nanoseconds);
 // Moves the run on to emulated time `time` (not before the present, at
 // most pc::kLongestRun) at once, as if it had idled there: the refreshes
 // on the way counted but not shown, the events due by then passed at the
-// next service.
+// next service, a paced display's host time moved on as far.
 void MoveClockTo(std::int64_t time);
 
 }  // namespace pc::testing

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/session.h"
@@ -66,5 +67,11 @@ std::string SecondsText(std::int64_t nanoseconds);
 
 // The host options' part of --help.
 std::string HostUsage();
+
+// What a person gave (an option's value, a file name) as a message quotes
+// it: control characters and bytes that are no UTF-8 written as \n, \t,
+// \r or \xHH, so that the message stays one line of plain text and sends
+// a terminal no escape sequence.
+std::string Escaped(std::string_view text);
 
 }  // namespace host

@@ -123,7 +123,7 @@ bool PrepareOutputs(const HostOptions& options, const ProgramInfo& info, Outputs
     const std::string problem = SnapshotFolderProblem(options.snapshotDir);
     if (!problem.empty()) {
       std::fprintf(stderr, "%s: cannot write snapshots into '%s': %s\n", info.name,
-                   options.snapshotDir.c_str(), problem.c_str());
+                   Escaped(options.snapshotDir).c_str(), problem.c_str());
       return false;
     }
     outputs.snapshotter = MakeSnapshotter(options, info.name);
@@ -132,7 +132,8 @@ bool PrepareOutputs(const HostOptions& options, const ProgramInfo& info, Outputs
     std::string error;
     outputs.recorder = MakeRecorder(options, info.name, error);
     if (!outputs.recorder) {
-      std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+      // The line quotes the file name given.
+      std::fprintf(stderr, "%s: %s\n", info.name, Escaped(error).c_str());
       return false;
     }
   }

@@ -3,6 +3,7 @@
 #include "platform/host/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -204,6 +205,44 @@ TEST(StartupInProcess, RunLeftWaitingEndsWhereTheClockEnds) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.args.back();
     EXPECT_EQ(status, 124) << c.args.back();
+  }
+}
+
+// The start-up's own lines quote folder and file names with their control
+// characters escaped: one line each, and no escape sequence in them.
+TEST(StartupInProcess, MessagesQuoteNamesWithControlCharactersEscaped) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() / "file") << "x";
+  std::ofstream(dir.path() / "old\x1b[2J.gif") << "x";
+  const std::string at = dir.path().string() + "/";
+  const struct {
+    std::string option;
+    rlim_t limit;  // on the size of files written
+    int status;
+    std::string said;
+  } cases[] = {
+      {"--snapshot-dir=" + at + "file/\t", RLIM_INFINITY, 2,
+       "probe: cannot write snapshots into '" + at + "file/\\t': Not a directory\n"},
+      {"--record=" + at + "old\x1b[2J.gif", RLIM_INFINITY, 2,
+       "probe: cannot record to '" + at + "old\\x1b[2J.gif': it exists already\n"},
+      {"--snapshot-dir=" + at + "new\n", 1024, 74,
+       "probe: cannot write '" + at +
+           "new\\n/exit.state': File too large (no more snapshots "
+           "are written)\n"},
+  };
+  for (const auto& c : cases) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const rlimit limited{c.limit, saved.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = host::RunProgram({"--display=none", c.option}, {"probe", "test"}, [] {});
+    testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(status, c.status) << c.said;
+    EXPECT_EQ(said, c.said);
   }
 }
 

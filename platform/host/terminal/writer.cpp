@@ -1,7 +1,10 @@
 #include "platform/host/terminal/writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
+#include <utility>
 
 #include "platform/host/screen.h"
 
@@ -10,7 +13,7 @@ namespace host {
 namespace {
 
 constexpr char32_t kSpace = U' ';
-constexpr char32_t kFullBlock = U'\u2588';
+constexpr char32_t kFullBlock = U'\u2588';  // a text screen's character 219
 constexpr char32_t kUpperHalf = U'\u2580';
 constexpr char32_t kLowerHalf = U'\u2584';
 
@@ -108,44 +111,27 @@ void AppendColour(char layer, std::uint32_t colour, bool trueColour, std::string
   AppendNumber(Blue(colour), out);
 }
 
-// One way to draw a cell: a glyph and the colours it needs (none: any).
-struct Drawing {
-  char32_t glyph;
-  std::optional<std::uint32_t> fore;
-  std::optional<std::uint32_t> back;
-};
+int Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
-// The ways a cell can be drawn; a blank does not care for its foreground,
-// a full block not for its background.
-int Drawings(const Cell& cell, std::array<Drawing, 2>& ways) {
-  if (cell.glyph == kPixelPair) {
-    if (cell.fore == cell.back) {
-      ways = {{{kSpace, std::nullopt, cell.back}, {kFullBlock, cell.fore, std::nullopt}}};
-    } else {
-      ways = {{{kUpperHalf, cell.fore, cell.back}, {kLowerHalf, cell.back, cell.fore}}};
-    }
-    return 2;
-  }
-  if (cell.glyph == kSpace) {
-    ways[0] = {kSpace, std::nullopt, cell.back};
-  } else if (cell.glyph == kFullBlock) {
-    ways[0] = {kFullBlock, cell.fore, std::nullopt};
-  } else {
-    ways[0] = {cell.glyph, cell.fore, cell.back};
-  }
-  return 1;
+// Cells of the picture whose colours the choice of a half block looks at
+// ahead: enough to meet the cells of one colour after an edge.
+constexpr int kLookahead = 3;
+
+// The cells after cell `k` of `cells`, up to cell `end` and kLookahead.
+std::span<const Cell> Ahead(const Cell* cells, int k, int end) {
+  return {cells + k + 1, static_cast<std::size_t>(std::min(end - k - 1, kLookahead))};
 }
 
 }  // namespace
 
-void ScreenWriter::Relayout(int columns, const Layout& layout) {
+void ScreenWriter::Relayout(int columns, const Layout& layout, StatusLine status) {
   columns_ = columns;
   layout_ = layout;
+  status_ = std::move(status);
   cleared_ = false;
   shown_.assign(static_cast<std::size_t>(layout.columns) * layout.rows, kUnknown);
   at_.reset();
-  fore_.reset();
-  back_.reset();
+  pen_ = Pen{};
   cursorKnown_ = false;
 }
 
@@ -156,10 +142,10 @@ void ScreenWriter::Update(const std::vector<Cell>& cells, std::optional<Position
     out += "\x1b[0m\x1b[";
     AppendColour('4', 0x000000, trueColour_, out);
     out += "m\x1b[2J";
-    fore_.reset();
-    back_ = 0;
+    pen_ = Pen{std::nullopt, 0};
     at_.reset();
     cleared_ = true;
+    PutStatus(out);
   }
   bool hidden = false;
   for (int row = 0; row < layout_.rows; ++row) {
@@ -174,8 +160,14 @@ void ScreenWriter::Update(const std::vector<Cell>& cells, std::optional<Position
         cursorKnown_ = true;
       }
       hidden = true;
-      MoveTo(layout_.left + column, layout_.top + row, out);
-      Put(cell, out);
+      SkipTo(&cells[start], column, row, out);
+      // The changed cells after this one are drawn right after it.
+      int changed = 0;
+      while (changed < kLookahead && column + 1 + changed < layout_.columns &&
+             shown_[start + column + 1 + changed] != cells[start + column + 1 + changed]) {
+        ++changed;
+      }
+      Put(cell, std::span(&cells[start + column + 1], static_cast<std::size_t>(changed)), out);
       shown = cell;
     }
   }
@@ -191,44 +183,136 @@ void ScreenWriter::Update(const std::vector<Cell>& cells, std::optional<Position
   }
 }
 
-void ScreenWriter::MoveTo(int column, int row, std::string& out) {
-  if (at_ && at_->column == column && at_->row == row) return;
+void ScreenWriter::PutStatus(std::string& out) {
+  if (status_.text.empty()) return;
+  out += "\x1b[?25l";
+  cursorShown_ = false;
+  cursorKnown_ = true;
+  MoveTo(0, status_.row, out);
+  // Dark on light grey, as a status line stands out from the page.
+  SetColours({U' ', 0x000000, 0xAAAAAA}, out);
+  out += status_.text;
+  at_.reset();
+}
+
+void ScreenWriter::SkipTo(const Cell* rowCells, int column, int row, std::string& out) {
+  const int toColumn = layout_.left + column;
+  const int toRow = layout_.top + row;
+  // The cells between the cursor and the next changed one show what they
+  // should: drawn again when that is shorter than moving over them.
+  if (at_ && at_->row == toRow && at_->column >= layout_.left && at_->column < toColumn) {
+    const int from = at_->column - layout_.left;
+    const int move = MoveLength(toColumn, toRow);
+    if (column - from < move && RedrawLength(rowCells + from, column - from) < move) {
+      for (int k = from; k < column; ++k) Put(rowCells[k], Ahead(rowCells, k, column), out);
+    }
+  }
+  MoveTo(toColumn, toRow, out);
+}
+
+int ScreenWriter::MoveLength(int column, int row) const {
+  if (at_ && at_->column == column && at_->row == row) return 0;
   // Absolute (CUP), or relative along the row (CUF, CUB) or to the start
   // of a row below (CNL), whichever is shorter.
   const int absolute = 4 + Digits(row + 1) + Digits(column + 1);
-  char relative = 0;
   int count = 0;
   if (at_ && at_->row == row) {
-    relative = column > at_->column ? 'C' : 'D';
     count = column > at_->column ? column - at_->column : at_->column - column;
   } else if (at_ && column == 0 && row > at_->row) {
-    relative = 'E';
     count = row - at_->row;
-  }
-  out += "\x1b[";
-  if (relative != 0 && 3 + (count == 1 ? 0 : Digits(count)) < absolute) {
-    if (count != 1) AppendNumber(count, out);
-    out += relative;
   } else {
+    return absolute;
+  }
+  return std::min(absolute, 3 + (count == 1 ? 0 : Digits(count)));
+}
+
+void ScreenWriter::MoveTo(int column, int row, std::string& out) {
+  const int length = MoveLength(column, row);
+  if (length == 0) return;
+  out += "\x1b[";
+  if (length == 4 + Digits(row + 1) + Digits(column + 1)) {
     AppendNumber(row + 1, out);
     out += ';';
     AppendNumber(column + 1, out);
     out += 'H';
+  } else {
+    const bool alongRow = at_->row == row;
+    const int count = alongRow ? std::abs(column - at_->column) : row - at_->row;
+    if (count != 1) AppendNumber(count, out);
+    out += alongRow ? (column > at_->column ? 'C' : 'D') : 'E';
   }
   at_ = Position{column, row};
 }
 
-void ScreenWriter::Put(const Cell& cell, std::string& out) {
-  std::array<Drawing, 2> ways;
-  const int count = Drawings(cell, ways);
+int ScreenWriter::WaysOf(const Cell& cell, Ways& ways) {
+  // A cell of one colour is a blank on that background, which does not
+  // care for its foreground: many fonts draw a full block short of the
+  // cell's edges, and the stale background would show through as streaks.
+  if (cell.glyph == kPixelPair && cell.fore != cell.back) {
+    ways = {{{kUpperHalf, cell.fore, cell.back}, {kLowerHalf, cell.back, cell.fore}}};
+    return 2;
+  }
+  if (cell.glyph == kPixelPair || cell.glyph == kSpace) {
+    ways[0] = {kSpace, std::nullopt, cell.back};
+  } else if (cell.glyph == kFullBlock) {
+    ways[0] = {kSpace, std::nullopt, cell.fore};
+  } else {
+    ways[0] = {cell.glyph, cell.fore, cell.back};
+  }
+  return 1;
+}
+
+ScreenWriter::Pen ScreenWriter::After(const Drawing& drawing, Pen pen) {
+  if (drawing.fore) pen.fore = drawing.fore;
+  if (drawing.back) pen.back = drawing.back;
+  return pen;
+}
+
+ScreenWriter::Drawing ScreenWriter::Choose(const Cell& cell, const Pen& pen,
+                                           std::span<const Cell> ahead) const {
+  Ways ways;
+  const int count = WaysOf(cell, ways);
   int chosen = 0;
-  for (int k = 1; k < count; ++k) {
-    if (ColoursLength(ways[k].fore, ways[k].back) < ColoursLength(ways[0].fore, ways[0].back)) {
+  int fewest = 0;
+  for (int k = 0; k < count; ++k) {
+    const int bytes = ColoursLength(ways[k], pen) +
+                      (count > 1 ? ColoursAhead(ahead, After(ways[k], pen), kLookahead) : 0);
+    if (k == 0 || bytes < fewest) {
       chosen = k;
+      fewest = bytes;
     }
   }
-  SetColours(ways[chosen].fore, ways[chosen].back, out);
-  AppendUtf8(ways[chosen].glyph, out);
+  return ways[chosen];
+}
+
+int ScreenWriter::ColoursAhead(std::span<const Cell> ahead, const Pen& pen, int depth) const {
+  if (ahead.empty() || depth == 0) return 0;
+  Ways ways;
+  const int count = WaysOf(ahead.front(), ways);
+  int fewest = 0;
+  for (int k = 0; k < count; ++k) {
+    const int bytes = ColoursLength(ways[k], pen) +
+                      ColoursAhead(ahead.subspan(1), After(ways[k], pen), depth - 1);
+    if (k == 0 || bytes < fewest) fewest = bytes;
+  }
+  return fewest;
+}
+
+int ScreenWriter::RedrawLength(const Cell* cells, int count) const {
+  Pen pen = pen_;
+  int length = 0;
+  for (int k = 0; k < count; ++k) {
+    const Drawing drawing = Choose(cells[k], pen, Ahead(cells, k, count + 1));
+    length += ColoursLength(drawing, pen) + Utf8Length(drawing.glyph);
+    pen = After(drawing, pen);
+  }
+  return length;
+}
+
+void ScreenWriter::Put(const Cell& cell, std::span<const Cell> ahead, std::string& out) {
+  const Drawing drawing = Choose(cell, pen_, ahead);
+  SetColours(drawing, out);
+  AppendUtf8(drawing.glyph, out);
   // At the last column the cursor stays put or wraps, depending on the
   // terminal: its place is unknown.
   if (at_ && at_->column + 1 < columns_) {
@@ -238,27 +322,24 @@ void ScreenWriter::Put(const Cell& cell, std::string& out) {
   }
 }
 
-int ScreenWriter::ColoursLength(std::optional<std::uint32_t> fore,
-                                std::optional<std::uint32_t> back) const {
-  const bool newFore = fore && fore != fore_;
-  const bool newBack = back && back != back_;
+int ScreenWriter::ColoursLength(const Drawing& drawing, const Pen& pen) const {
+  const bool newFore = drawing.fore && drawing.fore != pen.fore;
+  const bool newBack = drawing.back && drawing.back != pen.back;
   if (!newFore && !newBack) return 0;
-  return 3 + (newFore ? ColourLength(*fore, trueColour_) : 0) +
-         (newBack ? ColourLength(*back, trueColour_) : 0) + (newFore && newBack ? 1 : 0);
+  return 3 + (newFore ? ColourLength(*drawing.fore, trueColour_) : 0) +
+         (newBack ? ColourLength(*drawing.back, trueColour_) : 0) + (newFore && newBack ? 1 : 0);
 }
 
-void ScreenWriter::SetColours(std::optional<std::uint32_t> fore, std::optional<std::uint32_t> back,
-                              std::string& out) {
-  const bool newFore = fore && fore != fore_;
-  const bool newBack = back && back != back_;
+void ScreenWriter::SetColours(const Drawing& drawing, std::string& out) {
+  const bool newFore = drawing.fore && drawing.fore != pen_.fore;
+  const bool newBack = drawing.back && drawing.back != pen_.back;
   if (!newFore && !newBack) return;
   out += "\x1b[";
-  if (newFore) AppendColour('3', *fore, trueColour_, out);
+  if (newFore) AppendColour('3', *drawing.fore, trueColour_, out);
   if (newFore && newBack) out += ';';
-  if (newBack) AppendColour('4', *back, trueColour_, out);
+  if (newBack) AppendColour('4', *drawing.back, trueColour_, out);
   out += 'm';
-  if (newFore) fore_ = fore;
-  if (newBack) back_ = back;
+  pen_ = After(drawing, pen_);
 }
 
 }  // namespace host

@@ -2,11 +2,12 @@
 # Plays memorial on the terminal display inside a detached tmux session and
 # reads the pane: the picture appears in half blocks on the alternate
 # screen, 4:3 in shape, and follows a resize; a key, Ctrl-C, SIGTERM, SIGHUP
-# or the time-out ends the run (Ctrl-C stops a shell loop too); afterwards the normal screen is back,
-# holding the final text or the time-out's line, and the terminal has its
-# line mode and echo. Colours are 24-bit where COLORTERM says so, else the
-# 256 of the palette. Ctrl-Z in a shell with job control suspends the run,
-# giving the terminal back, and fg takes it up again.
+# or the time-out ends the run (Ctrl-C stops a shell loop too); afterwards
+# the normal screen is back, holding the final text or the time-out's line,
+# and the terminal has its line mode and echo. Colours are 24-bit where
+# COLORTERM says so, else the 256 of the palette. A terminal too small for
+# the text page says so. Ctrl-Z in a shell with job control suspends the
+# run, giving the terminal back, and fg takes it up again.
 #
 # usage: terminal_tmux_test.sh MEMORIAL
 set -u
@@ -122,6 +123,22 @@ run_case "sighup" SIGHUP 129
 
 # A small terminal: the picture is scaled down, and the run ends cleanly.
 run_case "small terminal" x 0 40 12
+
+# A terminal smaller than the text page says so on its last row, until a
+# resize makes the page fit; then the page's last line shows.
+new_server
+tmux_ new-session -d -s test -x 70 -y 20 \
+  "$memorial /? --display=terminal --seed=1; echo status=\$?; sleep 600" ||
+  fail "too small: tmux did not start"
+wait_for 'screen | sed -n 20p | grep -q "^this page needs a terminal of 80x25; this one is 70x20 *$"' 100 ||
+  fail "too small: no word of the size needed on the last row"
+tmux_ resize-window -t test -x 100 -y 30
+wait_for 'screen | grep -q "i have more to say. Hit a key.$"' 50 ||
+  fail "too small: the page did not follow the resize"
+screen | grep -q "this page needs" && fail "too small: the word stayed after the resize"
+tmux_ send-keys -t test x
+wait_for 'pane | grep -q "^status=0"' 100 || fail "too small: the run did not end"
+echo "ok: a terminal too small for the text page"
 
 # A large one: 100 rows of the picture (from row 6) are 267 columns wide,
 # from column 31; the ground fills the last of them. The time-out's line

@@ -113,15 +113,6 @@ void AppendColour(char layer, std::uint32_t colour, bool trueColour, std::string
 
 int Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
-// Cells of the picture whose colours the choice of a half block looks at
-// ahead: enough to meet the cells of one colour after an edge.
-constexpr int kLookahead = 3;
-
-// The cells after cell `k` of `cells`, up to cell `end` and kLookahead.
-std::span<const Cell> Ahead(const Cell* cells, int k, int end) {
-  return {cells + k + 1, static_cast<std::size_t>(std::min(end - k - 1, kLookahead))};
-}
-
 }  // namespace
 
 void ScreenWriter::Relayout(int columns, const Layout& layout, StatusLine status) {
@@ -161,13 +152,10 @@ void ScreenWriter::Update(const std::vector<Cell>& cells, std::optional<Position
       }
       hidden = true;
       SkipTo(&cells[start], column, row, out);
-      // The changed cells after this one are drawn right after it.
-      int changed = 0;
-      while (changed < kLookahead && column + 1 + changed < layout_.columns &&
-             shown_[start + column + 1 + changed] != cells[start + column + 1 + changed]) {
-        ++changed;
-      }
-      Put(cell, std::span(&cells[start + column + 1], static_cast<std::size_t>(changed)), out);
+      // The next cell is drawn right after this one when it changed too.
+      const std::size_t next = start + column + 1;
+      const bool nextChanged = column + 1 < layout_.columns && shown_[next] != cells[next];
+      Put(cell, nextChanged ? &cells[next] : nullptr, out);
       shown = cell;
     }
   }
@@ -204,7 +192,7 @@ void ScreenWriter::SkipTo(const Cell* rowCells, int column, int row, std::string
     const int from = at_->column - layout_.left;
     const int move = MoveLength(toColumn, toRow);
     if (column - from < move && RedrawLength(rowCells + from, column - from) < move) {
-      for (int k = from; k < column; ++k) Put(rowCells[k], Ahead(rowCells, k, column), out);
+      for (int k = from; k < column; ++k) Put(rowCells[k], &rowCells[k + 1], out);
     }
   }
   MoveTo(toColumn, toRow, out);
@@ -244,39 +232,57 @@ void ScreenWriter::MoveTo(int column, int row, std::string& out) {
   at_ = Position{column, row};
 }
 
-int ScreenWriter::WaysOf(const Cell& cell, Ways& ways) {
+int ScreenWriter::WaysOf(const Cell& cell, Ways& ways) const {
   // A cell of one colour is a blank on that background, which does not
   // care for its foreground: many fonts draw a full block short of the
   // cell's edges, and the stale background would show through as streaks.
+  int count = 1;
   if (cell.glyph == kPixelPair && cell.fore != cell.back) {
-    ways = {{{kUpperHalf, cell.fore, cell.back}, {kLowerHalf, cell.back, cell.fore}}};
-    return 2;
-  }
-  if (cell.glyph == kPixelPair || cell.glyph == kSpace) {
+    ways[0] = {kUpperHalf, cell.fore, cell.back};
+    ways[1] = {kLowerHalf, cell.back, cell.fore};
+    count = 2;
+  } else if (cell.glyph == kPixelPair || cell.glyph == kSpace) {
     ways[0] = {kSpace, std::nullopt, cell.back};
   } else if (cell.glyph == kFullBlock) {
     ways[0] = {kSpace, std::nullopt, cell.fore};
   } else {
     ways[0] = {cell.glyph, cell.fore, cell.back};
   }
-  return 1;
+  // Each also in reverse video, its colours swapped: a blank then shows the
+  // foreground, so that either colour the terminal holds can fill a cell.
+  for (int k = 0; k < count; ++k) {
+    Drawing& way = ways[k];
+    way.foreLength = way.fore ? ColourLength(*way.fore, trueColour_) : 0;
+    way.backLength = way.back ? ColourLength(*way.back, trueColour_) : 0;
+    ways[count + k] = {way.glyph, way.back, way.fore, true, way.backLength, way.foreLength};
+  }
+  return 2 * count;
 }
 
 ScreenWriter::Pen ScreenWriter::After(const Drawing& drawing, Pen pen) {
   if (drawing.fore) pen.fore = drawing.fore;
   if (drawing.back) pen.back = drawing.back;
+  pen.reverse = drawing.reverse;
   return pen;
 }
 
 ScreenWriter::Drawing ScreenWriter::Choose(const Cell& cell, const Pen& pen,
-                                           std::span<const Cell> ahead) const {
+                                           const Cell* next) const {
   Ways ways;
   const int count = WaysOf(cell, ways);
+  Ways nextWays;
+  const int nextCount = next != nullptr ? WaysOf(*next, nextWays) : 0;
   int chosen = 0;
   int fewest = 0;
   for (int k = 0; k < count; ++k) {
-    const int bytes = ColoursLength(ways[k], pen) +
-                      (count > 1 ? ColoursAhead(ahead, After(ways[k], pen), kLookahead) : 0);
+    int bytes = ColoursLength(ways[k], pen);
+    if (nextCount > 0) {
+      const Pen then = After(ways[k], pen);
+      int nextBytes = ColoursLength(nextWays[0], then);
+      for (int j = 1; j < nextCount; ++j)
+        nextBytes = std::min(nextBytes, ColoursLength(nextWays[j], then));
+      bytes += nextBytes;
+    }
     if (k == 0 || bytes < fewest) {
       chosen = k;
       fewest = bytes;
@@ -285,32 +291,19 @@ ScreenWriter::Drawing ScreenWriter::Choose(const Cell& cell, const Pen& pen,
   return ways[chosen];
 }
 
-int ScreenWriter::ColoursAhead(std::span<const Cell> ahead, const Pen& pen, int depth) const {
-  if (ahead.empty() || depth == 0) return 0;
-  Ways ways;
-  const int count = WaysOf(ahead.front(), ways);
-  int fewest = 0;
-  for (int k = 0; k < count; ++k) {
-    const int bytes = ColoursLength(ways[k], pen) +
-                      ColoursAhead(ahead.subspan(1), After(ways[k], pen), depth - 1);
-    if (k == 0 || bytes < fewest) fewest = bytes;
-  }
-  return fewest;
-}
-
 int ScreenWriter::RedrawLength(const Cell* cells, int count) const {
   Pen pen = pen_;
   int length = 0;
   for (int k = 0; k < count; ++k) {
-    const Drawing drawing = Choose(cells[k], pen, Ahead(cells, k, count + 1));
+    const Drawing drawing = Choose(cells[k], pen, &cells[k + 1]);
     length += ColoursLength(drawing, pen) + Utf8Length(drawing.glyph);
     pen = After(drawing, pen);
   }
   return length;
 }
 
-void ScreenWriter::Put(const Cell& cell, std::span<const Cell> ahead, std::string& out) {
-  const Drawing drawing = Choose(cell, pen_, ahead);
+void ScreenWriter::Put(const Cell& cell, const Cell* next, std::string& out) {
+  const Drawing drawing = Choose(cell, pen_, next);
   SetColours(drawing, out);
   AppendUtf8(drawing.glyph, out);
   // At the last column the cursor stays put or wraps, depending on the
@@ -325,18 +318,24 @@ void ScreenWriter::Put(const Cell& cell, std::span<const Cell> ahead, std::strin
 int ScreenWriter::ColoursLength(const Drawing& drawing, const Pen& pen) const {
   const bool newFore = drawing.fore && drawing.fore != pen.fore;
   const bool newBack = drawing.back && drawing.back != pen.back;
-  if (!newFore && !newBack) return 0;
-  return 3 + (newFore ? ColourLength(*drawing.fore, trueColour_) : 0) +
-         (newBack ? ColourLength(*drawing.back, trueColour_) : 0) + (newFore && newBack ? 1 : 0);
+  const bool newReverse = drawing.reverse != pen.reverse;
+  if (!newFore && !newBack && !newReverse) return 0;
+  // "7" or "27", the colours, and a ";" between each two.
+  const int parts = (newFore ? 1 : 0) + (newBack ? 1 : 0) + (newReverse ? 1 : 0);
+  return 2 + parts + (newReverse ? (drawing.reverse ? 1 : 2) : 0) +
+         (newFore ? drawing.foreLength : 0) + (newBack ? drawing.backLength : 0);
 }
 
 void ScreenWriter::SetColours(const Drawing& drawing, std::string& out) {
   const bool newFore = drawing.fore && drawing.fore != pen_.fore;
   const bool newBack = drawing.back && drawing.back != pen_.back;
-  if (!newFore && !newBack) return;
+  const bool newReverse = drawing.reverse != pen_.reverse;
+  if (!newFore && !newBack && !newReverse) return;
   out += "\x1b[";
+  if (newReverse) out += drawing.reverse ? "7" : "27";
+  if (newReverse && newFore) out += ';';
   if (newFore) AppendColour('3', *drawing.fore, trueColour_, out);
-  if (newFore && newBack) out += ';';
+  if ((newReverse || newFore) && newBack) out += ';';
   if (newBack) AppendColour('4', *drawing.back, trueColour_, out);
   out += 'm';
   pen_ = After(drawing, pen_);

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -49,16 +48,21 @@ class ScreenWriter {
   const Layout& layout() const { return layout_; }
 
  private:
-  // The colours the terminal draws with (none: unknown).
+  // The colours the terminal draws with (none: unknown), and whether it
+  // swaps them (reverse video).
   struct Pen {
     std::optional<std::uint32_t> fore, back;
+    bool reverse = false;
   };
-  // One way to draw a cell: a glyph and the colours it needs (none: any).
+  // One way to draw a cell: a glyph and the pen it needs (colours none:
+  // any).
   struct Drawing {
     char32_t glyph = U' ';
     std::optional<std::uint32_t> fore, back;
+    bool reverse = false;
+    int foreLength = 0, backLength = 0;  // of the colours' escape parameters (set by WaysOf)
   };
-  using Ways = std::array<Drawing, 2>;
+  using Ways = std::array<Drawing, 4>;
 
   // Puts the cursor at cell `column` of the picture's `row` (whose cells
   // are `rowCells`), drawing the unchanged cells on the way where that is
@@ -67,18 +71,17 @@ class ScreenWriter {
   // The bytes of the shortest cursor move to a cell, and the move itself.
   int MoveLength(int column, int row) const;
   void MoveTo(int column, int row, std::string& out);
-  // The ways to draw a cell (one or two); the pen after a drawing.
-  static int WaysOf(const Cell& cell, Ways& ways);
+  // The ways to draw a cell (up to four); the pen after a drawing.
+  int WaysOf(const Cell& cell, Ways& ways) const;
   static Pen After(const Drawing& drawing, Pen pen);
   // The way to draw `cell` with `pen` that takes the fewest colour bytes,
-  // counting those of the first of the cells drawn after it (`ahead`).
-  Drawing Choose(const Cell& cell, const Pen& pen, std::span<const Cell> ahead) const;
-  int ColoursAhead(std::span<const Cell> ahead, const Pen& pen, int depth) const;
+  // counting those of the cell drawn after it (`next`, when not null).
+  Drawing Choose(const Cell& cell, const Pen& pen, const Cell* next) const;
   // The bytes that drawing `count` cells from the cursor on takes, the
   // cell after them drawn next.
   int RedrawLength(const Cell* cells, int count) const;
-  // Draws `cell` at the cursor, the cells `ahead` to be drawn after it.
-  void Put(const Cell& cell, std::span<const Cell> ahead, std::string& out);
+  // Draws `cell` at the cursor, `next` (when not null) to be drawn after it.
+  void Put(const Cell& cell, const Cell* next, std::string& out);
   // The length of the escape that sets a drawing's colours, 0 when they
   // are set already; and the escape itself.
   int ColoursLength(const Drawing& drawing, const Pen& pen) const;

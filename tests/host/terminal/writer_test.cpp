@@ -98,6 +98,10 @@ class FakeTerminal {
       if (n[k] == 0) {
         fore_ = 0xAAAAAA;
         back_ = 0;
+        reverse_ = false;
+        ++k;
+      } else if (n[k] == 7 || n[k] == 27) {
+        reverse_ = n[k] == 7;
         ++k;
       } else {
         ASSERT_TRUE((n[k] == 38 || n[k] == 48) && k + 4 < n.size() && n[k + 1] == 2);
@@ -116,7 +120,9 @@ class FakeTerminal {
     for (std::size_t k = 1; k < length; ++k)
       c = (c << 6) | (static_cast<unsigned char>(s.at(i + k)) & 0x3F);
     EXPECT_GE(c, U' ') << "control character written";
-    screen_[row_ * columns_ + column_] = {c, fore_, back_};
+    // Reverse video draws the glyph in the background colour on the
+    // foreground.
+    screen_[row_ * columns_ + column_] = reverse_ ? Shown{c, back_, fore_} : Shown{c, fore_, back_};
     if (column_ + 1 < columns_) ++column_;  // no wrap: the writer turned it off
     return i + length;
   }
@@ -125,6 +131,7 @@ class FakeTerminal {
   std::vector<Shown> screen_;
   int column_ = 0, row_ = 0;
   std::uint32_t fore_ = 0xAAAAAA, back_ = 0;
+  bool reverse_ = false;
   bool cursorVisible_ = true;
 };
 
@@ -238,6 +245,13 @@ TEST(ScreenWriter, CellOfOneColourIsABlankOnThatColour) {
        {{kPixelPair, 0x203040, 0xFFFFFF}, {kPixelPair, 0x203040, 0x203040}},
        "\x1b[38;2;255;255;255;48;2;32;48;64m\u2584 "},
       {"text full block", {{U'\u2588', 0xAA0000, 0x0000AA}}, "\x1b[48;2;170;0;0m "},
+      // A colour the terminal holds as its foreground: a blank in reverse
+      // video, shorter than setting the background.
+      {"of the foreground colour",
+       {{kPixelPair, 0x203040, 0xFFFFFF},
+        {kPixelPair, 0x203040, 0x203040},
+        {kPixelPair, 0xFFFFFF, 0xFFFFFF}},
+       "\x1b[38;2;255;255;255;48;2;32;48;64m\u2584 \x1b[7m "},
   };
   for (const auto& c : cases) {
     ScreenWriter writer;

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -123,11 +124,17 @@ void ShowRefresh() {
   }
 }
 
+// The run ends at its time-out, and without one where the clock ends: a
+// run left waiting for a key ends as a timed-out one does, rather than
+// overflowing the refresh schedule.
+std::int64_t RunEnd() {
+  return session.timeout >= 0 ? std::min(session.timeout, kLongestRun) : kLongestRun;
+}
+
 std::int64_t NextEventTime() {
-  std::int64_t next = RetraceStart(machine.refreshes + 1);
+  std::int64_t next = std::min(RetraceStart(machine.refreshes + 1), RunEnd());
   if (!session.scriptedKeys.empty() && session.scriptedKeys.front() < next)
     next = session.scriptedKeys.front();
-  if (session.timeout >= 0 && session.timeout < next) next = session.timeout;
   return next;
 }
 
@@ -138,7 +145,7 @@ void PassEvents() {
   while (clock.nextEvent <= now) {
     const std::int64_t at = clock.nextEvent;
     machine.time = at;
-    if (session.timeout >= 0 && at >= session.timeout) throw EndOfRun{124};
+    if (at >= RunEnd()) throw EndOfRun{124};
     // A keystroke typed during a refresh period enters the buffer just after
     // the refresh; one scripted for the same instant enters with it, so
     // that a run's keys replay exactly from their logged times.

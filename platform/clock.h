@@ -43,7 +43,8 @@ constexpr std::int64_t PeriodStart(std::int64_t n) {
 constexpr std::int64_t RetraceStart(std::int64_t n) { return PeriodStart(n) - kRetraceLength; }
 
 // The longest run the clock holds in 64 bits: about 106 days, in refreshes
-// and in emulated ns.
+// and in emulated ns. A run ends there at the latest, as a timed-out one
+// does (EndOfRun, status 124).
 constexpr std::int64_t kLongestRunRefreshes = INT64_MAX / kRefreshNumerator - 1;
 constexpr std::int64_t kLongestRun = PeriodStart(kLongestRunRefreshes);
 

@@ -30,4 +30,16 @@ void PressKeyAt(std::int64_t nanoseconds) {
   clock.nextEvent = std::min(clock.nextEvent, nanoseconds);
 }
 
+void MoveClockTo(std::int64_t time) {
+  // A period is a little over 14268123 ns: this guess lies at or below the
+  // count of retraces begun by `time`.
+  constexpr std::int64_t kLongerPeriod = kRefreshNumerator / kRefreshDenominator + 1;
+  std::int64_t refreshes = std::max(machine.refreshes, time / kLongerPeriod);
+  while (RetraceStart(refreshes + 1) <= time) ++refreshes;
+  session.wallStart -= time - machine.time;  // a display's pace idled as long
+  machine.time = time;
+  machine.refreshes = refreshes;
+  clock.nextEvent = time;
+}
+
 }  // namespace pc::testing

@@ -25,4 +25,10 @@ void PressKey(std::uint16_t key = kSpaceBar);
 // A space-bar keystroke enters the BIOS buffer at emulated time `nanoseconds`.
 void PressKeyAt(std::int64_t nanoseconds);
 
+// Moves the run on to emulated time `time` (not before the present, at
+// most pc::kLongestRun) at once, as if it had idled there: the refreshes
+// on the way counted but not shown, the events due by then passed at the
+// next service, a paced display's host time moved on as far.
+void MoveClockTo(std::int64_t time);
+
 }  // namespace pc::testing

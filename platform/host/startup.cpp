@@ -123,7 +123,7 @@ bool PrepareOutputs(const HostOptions& options, const ProgramInfo& info, Outputs
     const std::string problem = SnapshotFolderProblem(options.snapshotDir);
     if (!problem.empty()) {
       std::fprintf(stderr, "%s: cannot write snapshots into '%s': %s\n", info.name,
-                   options.snapshotDir.c_str(), problem.c_str());
+                   Escaped(options.snapshotDir).c_str(), problem.c_str());
       return false;
     }
     outputs.snapshotter = MakeSnapshotter(options, info.name);
@@ -132,7 +132,8 @@ bool PrepareOutputs(const HostOptions& options, const ProgramInfo& info, Outputs
     std::string error;
     outputs.recorder = MakeRecorder(options, info.name, error);
     if (!outputs.recorder) {
-      std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+      // The line quotes the file name given.
+      std::fprintf(stderr, "%s: %s\n", info.name, Escaped(error).c_str());
       return false;
     }
   }
@@ -171,6 +172,11 @@ Outcome Run(Entry entry, const HostOptions& options) {
     return {error.code, true, pc::RunErrorReport(error)};
   } catch (const pc::EndOfRun& end) {
     if (end.status != kTimedOut) return {end.status, false, ""};
+    if (!options.timeout) {
+      return {end.status, false,
+              "stopped after " + SecondsText(pc::kLongestRun) +
+                  " s of emulated time, the longest run the clock holds"};
+    }
     return {end.status, false, "stopped after " + options.timeoutText + " s of emulated time"};
   }
 }
@@ -248,6 +254,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, Entry entry) {
   // Once ASYNCIFY has unwound main, its return value reaches nobody;
   // exit() hands the status to the page.
   std::exit(status);
+#else
+  EndByPendingSignal();
 #endif
   return status;
 }

@@ -3,6 +3,7 @@
 // write, sigaction, raise.
 #include "platform/host/tty.h"
 
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/clock.h"
@@ -170,6 +172,25 @@ void ReleaseSignals() {
 }
 
 int PendingEndSignal() { return endSignal; }
+
+void EndByPendingSignal() {
+  const int signal = endSignal;
+  if (signal == 0) return;
+  std::fflush(nullptr);
+  // The run finished in order: a core dump (SIGQUIT's default) would hold
+  // nothing of use.
+  rlimit core{};
+  if (getrlimit(RLIMIT_CORE, &core) == 0) {
+    core.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &core);
+  }
+  std::signal(signal, SIG_DFL);
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, signal);
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+  std::raise(signal);
+}
 
 bool TakeRedraw() {
   if (redraw == 0) return false;

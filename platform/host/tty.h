@@ -21,6 +21,13 @@ void ReleaseSignals();
 // The signal that asked the run to end, 0 when none came.
 int PendingEndSignal();
 
+// Once the run has finished, ends the process by the signal that asked
+// it to end, if one came: by the signal's default action, so that the
+// shell sees a death by that signal (and stops a loop it runs) rather
+// than an exit. For the process's main path only, never a run inside a
+// test.
+void EndByPendingSignal();
+
 // True once after each resize of the terminal and each continue.
 bool TakeRedraw();
 

@@ -1,7 +1,8 @@
 // A run ended by a signal ends the same way under every display, with or
 // without a terminal: at the next refresh, the recording finished and
-// readable, the exit snapshot written, the terminal given back, and the
-// status 128 + the signal's number.
+// readable, the exit snapshot written, the terminal given back, and then
+// the process ends by that signal, so that a shell sees it (and reports
+// 128 + the signal's number).
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -29,12 +30,13 @@ using Clock = std::chrono::steady_clock;
 struct EndCase {
   const char* display;  // --display=...
   bool terminal;        // standard input and output a terminal of its own
-  int signal;
+  int signal;           // 0: none
 };
 
 std::string NameOf(const testing::TestParamInfo<EndCase>& info) {
-  return std::string(info.param.display) + (info.param.terminal ? "InATerminal" : "") + "Sig" +
-         sigabbrev_np(info.param.signal);
+  const int signal = info.param.signal;
+  return std::string(info.param.display) + (info.param.terminal ? "InATerminal" : "") +
+         (signal != 0 ? std::string("Sig") + sigabbrev_np(signal) : "");
 }
 
 // True when the file is a GIF that a decoder reads to its trailer.
@@ -61,6 +63,31 @@ class EndBySignal : public testing::TestWithParam<EndCase> {
 #else
     GTEST_SKIP() << "built without X";
 #endif
+  }
+
+  // Starts `argv` under the case's display, on a terminal of its own when
+  // the case has one (`terminal` its other side) and standard error into
+  // errors.txt otherwise.
+  pid_t Start(std::vector<std::string> argv, int& terminal) {
+    testsupport::Command command;
+    command.argv = std::move(argv);
+    command.argv.insert(command.argv.begin() + 1, std::string("--display=") + GetParam().display);
+    command.environment = environment_;
+    command.folder = dir_.path().string();
+    command.errors = (dir_.path() / "errors.txt").string();
+    terminal = -1;
+    return GetParam().terminal ? testsupport::SpawnInTerminal(command, 400, 120, terminal)
+                               : testsupport::Spawn(command);
+  }
+
+  // Waits up to `seconds` for the child, reading its terminal; false (the
+  // child killed) when it did not end.
+  bool Reap(pid_t child, int terminal, double seconds, int& status) {
+    ReadTerminal(terminal, seconds, [&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (WIFEXITED(status) || WIFSIGNALED(status)) return true;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
   }
 
   // Reads what the child writes to its terminal until `until` holds or
@@ -90,14 +117,9 @@ class EndBySignal : public testing::TestWithParam<EndCase> {
 
 TEST_P(EndBySignal, RecordingSnapshotTerminalAndStatus) {
   const EndCase& c = GetParam();
-  testsupport::Command command;
-  command.argv = {MEMORIAL_PATH, std::string("--display=") + c.display, "--seed=1",
-                  "--record=run.gif", "--snapshot-dir=snaps"};
-  command.environment = environment_;
-  command.folder = dir_.path().string();
   int terminal = -1;
-  const pid_t child = c.terminal ? testsupport::SpawnInTerminal(command, 400, 120, terminal)
-                                 : testsupport::Spawn(command);
+  const pid_t child =
+      Start({MEMORIAL_PATH, "--seed=1", "--record=run.gif", "--snapshot-dir=snaps"}, terminal);
   ASSERT_GT(child, 0);
   // Under way once the scene has switched to mode 13h, and a little after.
   const fs::path started = dir_.path() / "snaps" / "mode-1.state";
@@ -107,14 +129,10 @@ TEST_P(EndBySignal, RecordingSnapshotTerminalAndStatus) {
   ASSERT_EQ(kill(child, c.signal), 0);
 
   int status = 0;
-  ReadTerminal(terminal, 30, [&] { return waitpid(child, &status, WNOHANG) == child; });
-  if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    FAIL() << "the run did not end";
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+  ASSERT_TRUE(Reap(child, terminal, 30, status)) << "the run did not end";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exited with status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), c.signal) << sigabbrev_np(WTERMSIG(status));
+  EXPECT_FALSE(WCOREDUMP(status));
   EXPECT_TRUE(ReadableGif(dir_.path() / "run.gif"));
   EXPECT_TRUE(host::ReadSnapshotFile((dir_.path() / "snaps" / "exit.state").string()));
   if (!c.terminal) return;
@@ -133,21 +151,47 @@ TEST_P(EndBySignal, RecordingSnapshotTerminalAndStatus) {
   close(terminal);
 }
 
-std::vector<EndCase> Cases() {
+// Left waiting for a key at the end of the clock, a run ends there as a
+// timed-out one does: the time-out's status and one line saying so.
+using EndOfClock = EndBySignal;
+
+TEST_P(EndOfClock, OneLineAndStatus124) {
+  int terminal = -1;
+  const pid_t child = Start({PROBE_PATH, "longest"}, terminal);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_TRUE(Reap(child, terminal, 30, status)) << "the run did not end";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 124);
+  const std::string line =
+      "stopped after 9159257.208341608 s of emulated time, the longest run the clock holds";
+  if (GetParam().terminal) {
+    ReadTerminal(terminal, 0.2, [] { return false; });
+    EXPECT_NE(shown_.find(line + "\r\n"), std::string::npos) << shown_;
+    close(terminal);
+  } else {
+    EXPECT_EQ(testsupport::ReadFile(dir_.path() / "errors.txt"), line + "\n");
+  }
+}
+
+// Every display, headless and in a window with and without a terminal.
+std::vector<EndCase> Runs(int signal) {
+  return {{"none", false, signal},
+          {"none", true, signal},
+          {"terminal", true, signal},
+          {"window", false, signal},
+          {"window", true, signal}};
+}
+
+std::vector<EndCase> SignalCases() {
   std::vector<EndCase> cases;
-  const struct {
-    const char* display;
-    bool terminal;
-  } runs[] = {
-      {"none", false}, {"none", true}, {"terminal", true}, {"window", false}, {"window", true}};
-  for (const auto& run : runs) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
-      cases.push_back({run.display, run.terminal, signal});
-    }
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
+    for (const EndCase& run : Runs(signal)) cases.push_back(run);
   }
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, EndBySignal, testing::ValuesIn(Cases()), NameOf);
+INSTANTIATE_TEST_SUITE_P(Displays, EndBySignal, testing::ValuesIn(SignalCases()), NameOf);
+INSTANTIATE_TEST_SUITE_P(Displays, EndOfClock, testing::ValuesIn(Runs(0)), NameOf);
 
 }  // namespace

@@ -140,6 +140,37 @@ TEST(HostOptions, UnknownOptionsNameTheNearestOne) {
   }
 }
 
+// What a person gave is quoted with its control characters, and bytes
+// that are no UTF-8 character, escaped: a message stays one line and sends
+// a terminal no escape sequence; other characters stand as they are.
+TEST(HostOptions, MessagesQuoteControlCharactersEscaped) {
+  const struct {
+    std::string word;
+    std::string message;
+  } cases[] = {
+      {"--display=a\nb", "bad value 'a\\nb' for --display: expected window, terminal or none"},
+      {"--speed=\x1b[2J\r\t",
+       "bad value '\\x1b[2J\\r\\t' for --speed: expected a percentage "
+       "from 1 to 100000"},
+      {"--record=caf\xc3\xa9\x7f.png",
+       "bad value 'caf\xc3\xa9\\x7f.png' for --record: expected a file name ending in .gif, "
+       ".mp4 or .webm"},
+      {"--seed=\xc2\x9b"
+       "31m\xff\xc0\xaf",
+       "bad value '\\xc2\\x9b"
+       "31m\\xff\\xc0\\xaf' for --seed: expected a whole number from 0 "
+       "to 4294967295"},
+      {"--keys=1,\x07", "bad value '1,\\x07' for --keys: expected times in seconds, T[,T...]"},
+      {"--colo\x1b[31mur=1",
+       "unknown option --colo\\x1b[31mur (see --help; -- passes what follows to the program)"},
+      {"--dispaly\n", "unknown option --dispaly\\n; did you mean --display?"},
+  };
+  for (const auto& c : cases) {
+    host::HostOptions o;
+    EXPECT_EQ(host::ParseHostOptions({c.word}, o).value_or("(none)"), c.message) << c.message;
+  }
+}
+
 // The recording's format is its name's ending, in either case; a video
 // size only goes with a video.
 TEST(HostOptions, RecordingFormatFromTheEndingAndVideoSize) {

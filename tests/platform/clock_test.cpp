@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc.h"
+#include "platform/session.h"
 #include "platform/testing.h"
 
 namespace {
@@ -66,6 +67,47 @@ TEST(Clock, DelayPassesEveryRetraceOnTheWay) {
   pc::Delay(1500);
   EXPECT_EQ(pc::machine.time, 1'500'000'000);
   EXPECT_EQ(pc::machine.refreshes, 105);  // retrace 106 starts at 1.5124 s
+}
+
+// A run left waiting ends where the clock ends, as a timed-out one does,
+// whatever it waits in and at whatever speed, the last refresh shown.
+TEST(Clock, RunEndsAtTheLongestRunTheClockHolds) {
+  const struct {
+    const char* wait;
+    int speedPercent;
+    void (*run)();
+  } cases[] = {
+      {"key", 100, [] { pc::ReadKey(); }},
+      {"key", 1, [] { pc::ReadKey(); }},
+      {"retraces", 100,
+       [] {
+         for (;;) WaitRetrace();
+       }},
+      {"retraces", 1,
+       [] {
+         for (;;) WaitRetrace();
+       }},
+      {"delays", 100,
+       [] {
+         for (;;) pc::Delay(700);
+       }},
+  };
+  for (const auto& c : cases) {
+    pc::testing::ResetMachine();
+    pc::SetSpeed(c.speedPercent);
+    pc::testing::MoveClockTo(pc::kLongestRun - 500'000'000);
+    int status = 0;
+    try {
+      c.run();
+    } catch (const pc::EndOfRun& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 124) << c.wait << " at " << c.speedPercent << "%";
+    EXPECT_EQ(pc::machine.time, pc::kLongestRun) << c.wait << " at " << c.speedPercent << "%";
+    EXPECT_EQ(pc::machine.refreshes, pc::kLongestRunRefreshes)
+        << c.wait << " at " << c.speedPercent << "%";
+  }
+  pc::SetSpeed(100);
 }
 
 TEST(Clock, SpeedScalesEveryCost) {

@@ -2,8 +2,10 @@
 // what it does on the virtual PC.
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/host/startup.h"
 #include "platform/pc.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -34,6 +36,10 @@ void ProbeMain() {
     Pixels();
   } else if (what == "memory") {
     for (;;) pc::GetMem(65535);
+  } else if (what == "longest") {  // left waiting for a key at the end of the clock
+    pc::SetVideoMode(pc::kGraphicsMode);
+    pc::testing::MoveClockTo(pc::kLongestRun - 500'000'000);
+    pc::ReadKey();
   }
 }
 

@@ -1,6 +1,9 @@
 // The start-up's contract, seen from outside: options, exit statuses, the
 // error report, redirection, snapshots.
+#include "platform/host/startup.h"
+
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +11,10 @@
 #include <fstream>
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/host/options.h"
+#include "platform/pc.h"
+#include "platform/testing.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -192,6 +199,73 @@ TEST_F(Startup, TimeoutEndsTheRunWithStatus124) {
   const Result run = Probe("wait --timeout=1.5");
   EXPECT_EQ(run.status, 124);
   EXPECT_EQ(run.err, "stopped after 1.5 s of emulated time\n");
+}
+
+// A run left waiting for a key ends where the clock ends, as a time-out
+// ends it: one line and status 124, also at the lowest speed, where
+// emulated time runs fastest.
+TEST(StartupInProcess, RunLeftWaitingEndsWhereTheClockEnds) {
+  const std::string longest = host::SecondsText(pc::kLongestRun);
+  const std::string clockLine =
+      "stopped after " + longest + " s of emulated time, the longest run the clock holds\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--display=none"}, clockLine},
+      {{"--display=none", "--speed=1"}, clockLine},
+      {{"--display=none", "--timeout=" + longest},
+       "stopped after " + longest + " s of emulated time\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = host::RunProgram(c.args, {"probe", "test"}, [] {
+      pc::testing::MoveClockTo(pc::kLongestRun - 2'000'000'000);
+      pc::ReadKey();
+    });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.args.back();
+    EXPECT_EQ(status, 124) << c.args.back();
+  }
+}
+
+// The start-up's own lines quote folder and file names with their control
+// characters escaped: one line each, and no escape sequence in them.
+TEST(StartupInProcess, MessagesQuoteNamesWithControlCharactersEscaped) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() / "file") << "x";
+  std::ofstream(dir.path() / "old\x1b[2J.gif") << "x";
+  const std::string at = dir.path().string() + "/";
+  const struct {
+    std::string option;
+    rlim_t limit;  // on the size of files written
+    int status;
+    std::string said;
+  } cases[] = {
+      {"--snapshot-dir=" + at + "file/\t", RLIM_INFINITY, 2,
+       "probe: cannot write snapshots into '" + at + "file/\\t': Not a directory\n"},
+      {"--record=" + at + "old\x1b[2J.gif", RLIM_INFINITY, 2,
+       "probe: cannot record to '" + at + "old\\x1b[2J.gif': it exists already\n"},
+      {"--snapshot-dir=" + at + "new\n", 1024, 74,
+       "probe: cannot write '" + at +
+           "new\\n/exit.state': File too large (no more snapshots "
+           "are written)\n"},
+  };
+  for (const auto& c : cases) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const rlimit limited{c.limit, saved.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = host::RunProgram({"--display=none", c.option}, {"probe", "test"}, [] {});
+    testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(status, c.status) << c.said;
+    EXPECT_EQ(said, c.said);
+  }
 }
 
 TEST_F(Startup, ScriptedKeystrokeEndsTheWait) {

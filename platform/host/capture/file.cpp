@@ -2,11 +2,13 @@
 #include "platform/host/capture/file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace host {
 namespace {
@@ -14,14 +16,42 @@ namespace {
 // Large enough that a frame costs a few system calls, not thousands.
 constexpr std::size_t kBufferSize = 1 << 16;
 
+// A new file beside `path` (in its folder, so that it can take the name),
+// named after it with a leading dot and this process's number; its name
+// in `temporary`. The file it will replace lends it its permissions.
+int CreateBeside(const std::string& path, std::string& temporary) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  const std::string stem =
+      path.substr(0, name) + "." + path.substr(name) + "." + std::to_string(getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = stem + std::to_string(attempt);
+    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno == EEXIST) continue;  // left by a run that was killed
+    struct stat replaced {};
+    if (descriptor >= 0 && stat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+      fchmod(descriptor, replaced.st_mode & 07777);
+    return descriptor;
+  }
+  return -1;
+}
+
 }  // namespace
 
-OutputFile::~OutputFile() { Close(); }
+OutputFile::~OutputFile() {
+  Close();
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+}
 
 bool OutputFile::Create(const std::string& path, Existing existing) {
   path_ = path;
-  const int mode = existing == Existing::kRefuse ? O_EXCL : O_TRUNC;
-  descriptor_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+  if (existing == Existing::kReplace) {
+    descriptor_ = CreateBeside(path, temporary_);
+    if (descriptor_ >= 0) return true;
+    temporary_.clear();
+    return Failed(errno);
+  }
+  descriptor_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_EXCL, 0666);
   if (descriptor_ >= 0) return true;
   why_ = errno == EEXIST ? "it exists already" : std::strerror(errno);
   return false;
@@ -79,10 +109,19 @@ bool OutputFile::Close() {
   return flushed && closed;
 }
 
+bool OutputFile::Place() {
+  if (temporary_.empty()) return why_.empty();
+  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) return Failed(errno);
+  temporary_.clear();
+  return true;
+}
+
 void OutputFile::Remove() {
   if (descriptor_ >= 0) close(descriptor_);
   descriptor_ = -1;
-  if (!path_.empty()) std::remove(path_.c_str());
+  const std::string& written = temporary_.empty() ? path_ : temporary_;
+  if (!written.empty()) std::remove(written.c_str());
+  temporary_.clear();
 }
 
 }  // namespace host

@@ -20,7 +20,9 @@ class OutputFile {
 
   // Creates `path` for writing (readable by all, as files a person makes);
   // false with why() set when it cannot be, or when it exists and
-  // `existing` refuses that.
+  // `existing` refuses that. A file that may replace another is written
+  // under a temporary name in the same folder and takes its name at
+  // Place(), so that a write that fails leaves the earlier file whole.
   bool Create(const std::string& path, Existing existing);
 
   // Creates a file in the folder of `beside` that has no name: it holds
@@ -37,6 +39,10 @@ class OutputFile {
   // Flushes and closes; false when a write or the close failed.
   bool Close();
 
+  // Gives a closed file that may replace another its name; false with
+  // why() set when it cannot.
+  bool Place();
+
   // Closes and removes the file (a partial file is worth nothing).
   void Remove();
 
@@ -52,6 +58,7 @@ class OutputFile {
 
   int descriptor_ = -1;
   std::string path_;
+  std::string temporary_;  // the name it is written under until placed, if any
   std::string why_;
   std::vector<unsigned char> buffer_;
 };

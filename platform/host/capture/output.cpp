@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "platform/host/options.h"
+
 namespace host {
 
 void Output::Fail(const std::string& file, const std::string& why, const char* consequence) {
   if (failed_.exchange(true)) return;
-  std::fprintf(stderr, "%s: cannot write '%s': %s (%s)\n", program_.c_str(), file.c_str(),
+  std::fprintf(stderr, "%s: cannot write '%s': %s (%s)\n", program_.c_str(), Escaped(file).c_str(),
                why.c_str(), consequence);
 }
 

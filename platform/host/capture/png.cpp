@@ -54,7 +54,7 @@ bool WritePng(const std::string& path, const pc::Picture& picture, std::string* 
     }
     png_destroy_write_struct(&png, &info);
   }
-  if (written && file.Close()) return true;
+  if (written && file.Close() && file.Place()) return true;
   if (why != nullptr) *why = file.why().empty() ? "the PNG library failed" : file.why();
   file.Remove();
   return false;

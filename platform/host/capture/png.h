@@ -7,9 +7,9 @@
 
 namespace host {
 
-// Writes `picture` as an 8-bit RGB PNG, replacing a file of that name;
-// false on failure, with the reason in `why` when given, and no partial
-// file left.
+// Writes `picture` as an 8-bit RGB PNG, replacing a file of that name
+// once it is whole; false on failure, with the reason in `why` when given,
+// no partial file left and the earlier file as it was.
 bool WritePng(const std::string& path, const pc::Picture& picture, std::string* why = nullptr);
 
 }  // namespace host

@@ -157,6 +157,8 @@ std::optional<WriteFailure> WriteSnapshotFiles(const std::string& dir, const std
                                                const pc::Machine& machine) {
   const std::string base = dir + "/" + name;
   const std::vector<std::uint8_t> bytes = EncodeSnapshot(TakeSnapshot(machine));
+  // Both files whole before either takes its name: a failure leaves the
+  // earlier pair of that name as it was.
   OutputFile state;
   if (!state.Create(base + ".state", OutputFile::Existing::kReplace) ||
       !state.Write(bytes.data(), bytes.size()) || !state.Close()) {
@@ -167,6 +169,10 @@ std::optional<WriteFailure> WriteSnapshotFiles(const std::string& dir, const std
   if (!WritePng(base + ".png", pc::Render(machine), &why)) {
     state.Remove();
     return WriteFailure{base + ".png", why};
+  }
+  if (!state.Place()) {
+    state.Remove();
+    return WriteFailure{base + ".state", state.why()};
   }
   return std::nullopt;
 }

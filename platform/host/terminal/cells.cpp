@@ -63,6 +63,23 @@ Layout FitPicture(std::uint8_t mode, int columns, int rows) {
   return Centre(columns, rows, width, height);
 }
 
+std::string SizeNotice(std::uint8_t mode, int columns, int rows) {
+  if (mode == pc::kGraphicsMode || (columns >= pc::kTextColumns && rows >= pc::kTextRows))
+    return "";
+  const std::string needed = std::to_string(pc::kTextColumns) + "x" + std::to_string(pc::kTextRows);
+  const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+  // The longest of these that fits, else the shortest cut at the edge.
+  const std::string forms[] = {
+      "this page needs a terminal of " + needed + "; this one is " + size,
+      "needs " + needed + ", not " + size,
+      needed + " needed",
+  };
+  for (const std::string& form : forms) {
+    if (static_cast<int>(form.size()) <= columns) return form;
+  }
+  return forms[2].substr(0, static_cast<std::size_t>(columns));
+}
+
 std::vector<Downscaler::Span> Downscaler::Spans(int from, int to) {
   // Target pixel i covers [i * from, (i + 1) * from) and source pixel j
   // covers [j * to, (j + 1) * to), both in units of 1 / (from * to) of the

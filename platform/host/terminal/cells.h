@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/machine.h"
@@ -37,6 +38,11 @@ struct Layout {
 // that large, else the largest picture of that shape that fits, at least
 // one cell. Text mode takes 80 x 25 cells, clipped. Either is centred.
 Layout FitPicture(std::uint8_t mode, int columns, int rows);
+
+// What a terminal of `columns` x `rows` cells too small for the screen in
+// `mode` says on its last row, fitted to its width; "" when the screen
+// fits (text mode needs 80 x 25 cells; mode 13h is scaled to fit any).
+std::string SizeNotice(std::uint8_t mode, int columns, int rows);
 
 // Scales a true-colour picture of `width` x `height` down to `toWidth` x
 // `toHeight` (each no larger than the source, at least 1): every target pixel

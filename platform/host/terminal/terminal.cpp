@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/host/displays.h"
 #include "platform/host/screen.h"
@@ -99,9 +101,13 @@ class TerminalDisplay final : public pc::Display {
     // A sixel picture moves the cursor below itself: it keeps off the last
     // row, so that the screen never scrolls.
     const bool sixel = mode == pc::kGraphicsMode && protocol_ == PixelProtocol::kSixel;
+    // A text page that does not fit says so on the last row, until a
+    // resize makes it fit.
+    std::string notice = SizeNotice(mode, size_.columns, size_.rows);
+    const bool keepLastRow = (sixel || !notice.empty()) && size_.rows > 1;
     const Layout layout =
-        FitPicture(mode, size_.columns, sixel && size_.rows > 1 ? size_.rows - 1 : size_.rows);
-    writer_.Relayout(size_.columns, layout);
+        FitPicture(mode, size_.columns, keepLastRow ? size_.rows - 1 : size_.rows);
+    writer_.Relayout(size_.columns, layout, {size_.rows - 1, std::move(notice)});
     scaler_.reset();
     if (mode == pc::kGraphicsMode) {
       scaler_ = std::make_unique<Downscaler>(pc::kScreenWidth, pc::kScreenHeight, layout.columns,

@@ -1,7 +1,10 @@
 #include "platform/host/terminal/writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
+#include <utility>
 
 #include "platform/host/screen.h"
 
@@ -10,7 +13,7 @@ namespace host {
 namespace {
 
 constexpr char32_t kSpace = U' ';
-constexpr char32_t kFullBlock = U'\u2588';
+constexpr char32_t kFullBlock = U'\u2588';  // a text screen's character 219
 constexpr char32_t kUpperHalf = U'\u2580';
 constexpr char32_t kLowerHalf = U'\u2584';
 
@@ -108,44 +111,18 @@ void AppendColour(char layer, std::uint32_t colour, bool trueColour, std::string
   AppendNumber(Blue(colour), out);
 }
 
-// One way to draw a cell: a glyph and the colours it needs (none: any).
-struct Drawing {
-  char32_t glyph;
-  std::optional<std::uint32_t> fore;
-  std::optional<std::uint32_t> back;
-};
-
-// The ways a cell can be drawn; a blank does not care for its foreground,
-// a full block not for its background.
-int Drawings(const Cell& cell, std::array<Drawing, 2>& ways) {
-  if (cell.glyph == kPixelPair) {
-    if (cell.fore == cell.back) {
-      ways = {{{kSpace, std::nullopt, cell.back}, {kFullBlock, cell.fore, std::nullopt}}};
-    } else {
-      ways = {{{kUpperHalf, cell.fore, cell.back}, {kLowerHalf, cell.back, cell.fore}}};
-    }
-    return 2;
-  }
-  if (cell.glyph == kSpace) {
-    ways[0] = {kSpace, std::nullopt, cell.back};
-  } else if (cell.glyph == kFullBlock) {
-    ways[0] = {kFullBlock, cell.fore, std::nullopt};
-  } else {
-    ways[0] = {cell.glyph, cell.fore, cell.back};
-  }
-  return 1;
-}
+int Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 }  // namespace
 
-void ScreenWriter::Relayout(int columns, const Layout& layout) {
+void ScreenWriter::Relayout(int columns, const Layout& layout, StatusLine status) {
   columns_ = columns;
   layout_ = layout;
+  status_ = std::move(status);
   cleared_ = false;
   shown_.assign(static_cast<std::size_t>(layout.columns) * layout.rows, kUnknown);
   at_.reset();
-  fore_.reset();
-  back_.reset();
+  pen_ = Pen{};
   cursorKnown_ = false;
 }
 
@@ -156,10 +133,10 @@ void ScreenWriter::Update(const std::vector<Cell>& cells, std::optional<Position
     out += "\x1b[0m\x1b[";
     AppendColour('4', 0x000000, trueColour_, out);
     out += "m\x1b[2J";
-    fore_.reset();
-    back_ = 0;
+    pen_ = Pen{std::nullopt, 0};
     at_.reset();
     cleared_ = true;
+    PutStatus(out);
   }
   bool hidden = false;
   for (int row = 0; row < layout_.rows; ++row) {
@@ -174,8 +151,11 @@ void ScreenWriter::Update(const std::vector<Cell>& cells, std::optional<Position
         cursorKnown_ = true;
       }
       hidden = true;
-      MoveTo(layout_.left + column, layout_.top + row, out);
-      Put(cell, out);
+      SkipTo(&cells[start], column, row, out);
+      // The next cell is drawn right after this one when it changed too.
+      const std::size_t next = start + column + 1;
+      const bool nextChanged = column + 1 < layout_.columns && shown_[next] != cells[next];
+      Put(cell, nextChanged ? &cells[next] : nullptr, out);
       shown = cell;
     }
   }
@@ -191,44 +171,141 @@ void ScreenWriter::Update(const std::vector<Cell>& cells, std::optional<Position
   }
 }
 
-void ScreenWriter::MoveTo(int column, int row, std::string& out) {
-  if (at_ && at_->column == column && at_->row == row) return;
+void ScreenWriter::PutStatus(std::string& out) {
+  if (status_.text.empty()) return;
+  out += "\x1b[?25l";
+  cursorShown_ = false;
+  cursorKnown_ = true;
+  MoveTo(0, status_.row, out);
+  // Dark on light grey, as a status line stands out from the page.
+  SetColours({U' ', 0x000000, 0xAAAAAA}, out);
+  out += status_.text;
+  at_.reset();
+}
+
+void ScreenWriter::SkipTo(const Cell* rowCells, int column, int row, std::string& out) {
+  const int toColumn = layout_.left + column;
+  const int toRow = layout_.top + row;
+  // The cells between the cursor and the next changed one show what they
+  // should: drawn again when that is shorter than moving over them.
+  if (at_ && at_->row == toRow && at_->column >= layout_.left && at_->column < toColumn) {
+    const int from = at_->column - layout_.left;
+    const int move = MoveLength(toColumn, toRow);
+    if (column - from < move && RedrawLength(rowCells + from, column - from) < move) {
+      for (int k = from; k < column; ++k) Put(rowCells[k], &rowCells[k + 1], out);
+    }
+  }
+  MoveTo(toColumn, toRow, out);
+}
+
+int ScreenWriter::MoveLength(int column, int row) const {
+  if (at_ && at_->column == column && at_->row == row) return 0;
   // Absolute (CUP), or relative along the row (CUF, CUB) or to the start
   // of a row below (CNL), whichever is shorter.
   const int absolute = 4 + Digits(row + 1) + Digits(column + 1);
-  char relative = 0;
   int count = 0;
   if (at_ && at_->row == row) {
-    relative = column > at_->column ? 'C' : 'D';
     count = column > at_->column ? column - at_->column : at_->column - column;
   } else if (at_ && column == 0 && row > at_->row) {
-    relative = 'E';
     count = row - at_->row;
-  }
-  out += "\x1b[";
-  if (relative != 0 && 3 + (count == 1 ? 0 : Digits(count)) < absolute) {
-    if (count != 1) AppendNumber(count, out);
-    out += relative;
   } else {
+    return absolute;
+  }
+  return std::min(absolute, 3 + (count == 1 ? 0 : Digits(count)));
+}
+
+void ScreenWriter::MoveTo(int column, int row, std::string& out) {
+  const int length = MoveLength(column, row);
+  if (length == 0) return;
+  out += "\x1b[";
+  if (length == 4 + Digits(row + 1) + Digits(column + 1)) {
     AppendNumber(row + 1, out);
     out += ';';
     AppendNumber(column + 1, out);
     out += 'H';
+  } else {
+    const bool alongRow = at_->row == row;
+    const int count = alongRow ? std::abs(column - at_->column) : row - at_->row;
+    if (count != 1) AppendNumber(count, out);
+    out += alongRow ? (column > at_->column ? 'C' : 'D') : 'E';
   }
   at_ = Position{column, row};
 }
 
-void ScreenWriter::Put(const Cell& cell, std::string& out) {
-  std::array<Drawing, 2> ways;
-  const int count = Drawings(cell, ways);
+int ScreenWriter::WaysOf(const Cell& cell, Ways& ways) const {
+  // A cell of one colour is a blank on that background, which does not
+  // care for its foreground: many fonts draw a full block short of the
+  // cell's edges, and the stale background would show through as streaks.
+  int count = 1;
+  if (cell.glyph == kPixelPair && cell.fore != cell.back) {
+    ways[0] = {kUpperHalf, cell.fore, cell.back};
+    ways[1] = {kLowerHalf, cell.back, cell.fore};
+    count = 2;
+  } else if (cell.glyph == kPixelPair || cell.glyph == kSpace) {
+    ways[0] = {kSpace, std::nullopt, cell.back};
+  } else if (cell.glyph == kFullBlock) {
+    ways[0] = {kSpace, std::nullopt, cell.fore};
+  } else {
+    ways[0] = {cell.glyph, cell.fore, cell.back};
+  }
+  // Each also in reverse video, its colours swapped: a blank then shows the
+  // foreground, so that either colour the terminal holds can fill a cell.
+  for (int k = 0; k < count; ++k) {
+    Drawing& way = ways[k];
+    way.foreLength = way.fore ? ColourLength(*way.fore, trueColour_) : 0;
+    way.backLength = way.back ? ColourLength(*way.back, trueColour_) : 0;
+    ways[count + k] = {way.glyph, way.back, way.fore, true, way.backLength, way.foreLength};
+  }
+  return 2 * count;
+}
+
+ScreenWriter::Pen ScreenWriter::After(const Drawing& drawing, Pen pen) {
+  if (drawing.fore) pen.fore = drawing.fore;
+  if (drawing.back) pen.back = drawing.back;
+  pen.reverse = drawing.reverse;
+  return pen;
+}
+
+ScreenWriter::Drawing ScreenWriter::Choose(const Cell& cell, const Pen& pen,
+                                           const Cell* next) const {
+  Ways ways;
+  const int count = WaysOf(cell, ways);
+  Ways nextWays;
+  const int nextCount = next != nullptr ? WaysOf(*next, nextWays) : 0;
   int chosen = 0;
-  for (int k = 1; k < count; ++k) {
-    if (ColoursLength(ways[k].fore, ways[k].back) < ColoursLength(ways[0].fore, ways[0].back)) {
+  int fewest = 0;
+  for (int k = 0; k < count; ++k) {
+    int bytes = ColoursLength(ways[k], pen);
+    if (nextCount > 0) {
+      const Pen then = After(ways[k], pen);
+      int nextBytes = ColoursLength(nextWays[0], then);
+      for (int j = 1; j < nextCount; ++j)
+        nextBytes = std::min(nextBytes, ColoursLength(nextWays[j], then));
+      bytes += nextBytes;
+    }
+    if (k == 0 || bytes < fewest) {
       chosen = k;
+      fewest = bytes;
     }
   }
-  SetColours(ways[chosen].fore, ways[chosen].back, out);
-  AppendUtf8(ways[chosen].glyph, out);
+  return ways[chosen];
+}
+
+int ScreenWriter::RedrawLength(const Cell* cells, int count) const {
+  Pen pen = pen_;
+  int length = 0;
+  for (int k = 0; k < count; ++k) {
+    const Drawing drawing = Choose(cells[k], pen, &cells[k + 1]);
+    length += ColoursLength(drawing, pen) + Utf8Length(drawing.glyph);
+    pen = After(drawing, pen);
+  }
+  return length;
+}
+
+void ScreenWriter::Put(const Cell& cell, const Cell* next, std::string& out) {
+  const Drawing drawing = Choose(cell, pen_, next);
+  SetColours(drawing, out);
+  AppendUtf8(drawing.glyph, out);
   // At the last column the cursor stays put or wraps, depending on the
   // terminal: its place is unknown.
   if (at_ && at_->column + 1 < columns_) {
@@ -238,27 +315,30 @@ void ScreenWriter::Put(const Cell& cell, std::string& out) {
   }
 }
 
-int ScreenWriter::ColoursLength(std::optional<std::uint32_t> fore,
-                                std::optional<std::uint32_t> back) const {
-  const bool newFore = fore && fore != fore_;
-  const bool newBack = back && back != back_;
-  if (!newFore && !newBack) return 0;
-  return 3 + (newFore ? ColourLength(*fore, trueColour_) : 0) +
-         (newBack ? ColourLength(*back, trueColour_) : 0) + (newFore && newBack ? 1 : 0);
+int ScreenWriter::ColoursLength(const Drawing& drawing, const Pen& pen) const {
+  const bool newFore = drawing.fore && drawing.fore != pen.fore;
+  const bool newBack = drawing.back && drawing.back != pen.back;
+  const bool newReverse = drawing.reverse != pen.reverse;
+  if (!newFore && !newBack && !newReverse) return 0;
+  // "7" or "27", the colours, and a ";" between each two.
+  const int parts = (newFore ? 1 : 0) + (newBack ? 1 : 0) + (newReverse ? 1 : 0);
+  return 2 + parts + (newReverse ? (drawing.reverse ? 1 : 2) : 0) +
+         (newFore ? drawing.foreLength : 0) + (newBack ? drawing.backLength : 0);
 }
 
-void ScreenWriter::SetColours(std::optional<std::uint32_t> fore, std::optional<std::uint32_t> back,
-                              std::string& out) {
-  const bool newFore = fore && fore != fore_;
-  const bool newBack = back && back != back_;
-  if (!newFore && !newBack) return;
+void ScreenWriter::SetColours(const Drawing& drawing, std::string& out) {
+  const bool newFore = drawing.fore && drawing.fore != pen_.fore;
+  const bool newBack = drawing.back && drawing.back != pen_.back;
+  const bool newReverse = drawing.reverse != pen_.reverse;
+  if (!newFore && !newBack && !newReverse) return;
   out += "\x1b[";
-  if (newFore) AppendColour('3', *fore, trueColour_, out);
-  if (newFore && newBack) out += ';';
-  if (newBack) AppendColour('4', *back, trueColour_, out);
+  if (newReverse) out += drawing.reverse ? "7" : "27";
+  if (newReverse && newFore) out += ';';
+  if (newFore) AppendColour('3', *drawing.fore, trueColour_, out);
+  if ((newReverse || newFore) && newBack) out += ';';
+  if (newBack) AppendColour('4', *drawing.back, trueColour_, out);
   out += 'm';
-  if (newFore) fore_ = fore;
-  if (newBack) back_ = back;
+  pen_ = After(drawing, pen_);
 }
 
 }  // namespace host

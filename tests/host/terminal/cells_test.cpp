@@ -42,6 +42,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{0x03, 100, 30, {10, 2, 80, 25}},
                       FitCase{0x03, 40, 10, {0, 0, 40, 10}}));  // text: clipped
 
+// A text page on a terminal too small for it: what the last row says,
+// the longest form that fits the width.
+TEST(SizeNotice, SaysTheSizeNeededWhereTheTextPageDoesNotFit) {
+  const struct {
+    std::uint8_t mode;
+    int columns, rows;
+    std::string said;
+  } cases[] = {
+      {0x03, 80, 25, ""},
+      {0x03, 200, 60, ""},
+      {0x13, 20, 6, ""},  // mode 13h is scaled to fit
+      {0x03, 70, 20, "this page needs a terminal of 80x25; this one is 70x20"},
+      {0x03, 120, 24, "this page needs a terminal of 80x25; this one is 120x24"},
+      {0x03, 79, 60, "this page needs a terminal of 80x25; this one is 79x60"},
+      {0x03, 40, 12, "needs 80x25, not 40x12"},
+      {0x03, 12, 5, "80x25 needed"},
+      {0x03, 5, 2, "80x25"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::SizeNotice(c.mode, c.columns, c.rows), c.said) << c.columns << "x" << c.rows;
+  }
+}
+
 std::vector<std::uint32_t> Scale(int width, int height, int toWidth, int toHeight,
                                  const std::vector<std::uint32_t>& source) {
   Downscaler scaler(width, height, toWidth, toHeight);

@@ -2,11 +2,12 @@
 # Plays memorial on the terminal display inside a detached tmux session and
 # reads the pane: the picture appears in half blocks on the alternate
 # screen, 4:3 in shape, and follows a resize; a key, Ctrl-C, SIGTERM, SIGHUP
-# or the time-out ends the run; afterwards the normal screen is back,
-# holding the final text or the time-out's line, and the terminal has its
-# line mode and echo. Colours are 24-bit where COLORTERM says so, else the
-# 256 of the palette. Ctrl-Z in a shell with job control suspends the run,
-# giving the terminal back, and fg takes it up again.
+# or the time-out ends the run (Ctrl-C stops a shell loop too); afterwards
+# the normal screen is back, holding the final text or the time-out's line,
+# and the terminal has its line mode and echo. Colours are 24-bit where
+# COLORTERM says so, else the 256 of the palette. A terminal too small for
+# the text page says so. Ctrl-Z in a shell with job control suspends the
+# run, giving the terminal back, and fg takes it up again.
 #
 # usage: terminal_tmux_test.sh MEMORIAL
 set -u
@@ -63,11 +64,13 @@ laid_out_for_100x30() { [ "$(indent 30)" -eq 10 ]; }
 # (with OPTIONS), waits for its alternate screen, sends KEY (SIGxxx: sends
 # that signal; "none": nothing), and expects exit status STATUS.
 # RESIZE: the terminal shrinks to 100x30 first and the picture follows.
+# The shell around it traps Ctrl-C, so that it outlives a run that Ctrl-C
+# ended (a shell that does not stops, as it should).
 run_case() {
   name=$1 key=$2 status=$3 columns=${4:-330} rows=${5:-110} resize=${6:-} options=${7:-}
   new_server
   tmux_ new-session -d -s test -x "$columns" -y "$rows" \
-    "$memorial --display=terminal --seed=1 $options; echo \"status=\$?\"; stty -a; sleep 600" ||
+    "trap : INT; $memorial --display=terminal --seed=1 $options; echo \"status=\$?\"; stty -a; sleep 600" ||
     fail "$name: tmux did not start"
   wait_for '[ "$(alternate)" = 1 ]' 100 || fail "$name: no alternate screen"
   # Graphics: upper or lower half blocks on the alternate screen.
@@ -100,12 +103,42 @@ pane | grep -q "^You didn't let the loader finish!" || fail "key: no early-exit 
 run_case "resize, ctrl-c" C-c 130 330 110 resize
 pane | grep -q "You didn't let the loader finish!" && fail "resize, ctrl-c: the run went on to its end"
 
+# Ctrl-C in a shell loop stops the loop: the run dies of the signal, as
+# the shell sees, and the second run never starts.
+new_server
+tmux_ new-session -d -s test -x 200 -y 60 "sh -i" || fail "loop: tmux did not start"
+tmux_ send-keys -t test \
+  "for i in 1 2; do $memorial --display=terminal --seed=1; echo run=\$i; done; echo loop=\$?" Enter
+wait_for '[ "$(alternate)" = 1 ] && pane | grep -q "[▀▄]"' 100 || fail "loop: no picture"
+tmux_ send-keys -t test C-c
+wait_for '[ "$(alternate)" = 0 ]' 50 || fail "loop: still on the alternate screen"
+sleep 1
+[ "$(alternate)" = 0 ] || fail "loop: the second run started"
+pane | grep -Eq "^(run|loop)=" && fail "loop: the shell went on after Ctrl-C"
+echo "ok: ctrl-c stops a shell loop"
+
 # SIGTERM and SIGHUP end the run the same way.
 run_case "sigterm" SIGTERM 143
 run_case "sighup" SIGHUP 129
 
 # A small terminal: the picture is scaled down, and the run ends cleanly.
 run_case "small terminal" x 0 40 12
+
+# A terminal smaller than the text page says so on its last row, until a
+# resize makes the page fit; then the page's last line shows.
+new_server
+tmux_ new-session -d -s test -x 70 -y 20 \
+  "$memorial /? --display=terminal --seed=1; echo status=\$?; sleep 600" ||
+  fail "too small: tmux did not start"
+wait_for 'screen | sed -n 20p | grep -q "^this page needs a terminal of 80x25; this one is 70x20 *$"' 100 ||
+  fail "too small: no word of the size needed on the last row"
+tmux_ resize-window -t test -x 100 -y 30
+wait_for 'screen | grep -q "i have more to say. Hit a key.$"' 50 ||
+  fail "too small: the page did not follow the resize"
+screen | grep -q "this page needs" && fail "too small: the word stayed after the resize"
+tmux_ send-keys -t test x
+wait_for 'pane | grep -q "^status=0"' 100 || fail "too small: the run did not end"
+echo "ok: a terminal too small for the text page"
 
 # A large one: 100 rows of the picture (from row 6) are 267 columns wide,
 # from column 31; the ground fills the last of them. The time-out's line
@@ -147,9 +180,11 @@ tmux_ send-keys -t test C-z
 wait_for '[ "$(alternate)" = 0 ]' 50 || fail "ctrl-z: still on the alternate screen"
 tmux_ send-keys -t test "stty -a" Enter
 wait_for 'pane | grep -Eq "(^| )icanon( |$)"' 50 || fail "ctrl-z: line mode not given back"
-tmux_ send-keys -t test "clear; fg; echo status=\$?" Enter
+tmux_ send-keys -t test "clear; fg" Enter
 wait_for '[ "$(alternate)" = 1 ] && screen | grep -q "[▀▄]"' 100 || fail "fg: the picture is not back"
 tmux_ send-keys -t test C-c
-wait_for 'pane | grep -q "^status=130"' 100 || fail "ctrl-z: Ctrl-C after fg did not end the run"
+wait_for '[ "$(alternate)" = 0 ]' 100 || fail "ctrl-z: Ctrl-C after fg did not end the run"
+tmux_ send-keys -t test "echo status=\$?" Enter
+wait_for 'pane | grep -q "^status=130"' 50 || fail "ctrl-z: the run after fg did not end by Ctrl-C"
 echo "ok: ctrl-z and fg"
 exit 0

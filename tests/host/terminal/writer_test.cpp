@@ -98,6 +98,10 @@ class FakeTerminal {
       if (n[k] == 0) {
         fore_ = 0xAAAAAA;
         back_ = 0;
+        reverse_ = false;
+        ++k;
+      } else if (n[k] == 7 || n[k] == 27) {
+        reverse_ = n[k] == 7;
         ++k;
       } else {
         ASSERT_TRUE((n[k] == 38 || n[k] == 48) && k + 4 < n.size() && n[k + 1] == 2);
@@ -116,7 +120,9 @@ class FakeTerminal {
     for (std::size_t k = 1; k < length; ++k)
       c = (c << 6) | (static_cast<unsigned char>(s.at(i + k)) & 0x3F);
     EXPECT_GE(c, U' ') << "control character written";
-    screen_[row_ * columns_ + column_] = {c, fore_, back_};
+    // Reverse video draws the glyph in the background colour on the
+    // foreground.
+    screen_[row_ * columns_ + column_] = reverse_ ? Shown{c, back_, fore_} : Shown{c, fore_, back_};
     if (column_ + 1 < columns_) ++column_;  // no wrap: the writer turned it off
     return i + length;
   }
@@ -125,18 +131,19 @@ class FakeTerminal {
   std::vector<Shown> screen_;
   int column_ = 0, row_ = 0;
   std::uint32_t fore_ = 0xAAAAAA, back_ = 0;
+  bool reverse_ = false;
   bool cursorVisible_ = true;
 };
 
-// The two pixels a person sees in a terminal cell drawn with a block glyph.
+// The two pixels a person sees in a terminal cell drawn with a half block
+// or a blank (never a full block, which many fonts draw short of the
+// cell's edges).
 std::pair<std::uint32_t, std::uint32_t> Pixels(const FakeTerminal::Shown& shown) {
   switch (shown.glyph) {
     case U'\u2580':
       return {shown.fore, shown.back};
     case U'\u2584':
       return {shown.back, shown.fore};
-    case U'\u2588':
-      return {shown.fore, shown.fore};
     case U' ':
       return {shown.back, shown.back};
     default:
@@ -218,6 +225,72 @@ TEST(ScreenWriter, StillPictureCostsNothingAndOneCellLittle) {
   writer.Update(cells, std::nullopt, out);
   // A move, one colour and a half block.
   EXPECT_LE(out.size(), 40u) << out;
+}
+
+// A cell of one colour is a blank on its background, whatever colours the
+// terminal holds: in many fonts a full block leaves the old background
+// showing at the cell's edges.
+TEST(ScreenWriter, CellOfOneColourIsABlankOnThatColour) {
+  // The first update clears the terminal to black and hides the cursor.
+  const std::string kStart = "\x1b[0m\x1b[48;2;0;0;0m\x1b[2J\x1b[?25l\x1b[1;1H";
+  const struct {
+    const char* name;
+    std::vector<Cell> cells;
+    std::string bytes;  // after kStart
+  } cases[] = {
+      {"black", {{kPixelPair, 0x000000, 0x000000}}, " "},
+      {"coloured", {{kPixelPair, 0x203040, 0x203040}}, "\x1b[48;2;32;48;64m "},
+      // The half block before it leaves the colour as the background.
+      {"after a half block of its colour",
+       {{kPixelPair, 0x203040, 0xFFFFFF}, {kPixelPair, 0x203040, 0x203040}},
+       "\x1b[38;2;255;255;255;48;2;32;48;64m\u2584 "},
+      {"text full block", {{U'\u2588', 0xAA0000, 0x0000AA}}, "\x1b[48;2;170;0;0m "},
+      // A colour the terminal holds as its foreground: a blank in reverse
+      // video, shorter than setting the background.
+      {"of the foreground colour",
+       {{kPixelPair, 0x203040, 0xFFFFFF},
+        {kPixelPair, 0x203040, 0x203040},
+        {kPixelPair, 0xFFFFFF, 0xFFFFFF}},
+       "\x1b[38;2;255;255;255;48;2;32;48;64m\u2584 \x1b[7m "},
+  };
+  for (const auto& c : cases) {
+    ScreenWriter writer;
+    const int columns = static_cast<int>(c.cells.size());
+    writer.Relayout(columns + 1, {0, 0, columns, 1});
+    std::string out;
+    writer.Update(c.cells, std::nullopt, out);
+    EXPECT_EQ(out, kStart + c.bytes) << c.name;
+  }
+}
+
+// A text page on a terminal too small for it: as much of the page as fits
+// above the last row, which says what size it needs, written once.
+TEST(ScreenWriter, StatusLineOnTheLastRowOnce) {
+  FakeTerminal terminal(70, 20);
+  const Layout layout = host::FitPicture(0x03, 70, 19);
+  ScreenWriter writer;
+  const std::string said = host::SizeNotice(0x03, 70, 20);
+  writer.Relayout(70, layout, {19, said});
+  std::vector<Cell> cells(static_cast<std::size_t>(layout.columns * layout.rows),
+                          Cell{U'x', 0xAAAAAA, 0x0000AA});
+  std::string out;
+  writer.Update(cells, std::nullopt, out);
+  terminal.Feed(out);
+  ExpectShows(terminal, layout, cells);
+  std::string lastRow;
+  for (int column = 0; column < 70; ++column) {
+    const FakeTerminal::Shown& shown = terminal.At(column, 19);
+    lastRow += static_cast<char>(shown.glyph);
+    if (column < static_cast<int>(said.size())) {
+      EXPECT_EQ(shown.back, 0xAAAAAAu) << column;
+      EXPECT_EQ(shown.fore, 0x000000u) << column;
+    }
+  }
+  EXPECT_EQ(lastRow, said + std::string(70 - said.size(), ' '));
+  cells[5] = {U'y', 0xFFFFFF, 0x0000AA};
+  out.clear();
+  writer.Update(cells, std::nullopt, out);
+  EXPECT_EQ(out.find("needs"), std::string::npos) << out;
 }
 
 // Without 24-bit colour, each colour is sent as the nearest of the colour

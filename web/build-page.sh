@@ -123,7 +123,8 @@ total=0
 packedTotal=0
 for file in $(echo "$kept" | tr ' ' '\n' | grep -v '^\./$') sw.js; do
   size=$(wc -c <"$page/$file")
-  packed=$(wc -c <"$page/$file.gz" 2>/dev/null || echo "$size")
+  packed=$size
+  [ -f "$page/$file.gz" ] && packed=$(wc -c <"$page/$file.gz")
   total=$((total + size))
   packedTotal=$((packedTotal + packed))
   printf '  %-20s %8d %8d\n' "$file" "$size" "$packed"

@@ -4,8 +4,10 @@ python3 serve.py PAGE HOST PORT serves the folder PAGE on HOST (an address
 with a colon is IPv6) at PORT: empty for 8000, or any free port when 8000
 is taken; 0 for any free port. A file that has a gzipped copy beside it
 (FILE.gz, made by build-page.sh) goes as that copy, with Content-Encoding:
-gzip, to a browser that accepts it.
+gzip, to a browser that accepts it; a browser whose copy is as new gets
+304 Not Modified, as for the other files.
 """
+import email.utils
 import functools
 import http.server
 import os
@@ -33,6 +35,18 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def unchanged_since(self, mtime):
+        """Whether the browser's copy (If-Modified-Since) is as new as a file
+        modified at `mtime`, as the plain files' handler answers it."""
+        since = self.headers.get("If-Modified-Since")
+        if since is None or "If-None-Match" in self.headers:
+            return False
+        try:
+            when = email.utils.parsedate_to_datetime(since)
+        except (TypeError, ValueError, IndexError, OverflowError):
+            return False
+        return when.tzinfo is not None and int(mtime) <= when.timestamp()
+
     def send_head(self):
         path = self.translate_path(self.path)
         if os.path.isdir(path) and self.path.split("?", 1)[0].endswith("/"):
@@ -42,6 +56,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return super().send_head()
         if not accepts_gzip(self.headers.get("Accept-Encoding")):
             return super().send_head()
+        if self.unchanged_since(os.stat(packed).st_mtime):
+            self.send_response(304)
+            self.send_header("Vary", "Accept-Encoding")
+            self.end_headers()
+            return None
         file = open(packed, "rb")
         try:
             status = os.fstat(file.fileno())

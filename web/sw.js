@@ -5,10 +5,11 @@
 const kCachePrefix = 'lantern-loaders-';
 const cacheName = `${kCachePrefix}${kPage.version}`;
 
-// The page's files, fresh from the server (not from the browser's cache).
+// The page's files as the server has them now: what the browser has just
+// loaded is only confirmed (304 Not Modified), not sent again.
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName)
-    .then((cache) => cache.addAll(kPage.files.map((file) => new Request(file, { cache: 'reload' }))))
+    .then((cache) => cache.addAll(kPage.files.map((file) => new Request(file, { cache: 'no-cache' }))))
     .then(() => self.skipWaiting()));
 });
 

@@ -3,7 +3,7 @@
 // `mkland --seed=N` makes it, or a height picture turned into a map as
 // `mkland --from=FILE` turns it. The browser decodes PNG pixels (with no
 // colour conversion), a strip of rows at a time; the module does the rest.
-const kMapSize = 64000;
+export const kMapSize = 64000;
 const kLargestSeed = 4294967295;
 const kStripRows = 256;
 const kind = { png: 1, pgm: 2 };  // map_file_kind's answers

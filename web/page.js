@@ -14,7 +14,7 @@
 // The page is either served (its files side by side, kept by a service
 // worker for visits offline) or one file that holds everything, the
 // module's code in the element #loaders-wasm (build-page.sh makes both).
-import { MapMaker, parseSeed, randomSeed } from './maps.js';
+import { kMapSize, MapMaker, parseSeed, randomSeed } from './maps.js';
 import { Screen } from './screen.js';
 
 const programs = ['memorial', 'landscape'];
@@ -264,8 +264,8 @@ function newLandscape() {
 function keptMap() {
   try {
     const kept = JSON.parse(localStorage.getItem(kKeptMapKey));
-    if (!kept) return null;
-    return { name: String(kept.name), map: fromBase64(kept.map) };
+    const map = kept && fromBase64(kept.map);
+    return map && map.length === kMapSize ? { name: String(kept.name), map } : null;
   } catch {
     return null;
   }

@@ -70,6 +70,11 @@ export async function waitForEnd(page, timeout = 180000) {
 // A kept picture of the run ('fN' or 'exit') as {width, height, rgba}.
 export const keptPicture = (page, name) => page.evaluate((which) => window.pageRun.picture(which), name);
 
+// The most the page may read of a picked file before it knows it needs
+// more: the start it reads to tell the file's kind, which holds a PNG's
+// header and the 64000 bytes of a map.
+export const kMostRead = 65536;
+
 // Counts the bytes the page reads of the files picked from now on, in
 // window.bytesRead: what it takes as bytes, and what it hands the browser
 // to decode.

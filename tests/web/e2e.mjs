@@ -17,8 +17,8 @@
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { countReads, keptPicture, kLaptop, launch, serve, waitForEnd, waitForRefresh, whenLoaded, withPage }
-  from './browser.mjs';
+import { countReads, keptPicture, kLaptop, kMostRead, launch, serve, waitForEnd, waitForRefresh, whenLoaded,
+  withPage } from './browser.mjs';
 import { fileCases, kOneFile } from './files.mjs';
 import { compare, Native, snapshotFile } from './native.mjs';
 import { playerCases } from './player.mjs';
@@ -26,10 +26,6 @@ import { playerCases } from './player.mjs';
 const [pageDir, nativeDir, workDir, serverScript] = process.argv.slice(2);
 const native = new Native(nativeDir, workDir);
 const files = { pageDir, serverScript };
-// The most the page may read of a picked file that is no picture: the
-// start it reads to tell the file's kind, which holds the 64000 bytes of
-// a map.
-const kMostRead = 65536;
 
 // Maps of sizes that exercise how the program reads its file: at and past
 // 65536 bytes, and empty. The native run says what they must show, the

@@ -10,8 +10,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { countReads, keptPicture, kLaptop, kPhone, mapFlown, waitForEnd, waitForRefresh, whenLoaded, withPage }
-  from './browser.mjs';
+import { countReads, keptPicture, kLaptop, kMostRead, kPhone, mapFlown, waitForEnd, waitForRefresh, whenLoaded,
+  withPage } from './browser.mjs';
 import { kOneFile } from './files.mjs';
 import { compare, snapshotFile } from './native.mjs';
 import { encodePng, pngClaiming } from './png.mjs';
@@ -364,7 +364,7 @@ const limitCase = {
       const read = await page.evaluate(() => window.bytesRead);
       if (/too large/.test(refusal)) {
         if (!said.startsWith(`${name}: ${refusal}. The map stays`)) problems.push(`${name}: mkland says "${refusal}", the page "${said}"`);
-        if (read > 65536) problems.push(`${name}: the page read ${read} bytes of it`);
+        if (read > kMostRead) problems.push(`${name}: the page read ${read} bytes of it`);
       } else if (/too large/.test(said)) {
         problems.push(`${name}: mkland says "${refusal}", the page "${said}"`);
       }
@@ -380,7 +380,7 @@ function keptMapCase(where, address) {
   return {
     name: `${where}: your own map flies, is kept over a reload, and is forgotten`,
     async run(browser, url, native, files) {
-      const pick = { name: `${where.replace(/\W+/g, "-")}.pgm`, mimeType: 'image/x-portable-graymap', buffer: pgm8(90, 60) };
+      const pick = { name: `${where.replace(/\W+/g, '-')}.pgm`, mimeType: 'image/x-portable-graymap', buffer: pgm8(90, 60) };
       fs.writeFileSync(path.join(native.workDir, pick.name), pick.buffer);
       const own = await native.mkland([`--from=${path.join(native.workDir, pick.name)}`]);
       const usual = await native.mkland([]);

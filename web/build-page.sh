@@ -3,9 +3,14 @@
 #   BUILD/wasm    the page's module (web/: both programs and the map maker)
 #                 built for the browser with emscripten
 #   BUILD/page    the page: index.html at its top, servable as static files
+#                 (a gzipped copy beside each that compresses), kept for
+#                 visits offline by its service worker (sw.js), and the
+#                 page in one file, memorial-landscape.html, which plays
+#                 from disk
 # Usage: build-page.sh BUILD [--host=ADDR] [--port=N] [--build-only]
 # It serves on ADDR (default 127.0.0.1; 0.0.0.0 for every interface) at
-# port N (default 8000, or any free port when 8000 is taken). With
+# port N (default 8000, or any free port when 8000 is taken), gzipped to
+# browsers that take it (serve.py). With
 # --build-only nothing is served: the build's output goes to
 # BUILD/page-build.log (shown on failure) and the only line printed is the
 # page's folder.
@@ -41,8 +46,8 @@ build=$(cd "$build" && pwd)
 page=$build/page
 log=$build/page-build.log
 
-for tool in cmake ninja emcmake em++; do
-  command -v "$tool" >/dev/null || { echo "$0: $tool not found (the web build needs emscripten, cmake and ninja)" >&2; exit 1; }
+for tool in cmake ninja emcmake em++ chromium python3; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool not found (the web build needs emscripten, cmake, ninja, chromium and python3)" >&2; exit 1; }
 done
 # Debian's emscripten finds its node modules there.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
@@ -63,62 +68,70 @@ else
   steps
 fi
 
-sources="index.html style.css page.js screen.js maps.js"
+# The page's own files, as they are; its icons are the programs'.
+sources="index.html style.css page.js screen.js maps.js manifest.webmanifest"
+icons="memorial.svg landscape.svg"
 rm -rf "$page"
 mkdir -p "$page"
 for file in $sources; do cp "$here/$file" "$page/"; done
+for file in $icons; do cp "$source/share/$file" "$page/"; done
 cp "$build/wasm/web/loaders.js" "$build/wasm/web/loaders.wasm" "$page/"
+
+# The app icons as PNG pictures, which every phone takes, drawn from the
+# SVG by the browser that tests the page.
+render_icon() { # SVG SIDE PNG
+  printf '<!DOCTYPE html><body style="margin:0"><img src="%s" style="display:block;width:100vw;height:100vh">' \
+    "$(basename "$1")" >"$page/render-icon.html"
+  sandbox=
+  [ "$(id -u)" = 0 ] && sandbox=--no-sandbox
+  chromium --headless $sandbox --disable-gpu --hide-scrollbars --default-background-color=00000000 \
+    --window-size="$2,$2" --screenshot="$3" "file://$page/render-icon.html" >/dev/null 2>&1 &&
+    [ -s "$3" ] || { echo "$0: chromium could not draw the icon $3" >&2; exit 1; }
+}
+for side in 192 512; do render_icon "$page/landscape.svg" "$side" "$page/landscape-$side.png"; done
+rm "$page/render-icon.html"
+
+# The service worker keeps these for visits offline; its version changes
+# with them, so that a new page replaces the old one.
+kept="./ index.html style.css page.js screen.js maps.js loaders.js loaders.wasm manifest.webmanifest
+  $icons landscape-192.png landscape-512.png"
+version=$(cd "$page" && cat $(echo "$kept" | tr ' ' '\n' | grep -v '^\./$') | sha256sum | cut -c1-16)
+{
+  printf 'const kPage = { version: '"'%s'"', files: [' "$version"
+  printf "'%s', " $kept | sed 's/, $//'
+  printf '] };\n'
+  cat "$here/sw.js"
+} >"$page/sw.js"
+
+# The page in one file, to play from disk.
+single=memorial-landscape.html
+python3 "$here/one-file.py" "$page" >"$page/$single"
+
+# Gzipped copies beside the files that compress, which serve.py sends to
+# the browsers that take them.
+for file in "$page"/*; do
+  case $file in *.png) ;; *) gzip -9 -k -n "$file" ;; esac
+done
 
 if $quiet; then
   echo "$page"
   exit 0
 fi
 echo
-echo "The page (bytes, and gzipped as a compressing server sends them):"
+echo "The page (bytes, and gzipped as the server sends them):"
 total=0
 packedTotal=0
-for file in $sources loaders.js loaders.wasm; do
+for file in $(echo "$kept" | tr ' ' '\n' | grep -v '^\./$') sw.js; do
   size=$(wc -c <"$page/$file")
-  packed=$(gzip -9c "$page/$file" | wc -c)
+  packed=$size
+  [ -f "$page/$file.gz" ] && packed=$(wc -c <"$page/$file.gz")
   total=$((total + size))
   packedTotal=$((packedTotal + packed))
-  printf '  %-16s %8d %8d\n' "$file" "$size" "$packed"
+  printf '  %-20s %8d %8d\n' "$file" "$size" "$packed"
 done
-printf '  %-16s %8d %8d\n' total "$total" "$packedTotal"
+printf '  %-20s %8d %8d\n' total "$total" "$packedTotal"
+printf 'The page in one file, which plays from disk: %s, %d bytes (%d gzipped)\n' \
+  "$page/$single" "$(wc -c <"$page/$single")" "$(wc -c <"$page/$single.gz")"
 echo
 
-# A quiet static server.
-exec python3 - "$page" "$host" "$port" <<'PY'
-import functools, http.server, socket, sys
-
-page, host, port = sys.argv[1], sys.argv[2], sys.argv[3]
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-class Server(http.server.ThreadingHTTPServer):
-    # An address with a colon is IPv6.
-    address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
-
-serve = functools.partial(Handler, directory=page)
-try:
-    try:
-        server = Server((host, int(port or 8000)), serve)
-    except OSError:
-        if port:
-            raise
-        server = Server((host, 0), serve)
-except OSError as error:
-    sys.exit(f"build-page.sh: cannot serve on {host}:{port or 8000}: {error.strerror}")
-shown = f"[{host}]" if ":" in host else host
-if host in ("0.0.0.0", "::"):
-    print(f"Serving on every address of this machine at port {server.server_port}: open "
-          f"http://ADDRESS:{server.server_port}/ (Ctrl-C stops the server)", flush=True)
-else:
-    print(f"Open http://{shown}:{server.server_port}/ (Ctrl-C stops the server)", flush=True)
-try:
-    server.serve_forever()
-except KeyboardInterrupt:
-    pass
-PY
+exec python3 "$here/serve.py" "$page" "$host" "$port"

@@ -77,8 +77,31 @@ void CopyMap(const mkland::HeightMap& made, std::uint8_t* map) {
 mkland::Resampler resampler;
 std::vector<std::uint16_t> greyRow;
 
-// What the last picture file was refused for, until the page has read it.
+// What the last picture was refused for, until the page has read it.
 std::string refusal;
+
+std::uint32_t BigEndian(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+         std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// Where the page puts a picked PGM file for mkland's reader: a name of its
+// own, since the visitor's (say "tmp", or ".") may name a folder of the
+// module's files.
+constexpr char kPicturePath[] = "/picked-picture";
+
+// Hands the picture's rows to the resampler and notes whether its header
+// was good enough to begin one.
+class BeginWatch final : public mkland::PictureSink {
+ public:
+  void Begin(const mkland::PictureShape& shape) override {
+    began = true;
+    resampler.Begin(shape);
+  }
+  void Row(std::span<const std::uint16_t> samples) override { resampler.Row(samples); }
+
+  bool began = false;
+};
 
 }  // namespace
 
@@ -118,13 +141,39 @@ EMSCRIPTEN_KEEPALIVE void map_picture_rows(const std::uint8_t* rgba, int rows) {
 // The map, once the picture's rows have all come.
 EMSCRIPTEN_KEEPALIVE void map_picture_end(std::uint8_t* map) { CopyMap(resampler.Map(), map); }
 
-// The picture file at `path` in the module's files as the map, read by
-// mkland's own reader as `mkland --from` reads it (PGM: this build has no
-// PNG decoder of its own); null, or why the file is refused.
-EMSCRIPTEN_KEEPALIVE const char* map_from_file(const char* path, std::uint8_t* map) {
-  if (!mkland::ReadPicture(path, resampler, refusal)) return refusal.c_str();
+// Why mkland refuses a PNG picture for its size, from the file's first
+// `size` bytes (24 hold the header's size), before anything is decoded:
+// "picture too large (WxH)", or null when the size is within its limits
+// or the header is not where it must be (the decoder's to say then).
+EMSCRIPTEN_KEEPALIVE const char* map_png_size_refusal(const std::uint8_t* start, std::size_t size) {
+  constexpr std::size_t kHeaderEnd = 24;
+  if (size < kHeaderEnd || std::memcmp(start + 12, "IHDR", 4) != 0) return nullptr;
+  const std::uint32_t width = BigEndian(start + 16);
+  const std::uint32_t height = BigEndian(start + 20);
+  if (mkland::SizeFits(width, height, refusal)) return nullptr;
+  return refusal.c_str();
+}
+
+// The PGM picture that the page wrote to kPicturePath as the map, read by
+// mkland's own reader as `mkland --from` reads it (this build has no PNG
+// decoder of its own); null, or why the picture is refused, in mkland's
+// words with the visitor's file `name` for the path. `*began` tells
+// whether the header was good, so that the page, having written only the
+// file's start, knows to write the rest and read it again.
+EMSCRIPTEN_KEEPALIVE const char* map_from_picked_file(const char* name, std::uint8_t* map,
+                                                      bool* began) {
+  BeginWatch sink;
+  const bool read = mkland::ReadPicture(kPicturePath, sink, refusal);
+  *began = sink.began;
+  if (!read) {
+    refusal.replace(0, std::strlen(kPicturePath), name);
+    return refusal.c_str();
+  }
   CopyMap(resampler.Map(), map);
   return nullptr;
 }
+
+// Where the page writes a picked PGM file (a C string).
+EMSCRIPTEN_KEEPALIVE const char* map_picked_file_path() { return kPicturePath; }
 
 }  // extern "C"

@@ -3,10 +3,18 @@
 // `mkland --seed=N` makes it, or a height picture turned into a map as
 // `mkland --from=FILE` turns it. The browser decodes PNG pixels (with no
 // colour conversion), a strip of rows at a time; the module does the rest.
-const kMapSize = 64000;
+export const kMapSize = 64000;
 const kLargestSeed = 4294967295;
 const kStripRows = 256;
 const kind = { png: 1, pgm: 2 };  // map_file_kind's answers
+// A picked file's start, read first: a PNG's header, a PGM's header and,
+// for a small picture, its samples, or the 64000 bytes that landscape
+// reads of a map.
+const kHeadBytes = 65536;
+// A larger picture goes into the module's files in slices of this size.
+const kSliceBytes = 1 << 22;
+
+const bytesOf = async (blob) => new Uint8Array(await blob.arrayBuffer());
 
 // A seed as the address gives it: a whole decimal number 0..4294967295.
 export function parseSeed(text) {
@@ -61,20 +69,33 @@ export class MapMaker {
   }
 
   // The map a picked file gives: {map, about} with a line for the visitor,
-  // or {problem} when it cannot be made.
+  // or {problem} when it cannot be made. The file is read only as far as
+  // its kind needs: a map's first 64000 bytes, a picture's header before
+  // the rest.
   async fromFile(file) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const head = bytes.subarray(0, 8);
-    const what = this.withMemory(head.length + 1, (at) => {
-      this.module.HEAPU8.set(head, at);
-      return this.module._map_file_kind(at, head.length);
-    });
-    if (what === kind.png) return this.fromPng(file);
-    if (what === kind.pgm) return this.fromPgm(file.name, bytes);
-    return { map: bytes, about: rawAbout(file.name, bytes.length) };
+    const head = await bytesOf(file.slice(0, kHeadBytes));
+    const what = this.withBytes(head.subarray(0, 8), (at, size) => this.module._map_file_kind(at, size));
+    if (what === kind.png) return this.fromPng(file, head);
+    if (what === kind.pgm) return this.fromPgm(file, head);
+    return { map: head.slice(0, kMapSize), about: rawAbout(file.name, file.size) };
   }
 
-  async fromPng(file) {
+  // Calls use(at, size) with `bytes` copied into the module's memory.
+  withBytes(bytes, use) {
+    return this.withMemory(bytes.length + 1, (at) => {
+      this.module.HEAPU8.set(bytes, at);
+      return use(at, bytes.length);
+    });
+  }
+
+  // A C string of the module's memory, or null.
+  text(at) {
+    return at === 0 ? null : this.module.UTF8ToString(at);
+  }
+
+  async fromPng(file, head) {
+    const tooLarge = this.text(this.withBytes(head, (at, size) => this.module._map_png_size_refusal(at, size)));
+    if (tooLarge) return { problem: `${file.name}: ${tooLarge}.` };
     let bitmap;
     try {
       bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
@@ -105,23 +126,47 @@ export class MapMaker {
     return { map, about: `Your picture ${file.name} (${width}x${height}) is the map.` };
   }
 
-  // mkland's own reader reads the file from the module's files, under the
-  // visitor's name so that its messages name it.
-  fromPgm(name, bytes) {
-    const path = name.replaceAll('/', '_');
-    const encoded = new TextEncoder().encode(`${path}\0`);
-    this.module.FS.writeFile(path, bytes);
+  // mkland's own reader reads the file from the module's files: the file's
+  // start first, which holds a small picture whole, and the whole file
+  // only when its header is good and the start was not enough.
+  async fromPgm(file, head) {
+    const path = this.text(this.module._map_picked_file_path());
     try {
-      return this.withMemory(encoded.length, (pathAt) => {
-        this.module.HEAPU8.set(encoded, pathAt);
-        return this.withMemory(kMapSize, (at) => {
-          const problem = this.module._map_from_file(pathAt, at);
-          if (problem !== 0) return { problem: `${this.module.UTF8ToString(problem)}.` };
-          return { map: this.mapAt(at), about: `Your picture ${name} is the map.` };
-        });
-      });
+      this.module.FS.writeFile(path, head);
+      let made = this.readPgm(file.name);
+      if (made.problem && made.began && head.length < file.size) {
+        await this.writeFile(path, file);
+        made = this.readPgm(file.name);
+      }
+      if (made.problem) return { problem: `${made.problem}.` };
+      return { map: made.map, about: `Your picture ${file.name} is the map.` };
     } finally {
       this.module.FS.unlink(path);
     }
+  }
+
+  // `blob` into the module's file `path`, a slice at a time.
+  async writeFile(path, blob) {
+    const stream = this.module.FS.open(path, 'w');
+    try {
+      for (let at = 0; at < blob.size; at += kSliceBytes) {
+        const slice = await bytesOf(blob.slice(at, at + kSliceBytes));
+        this.module.FS.write(stream, slice, 0, slice.length);
+      }
+    } finally {
+      this.module.FS.close(stream);
+    }
+  }
+
+  // {map}, or {problem, began} of the PGM picture the module's files hold
+  // for the visitor's file `name`.
+  readPgm(name) {
+    return this.withBytes(new TextEncoder().encode(`${name}\0`), (nameAt) =>
+      this.withMemory(kMapSize + 1, (at) => {
+        const began = at + kMapSize;
+        const problem = this.text(this.module._map_from_picked_file(nameAt, at, began));
+        if (problem) return { problem, began: this.module.HEAPU8[began] !== 0 };
+        return { map: this.mapAt(at) };
+      }));
   }
 }

@@ -10,12 +10,19 @@
 // speed and timeout go to the program as --seed=... and so on; mapseed=N
 // makes landscape's map from seed N, as `mkland --seed=N`. For tests,
 // snapshotAt=fN,fM keeps the canvas of those refreshes in pageRun.snapshots.
-import { MapMaker, parseSeed, randomSeed } from './maps.js';
+//
+// The page is either served (its files side by side, kept by a service
+// worker for visits offline) or one file that holds everything, the
+// module's code in the element #loaders-wasm (build-page.sh makes both).
+import { kMapSize, MapMaker, parseSeed, randomSeed } from './maps.js';
 import { Screen } from './screen.js';
 
 const programs = ['memorial', 'landscape'];
 // mkland's default seed: the map landscape flies unless the visitor picks one.
 const kDefaultMapSeed = 1;
+// Where the browser keeps the visitor's own map: {name, map} with the map
+// in base64.
+const kKeptMapKey = 'lantern-loaders.map';
 // The keys without a character that the programs take (web.cpp names them).
 // Tab is not among them: it moves between the page's controls.
 const namedKeys = new Set([
@@ -64,6 +71,16 @@ function addMessage(line) {
 
 const commandLine = (record) => [record.program, ...record.args].join(' ');
 
+function toBase64(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+}
+
+const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+
 // What a run leaves for a test: its status, figures and pictures.
 function newRecord(program, args, runMap) {
   return {
@@ -105,11 +122,7 @@ function newRecord(program, args, runMap) {
     picture(name) {
       const shot = this.snapshots[name];
       if (!shot) return null;
-      let text = '';
-      for (let i = 0; i < shot.data.length; i += 0x8000) {
-        text += String.fromCharCode.apply(null, shot.data.subarray(i, i + 0x8000));
-      }
-      return { width: shot.width, height: shot.height, rgba: btoa(text) };
+      return { width: shot.width, height: shot.height, rgba: toBase64(shot.data) };
     },
   };
 }
@@ -174,7 +187,8 @@ function ended(record, status, problem) {
     say(`${record.program} broke off: ${record.problem}`, true);
   } else {
     record.status = status;
-    say(`${commandLine(record)} ended with exit status ${status}.`);
+    say(record.stopRequested ? `${commandLine(record)} stopped.`
+      : `${commandLine(record)} ended with exit status ${status}.`);
   }
   if (next) {
     const start = next;
@@ -245,6 +259,39 @@ function newLandscape() {
   start('landscape', []);
 }
 
+// The visitor's own map, kept in the browser over visits: {name, map}, or
+// null when none is kept (or the browser keeps nothing).
+function keptMap() {
+  try {
+    const kept = JSON.parse(localStorage.getItem(kKeptMapKey));
+    const map = kept && fromBase64(kept.map);
+    return map && map.length === kMapSize ? { name: String(kept.name), map } : null;
+  } catch {
+    return null;
+  }
+}
+
+// Keeps the map `bytes` made from the file `name`, or forgets the kept
+// one (null); false when the browser does not let the page keep it.
+function keepMap(name, bytes) {
+  try {
+    if (bytes === null) localStorage.removeItem(kKeptMapKey);
+    else localStorage.setItem(kKeptMapKey, JSON.stringify({ name, map: toBase64(bytes) }));
+    return true;
+  } catch {
+    return false;
+  } finally {
+    showKeptMap();
+  }
+}
+
+function showKeptMap() {
+  const kept = keptMap();
+  $('forget-map').hidden = kept === null;
+  if (kept) $('forget-map').textContent = `Forget your map (${kept.name})`;
+}
+
+// A picked file becomes the map, is kept for the next visits, and flies.
 async function pickMap(file) {
   sayAboutMap(`Reading ${file.name}…`);
   try {
@@ -253,12 +300,21 @@ async function pickMap(file) {
       sayAboutMap(`${made.problem} The map stays as it was: ${map.about}`, true);
       return;
     }
-    const flying = current && current.program === 'landscape';
-    useMap(made.map, flying ? `${made.about} Restart flies it.` : made.about);
+    const kept = keepMap(file.name, made.map);
+    useMap(made.map, kept ? `${made.about} This browser keeps it for your next visits.`
+      : `${made.about} This browser does not let the page keep it for your next visits.`);
     showMapSeed(null);
+    start('landscape', []);
   } catch (error) {
     sayAboutMap(`Cannot read ${file.name}: ${error.message}`, true);
   }
+}
+
+function forgetMap() {
+  const kept = keptMap();
+  keepMap(null, null);
+  if (!kept || query.has('mapseed')) return;
+  useMap(maker.fromSeed(kDefaultMapSeed), `The default landscape: your map ${kept.name} is forgotten.`);
 }
 
 // The page's own keys (Tab, and Enter or Space on a focused control) stay
@@ -309,6 +365,7 @@ function wireControls() {
     if (event.pointerType === 'touch' && !event.target.closest('button')) typeKey(' ');
   });
   $('new-map').addEventListener('click', newLandscape);
+  $('forget-map').addEventListener('click', forgetMap);
   $('map-file').addEventListener('change', (event) => {
     const file = event.target.files[0];
     if (file) pickMap(file);
@@ -316,10 +373,14 @@ function wireControls() {
   window.addEventListener('keydown', onKey);
 }
 
-// landscape's first map: from the address's seed, else mkland's default.
+// landscape's first map: from the address's seed, else the visitor's own
+// map kept from an earlier visit, else mkland's default.
 function firstMap() {
+  showKeptMap();
   if (!query.has('mapseed')) {
-    useMap(maker.fromSeed(kDefaultMapSeed), 'The default landscape.');
+    const kept = keptMap();
+    if (kept) useMap(kept.map, `Your map, from ${kept.name}, kept by this browser.`);
+    else useMap(maker.fromSeed(kDefaultMapSeed), 'The default landscape.');
     return;
   }
   const seed = parseSeed(query.get('mapseed'));
@@ -332,6 +393,24 @@ function firstMap() {
   useMap(maker.fromSeed(seed), `The landscape of seed ${seed}, from the address.`);
 }
 
+// The module's code: in the page's own file when the page is one file,
+// else beside the page.
+const inlineCode = document.getElementById('loaders-wasm');
+async function moduleCode() {
+  if (inlineCode) return fromBase64(inlineCode.textContent.trim());
+  const response = await fetch('loaders.wasm');
+  if (!response.ok) throw new Error(`loaders.wasm: ${response.status} ${response.statusText}`);
+  return response.arrayBuffer();
+}
+
+// The served page keeps its files for visits offline (sw.js); a page that
+// is one file needs no other.
+function keepForOffline() {
+  if (inlineCode || !('serviceWorker' in navigator)) return;
+  // Without it the page plays as well, only not offline.
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+}
+
 async function load() {
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     say('This browser cannot run WebAssembly (it may be turned off), so the programs cannot ' +
@@ -339,9 +418,7 @@ async function load() {
     return;
   }
   try {
-    const response = await fetch('loaders.wasm');
-    if (!response.ok) throw new Error(`loaders.wasm: ${response.status} ${response.statusText}`);
-    compiled = await WebAssembly.compile(await response.arrayBuffer());
+    compiled = await WebAssembly.compile(await moduleCode());
     const module = await window.create_loaders({ noInitialRun: true, instantiateWasm: instantiate });
     maker = new MapMaker(module);
     screen.useUpscaleFactor((...sizes) => module._web_upscale_factor(...sizes));
@@ -349,9 +426,10 @@ async function load() {
     say(`The page did not load completely: ${error.message}`, true);
     return;
   }
+  keepForOffline();
   firstMap();
   wireControls();
-  document.querySelectorAll('button[data-program], #new-map, #map-file').forEach((control) => {
+  document.querySelectorAll('button[data-program], #new-map, #map-file, #forget-map').forEach((control) => {
     control.disabled = false;
   });
   say('Ready: choose a program.');

@@ -1,19 +1,22 @@
 // The page in headless Chromium: the chromium on PATH through
 // playwright-core, a browser context of its own for every case (cases run
-// side by side), and waits on the page's record of the run (pageRun).
+// side by side), the page's own server, and waits on the page's record of
+// the run (pageRun).
 import { spawn, spawnSync } from 'node:child_process';
 
 import { chromium } from 'playwright-core';
 
-// A static server for the page on a free port of 127.0.0.1.
-export function serve(pageDir) {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-    '--directory', pageDir], { stdio: ['ignore', 'pipe', 'ignore'] });
+// The page's own server (web/serve.py, which sends gzipped copies) for the
+// folder `pageDir` on a free port of 127.0.0.1.
+export function serve(serverScript, pageDir) {
+  const server = spawn('python3', ['-u', serverScript, pageDir, '127.0.0.1', '0'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     server.on('error', reject);
+    server.on('exit', (status) => reject(new Error(`${serverScript} ended with ${status}`)));
     server.stdout.on('data', (text) => {
-      const port = /port (\d+)/.exec(String(text));
-      if (port) resolve({ server, url: `http://127.0.0.1:${port[1]}/` });
+      const address = /Open (http:\/\/\S+\/)/.exec(String(text));
+      if (address) resolve({ server, url: address[1] });
     });
   });
 }
@@ -66,3 +69,35 @@ export async function waitForEnd(page, timeout = 180000) {
 
 // A kept picture of the run ('fN' or 'exit') as {width, height, rgba}.
 export const keptPicture = (page, name) => page.evaluate((which) => window.pageRun.picture(which), name);
+
+// The most the page may read of a picked file before it knows it needs
+// more: the start it reads to tell the file's kind, which holds a PNG's
+// header and the 64000 bytes of a map.
+export const kMostRead = 65536;
+
+// Counts the bytes the page reads of the files picked from now on, in
+// window.bytesRead: what it takes as bytes, and what it hands the browser
+// to decode.
+export const countReads = (page) => page.evaluate(() => {
+  window.bytesRead = 0;
+  const { arrayBuffer } = Blob.prototype;
+  Blob.prototype.arrayBuffer = function counted() {
+    window.bytesRead += this.size;
+    return arrayBuffer.call(this);
+  };
+  const decode = window.createImageBitmap;
+  window.createImageBitmap = (source, ...rest) => {
+    if (source instanceof Blob) window.bytesRead += source.size;
+    return decode(source, ...rest);
+  };
+});
+
+// The map of the run on the page (landscape's LANDSCAP.DTA).
+export async function mapFlown(page) {
+  const made = await page.evaluate(() => {
+    let text = '';
+    for (const byte of window.pageRun.map) text += String.fromCharCode(byte);
+    return btoa(text);
+  });
+  return Buffer.from(made, 'base64');
+}

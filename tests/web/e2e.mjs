@@ -3,25 +3,29 @@
 // refreshes and at the end of the run must equal, colour for colour, the
 // snapshots of a native headless run with the same options, and the text
 // the page holds at the end the final page the native run writes out.
-// Also a key typed on the page and the visitor's own maps of odd sizes,
-// with nothing fetched after loading; and the player's cases
-// (player.mjs). Cases run side by side, each in a browser context of its
-// own. Prints the refreshes a second and the script time per refresh in
+// Also a key typed on the page, the visitor's own maps of odd sizes (read
+// no further than a map's bytes) with nothing fetched after loading, and
+// memorial on the page in one file opened from disk; the player's cases
+// (player.mjs) and the page as files (files.mjs). Cases run side by side,
+// each in a browser context of its own. Prints the refreshes a second and the script time per refresh in
 // the rain and the flight.
 //
-// node e2e.mjs PAGE NATIVE WORK: PAGE the built page (index.html at its
-// top), NATIVE the native build holding memorial/memorial,
+// node e2e.mjs PAGE NATIVE WORK SERVER: PAGE the built page (index.html
+// at its top), NATIVE the native build holding memorial/memorial,
 // landscape/landscape and tools/mkland/mkland, WORK a folder for the
-// snapshots.
+// snapshots, SERVER the page's server (web/serve.py).
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 
-import { keptPicture, kLaptop, launch, serve, waitForEnd, waitForRefresh, whenLoaded, withPage }
-  from './browser.mjs';
+import { countReads, keptPicture, kLaptop, kMostRead, launch, serve, waitForEnd, waitForRefresh, whenLoaded,
+  withPage } from './browser.mjs';
+import { fileCases, kOneFile } from './files.mjs';
 import { compare, Native, snapshotFile } from './native.mjs';
 import { playerCases } from './player.mjs';
 
-const [pageDir, nativeDir, workDir] = process.argv.slice(2);
+const [pageDir, nativeDir, workDir, serverScript] = process.argv.slice(2);
 const native = new Native(nativeDir, workDir);
+const files = { pageDir, serverScript };
 
 // Maps of sizes that exercise how the program reads its file: at and past
 // 65536 bytes, and empty. The native run says what they must show, the
@@ -32,7 +36,8 @@ const bytes = (count, seed) => Buffer.from(Array.from({ length: count }, (_, i) 
 // compared besides the end; `figures`: the refresh range measured;
 // `press`: a key typed on the page at that refresh instead of scripted
 // (the native run scripts it in `native`); `map`: picked in the page,
-// which must say `about` it.
+// which must say `about` it; `oneFile`: on the page in one file, opened
+// from disk.
 const cases = [
   {
     name: 'memorial: drips, title, rain, parade, closing page',
@@ -48,6 +53,13 @@ const cases = [
     press: 1200,
     native: { seed: 5, keys: '20' },
     at: [],
+  },
+  {
+    name: 'the page in one file, opened from disk: memorial to its closing page',
+    program: 'memorial',
+    options: { seed: 7, keys: '12' },
+    oneFile: true,
+    at: [700],
   },
   {
     name: 'memorial /?: the credits',
@@ -93,15 +105,18 @@ async function measure(page, test) {
   return figures;
 }
 
+// Picks the case's map, which starts the flight.
 async function pickMap(page, test, problems) {
   await whenLoaded(page);
   let requestsAfterLoading = 0;
   page.on('request', () => { ++requestsAfterLoading; });
+  await countReads(page);
   await page.setInputFiles('#map-file', { name: 'LANDSCAP.DTA', mimeType: 'application/octet-stream', buffer: test.map });
-  await page.waitForFunction(() => document.getElementById('map-status').textContent.includes('LANDSCAP.DTA'));
+  await page.waitForFunction(() => window.pageRun?.program === 'landscape');
   const about = await page.textContent('#map-status');
   if (!test.about.test(about)) problems.push(`the page says "${about}"`);
-  await page.click('#run-landscape');
+  const read = await page.evaluate(() => window.bytesRead);
+  if (read > kMostRead) problems.push(`the page read ${read} bytes of the file`);
   return () => requestsAfterLoading;
 }
 
@@ -116,7 +131,8 @@ async function exactly(browser, url, test, index) {
   for (const [name, value] of Object.entries(test.options)) query.set(name, String(value));
   if (test.at.length > 0) query.set('snapshotAt', test.at.map((n) => `f${n}`).join(','));
   let figures = null;
-  const problems = await withPage(browser, kLaptop, `${url}?${query}`, async (page, found) => {
+  const base = test.oneFile ? pathToFileURL(path.join(pageDir, kOneFile)).href : url;
+  const problems = await withPage(browser, kLaptop, `${base}?${query}`, async (page, found) => {
     const requests = test.map ? await pickMap(page, test, found) : () => 0;
     if (test.figures) figures = await measure(page, test);
     if (test.press) {
@@ -159,15 +175,15 @@ async function sideBySide(jobs, width) {
 }
 
 async function main() {
-  const { server, url } = await serve(pageDir);
+  const { server, url } = await serve(serverScript, pageDir);
   const browser = await launch();
   let results;
   try {
     // The longest cases first, so that the short ones fill in beside them.
     results = await sideBySide([
       ...cases.map((test, index) => () => exactly(browser, url, test, index)),
-      ...playerCases.map((test) => async () => ({
-        name: test.name, problems: await test.run(browser, url, native),
+      ...[...playerCases, ...fileCases].map((test) => async () => ({
+        name: test.name, problems: await test.run(browser, url, native, files),
       })),
     ], 8);
   } finally {

@@ -31,13 +31,26 @@ export class Native {
     this.made = 0;
   }
 
-  // A map as `mkland ARGS` writes it.
-  async mkland(args) {
+  // Runs `mkland ARGS` writing into a fresh file: {status, stderr, file}.
+  async runMkland(args) {
     const file = path.join(this.workDir, `mkland-${++this.made}.dta`);
     const made = await run(path.join(this.nativeDir, 'tools', 'mkland', 'mkland'),
       [...args, '--force', '-o', file], this.workDir);
+    return { ...made, file };
+  }
+
+  // A map as `mkland ARGS` writes it.
+  async mkland(args) {
+    const made = await this.runMkland(args);
     if (made.status !== 0) throw new Error(`mkland ${args.join(' ')}: ${made.stderr.trim()}`);
-    return fs.readFileSync(file);
+    return fs.readFileSync(made.file);
+  }
+
+  // What `mkland ARGS` says when it refuses to make a map; null when it
+  // makes one.
+  async mklandRefusal(args) {
+    const made = await this.runMkland(args);
+    return made.status === 0 ? null : made.stderr.trim();
   }
 
   // A headless run of `test` in `folder` with LANDSCAP.DTA `map` beside

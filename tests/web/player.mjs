@@ -1,16 +1,20 @@
 // The page as a player for visitors: the controls in view on a laptop's
 // and a phone's page, the picture scaled crisply, the text screen as text,
-// a tap or the "Press a key" button as a keystroke, Pause and Resume, the
-// speed keys, Restart and Stop, maps made in the page as mkland makes
-// them, the names that are no programs, the message without WebAssembly.
-// Each case is {name, run(browser, url, native)} resolving to its problems.
+// a tap or the "Press a key" button as a keystroke, Pause and Resume with
+// the toolbar standing still, the speed keys and the address's speed,
+// Restart and Stop, maps made in the page as mkland makes them and
+// refused as it refuses them, the visitor's own map kept over visits, the
+// names that are no programs, the message without WebAssembly. Each case
+// is {name, run(browser, url, native, files)} resolving to its problems.
 import fs from 'node:fs';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 
-import { keptPicture, kLaptop, kPhone, waitForEnd, waitForRefresh, whenLoaded, withPage }
-  from './browser.mjs';
+import { countReads, keptPicture, kLaptop, kMostRead, kPhone, mapFlown, waitForEnd, waitForRefresh, whenLoaded,
+  withPage } from './browser.mjs';
+import { kOneFile } from './files.mjs';
 import { compare, snapshotFile } from './native.mjs';
-import { encodePng } from './png.mjs';
+import { encodePng, pngClaiming } from './png.mjs';
 
 const kShortWait = { timeout: 15000, polling: 50 };
 
@@ -123,11 +127,21 @@ async function expectSpeed(page, percent, how, problems) {
   }
 }
 
+// The toolbar's controls where they lie, relative to the toolbar.
+const toolbarNow = (page) => page.evaluate(() => {
+  const bar = document.querySelector('[role="toolbar"]').getBoundingClientRect();
+  return [...document.querySelectorAll('[role="toolbar"] > *')].map((control) => {
+    const box = control.getBoundingClientRect();
+    return `${control.id} at (${box.left - bar.left}, ${box.top - bar.top})`;
+  }).join(', ');
+});
+
 // Pause (the desktop's key) stops the machine: the canvas and the refresh
-// count stand still. Resume goes on with the very run a native one makes
-// without any key (so the key that resumed it was swallowed). Then the
-// speed keys and buttons, Restart (a fresh run, the old one ended as by a
-// closed window) and Stop.
+// count stand still, the toolbar's controls stay where they are. Resume
+// goes on with the very run a native one makes without any key (so the
+// key that resumed it was swallowed). Then the speed keys and buttons,
+// Restart (a fresh run, the old one ended as by a closed window) and Stop,
+// which the page calls so.
 const controlsCase = {
   name: 'memorial: Pause and Resume, the speed keys and buttons, Restart, Stop',
   async run(browser, url, native) {
@@ -136,9 +150,12 @@ const controlsCase = {
       folder, Buffer.alloc(0));
     return withPage(browser, kLaptop, `${url}?program=memorial&seed=5&snapshotAt=f300`, async (page, problems) => {
       await waitForRefresh(page, 60);
+      const toolbar = await toolbarNow(page);
       await page.keyboard.press('Pause');
       await page.waitForFunction(() => /is paused/.test(document.getElementById('status').textContent) &&
         document.getElementById('pause').textContent === 'Resume', null, kShortWait);
+      const pausedToolbar = await toolbarNow(page);
+      if (pausedToolbar !== toolbar) problems.push(`paused, the toolbar moved from ${toolbar} to ${pausedToolbar}`);
       await page.waitForTimeout(200);
       const [refreshes, canvas] = [await refreshesNow(page), await canvasNow(page)];
       await page.waitForTimeout(700);
@@ -168,8 +185,26 @@ const controlsCase = {
       await page.click('#stop');
       const run = await waitForEnd(page, kShortWait.timeout);
       if (run.status !== 0) problems.push(`Stop ended the run with ${JSON.stringify(run)}`);
+      const said = await page.textContent('#status');
+      if (said !== 'memorial stopped.') problems.push(`after Stop the page says "${said}"`);
     });
   },
+};
+
+// The address's speed is the machine's, shown as such, and stays in the
+// address and the runs when New landscape changes the map.
+const speedCase = {
+  name: 'speed=400 in the address: the machine runs at 400%, shown, and kept by New landscape',
+  run: (browser, url) => withPage(browser, kLaptop, `${url}?program=memorial&speed=400`, async (page, problems) => {
+    await waitForRefresh(page, 5);
+    await expectSpeed(page, 400, 'the address', problems);
+    await page.click('#new-map');
+    await page.waitForFunction(() => window.pageRun.program === 'landscape' && window.pageRun.refreshes > 5,
+      null, kShortWait);
+    await expectSpeed(page, 400, 'New landscape', problems);
+    const speed = new URL(page.url()).searchParams.get('speed');
+    if (speed !== '400') problems.push(`New landscape left speed=${speed} in the address`);
+  }),
 };
 
 // Another program chosen while one runs stops it (status 0, as a closed
@@ -214,10 +249,17 @@ function pgm16(width, tall, maxValue) {
   return Buffer.concat([Buffer.from(`P5\n# a height picture\n${width} ${tall}\n${maxValue}\n`), samples]);
 }
 
+// A small 8-bit PGM height picture.
+function pgm8(width, tall) {
+  const samples = Buffer.alloc(width * tall);
+  for (let y = 0; y < tall; ++y) for (let x = 0; x < width; ++x) samples[y * width + x] = height(x, y);
+  return Buffer.concat([Buffer.from(`P5 ${width} ${tall} 255\n`), samples]);
+}
+
 // The map landscape gets on the page, against what native mkland makes.
-// `query`: the page's address; `pick`: a file picked; `start`: the button
-// that starts the flight; `mkland(page)`: mkland's arguments; `about`: what
-// the page must say of the map.
+// `query`: the page's address; `pick`: a file picked, which starts the
+// flight, unless `start`: the button that starts it; `mkland(page)`:
+// mkland's arguments; `about`: what the page must say of the map.
 const mapCases = [
   {
     what: 'a grey PNG picked (500x150) is the map `mkland --from` makes',
@@ -235,8 +277,14 @@ const mapCases = [
     about: /hills\.pgm is the map/,
   },
   {
+    what: 'a PGM picked by the name "tmp", a folder of the module\'s files, is the map `mkland --from` makes',
+    pick: { name: 'tmp', mimeType: 'image/x-portable-graymap', buffer: pgm8(40, 30) },
+    about: /tmp is the map/,
+  },
+  {
     what: 'a damaged PGM picked is refused for the reason mkland gives, and the map stays',
     pick: { name: 'broken.pgm', mimeType: 'image/x-portable-graymap', buffer: Buffer.from('P5\n12 10\n255\nxxxxx') },
+    start: '#run-landscape',
     mkland: () => [],
     about: /^broken\.pgm: damaged PGM picture \(fewer samples than 12x10\)\. The map stays as it was/,
   },
@@ -245,6 +293,12 @@ const mapCases = [
     query: 'mapseed=12345',
     mkland: () => ['--seed=12345'],
     about: /seed 12345/,
+  },
+  {
+    what: 'mapseed=4294967295, the largest, gives the map of `mkland --seed=4294967295`',
+    query: 'mapseed=4294967295',
+    mkland: () => ['--seed=4294967295'],
+    about: /seed 4294967295/,
   },
   {
     what: 'New landscape flies a new seed, kept in the address, as `mkland --seed` makes it',
@@ -270,17 +324,12 @@ const mapCases = [
         await page.waitForFunction((name) => document.getElementById('map-status').textContent
           .includes(name), test.pick.name, kShortWait);
       }
-      await page.click(test.start ?? '#run-landscape');
+      if (test.start || !test.pick) await page.click(test.start ?? '#run-landscape');
       await page.waitForFunction(() => window.pageRun?.program === 'landscape', null, kShortWait);
       const about = await page.textContent('#map-status');
       if (!test.about.test(about)) problems.push(`the page says "${about}"`);
       args ??= test.mkland(page);
-      const made = await page.evaluate(() => {
-        let text = '';
-        for (const byte of window.pageRun.map) text += String.fromCharCode(byte);
-        return btoa(text);
-      });
-      const map = Buffer.from(made, 'base64');
+      const map = await mapFlown(page);
       const expected = await native.mkland(args);
       if (!map.equals(expected)) {
         const first = map.findIndex((byte, i) => byte !== expected[i]);
@@ -289,6 +338,76 @@ const mapCases = [
     });
   },
 }));
+
+// PNG pictures at and past mkland's limits on size, a side of 1000000 and
+// 2^26 pixels, which it checks in the header: the page refuses what mkland
+// refuses, in its words, having read no more than the header's start; the
+// others fail later here (they hold no pixels), as in mkland. First the
+// picture of 261 KB that once took 2.5 GB of the browser's memory.
+const kClaimedSizes = [[16384, 16384, 261000], [8193, 8192], [1000001, 1], [8192, 8192], [1000000, 67]];
+const limitCase = {
+  name: 'PNG pictures past mkland\'s limits on size are refused from their header, in mkland\'s words',
+  run: (browser, url, native) => withPage(browser, kLaptop, url, async (page, problems) => {
+    await whenLoaded(page);
+    for (const [width, tall, size = 100] of kClaimedSizes) {
+      const name = `claims-${width}x${tall}.png`;
+      const file = path.join(native.workDir, name);
+      fs.writeFileSync(file, pngClaiming(width, tall, size));
+      const refusal = (await native.mklandRefusal([`--from=${file}`])).replace(`mkland: ${file}: `, '');
+      await countReads(page);
+      await page.setInputFiles('#map-file', { name, mimeType: 'image/png', buffer: fs.readFileSync(file) });
+      await page.waitForFunction((picked) => {
+        const said = document.getElementById('map-status').textContent;
+        return said.includes(picked) && !said.startsWith('Reading');
+      }, name, kShortWait);
+      const said = await page.textContent('#map-status');
+      const read = await page.evaluate(() => window.bytesRead);
+      if (/too large/.test(refusal)) {
+        if (!said.startsWith(`${name}: ${refusal}. The map stays`)) problems.push(`${name}: mkland says "${refusal}", the page "${said}"`);
+        if (read > kMostRead) problems.push(`${name}: the page read ${read} bytes of it`);
+      } else if (/too large/.test(said)) {
+        problems.push(`${name}: mkland says "${refusal}", the page "${said}"`);
+      }
+    }
+    if (await page.evaluate(() => window.pageRun !== undefined)) problems.push('a refused picture started a run');
+  }),
+};
+
+// The visitor's map, picked on the served page or the page in one file, is
+// flown at once, kept over a reload, then forgotten: the default map again,
+// also after the next reload.
+function keptMapCase(where, address) {
+  return {
+    name: `${where}: your own map flies, is kept over a reload, and is forgotten`,
+    async run(browser, url, native, files) {
+      const pick = { name: `${where.replace(/\W+/g, '-')}.pgm`, mimeType: 'image/x-portable-graymap', buffer: pgm8(90, 60) };
+      fs.writeFileSync(path.join(native.workDir, pick.name), pick.buffer);
+      const own = await native.mkland([`--from=${path.join(native.workDir, pick.name)}`]);
+      const usual = await native.mkland([]);
+      return withPage(browser, kLaptop, address(url, files), async (page, problems) => {
+        const flown = async (when, expected, about) => {
+          await page.waitForFunction(() => window.pageRun?.program === 'landscape', null, kShortWait);
+          if (!(await mapFlown(page)).equals(expected)) problems.push(`${when}: not the map expected`);
+          const said = await page.textContent('#map-status');
+          if (!about.test(said)) problems.push(`${when}: the page says "${said}"`);
+        };
+        await whenLoaded(page);
+        await page.setInputFiles('#map-file', pick);
+        await flown('picked', own, /is the map/);
+        await page.reload();
+        await whenLoaded(page);
+        await page.click('#run-landscape');
+        await flown('after a reload', own, new RegExp(`Your map, from ${pick.name}, kept`));
+        await page.click('#forget-map');
+        await page.reload();
+        await whenLoaded(page);
+        if (await page.locator('#forget-map').isVisible()) problems.push('a forgotten map is still offered to forget');
+        await page.click('#run-landscape');
+        await flown('forgotten, after a reload', usual, /^The default landscape\.$/);
+      });
+    },
+  };
+}
 
 // Only the page's own program names are programs.
 const noSuchProgram = {
@@ -323,6 +442,10 @@ export const playerCases = [
   layoutCase('a smaller laptop (1280x720)', { viewport: { width: 1280, height: 720 } }, 'the button'),
   layoutCase('a phone (390x844, touch)', kPhone, 'a tap'),
   ...mapCases,
+  limitCase,
+  speedCase,
+  keptMapCase('the served page', (url) => url),
+  keptMapCase('the page in one file', (url, { pageDir }) => pathToFileURL(path.join(pageDir, kOneFile)).href),
   switchCase,
   noSuchProgram,
   withoutWebAssembly,

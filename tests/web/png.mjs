@@ -1,6 +1,7 @@
 // PNG files of 8-bit pictures: enough of the format to read the snapshots'
 // RGB pictures back, to write the page's pictures beside them when a
-// comparison fails, and to make the grey height pictures of the map tests.
+// comparison fails, and to make the grey height pictures of the map tests
+// and pictures that claim more pixels than they hold.
 import fs from 'node:fs';
 import zlib from 'node:zlib';
 
@@ -93,6 +94,17 @@ export function encodePng({ width, height, rgb, grey }) {
   for (let y = 0; y < height; ++y) pixels.copy(raw, y * (stride + 1) + 1, y * stride, (y + 1) * stride);
   return Buffer.concat([kSignature, chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(raw)),
     chunk('IEND', Buffer.alloc(0))]);
+}
+
+// A PNG file whose header claims `width` x `height` 8-bit grey pixels and
+// whose data, `size` bytes in all, stops short of them.
+export function pngClaiming(width, height, size) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  const start = Buffer.concat([kSignature, chunk('IHDR', header)]);
+  return Buffer.concat([start, chunk('IDAT', Buffer.alloc(Math.max(0, size - start.length - 24)))]);
 }
 
 export function writePng(file, picture) {

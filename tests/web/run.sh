@@ -40,4 +40,4 @@ rm -rf "$work"
 mkdir -p "$work"
 # The test's modules are found beside the installed playwright-core.
 cp "$here"/*.mjs "$modules/"
-node "$modules/e2e.mjs" "$page" "$build/native" "$work"
+node "$modules/e2e.mjs" "$page" "$build/native" "$work" "$root/web/serve.py"

@@ -169,6 +169,12 @@ const std::map<std::string, Handler, std::less<>>& ValueOptions() {
          o.timeoutText = std::string(v);
          return std::nullopt;
        }},
+      {"--start-at",
+       [](std::string_view v, HostOptions& o) -> Error {
+         o.startAt = ParseSeconds(v);
+         if (!o.startAt) return Bad("--start-at", v, "a time in seconds");
+         return std::nullopt;
+       }},
       {"--console",
        [](std::string_view v, HostOptions& o) -> Error {
          static const std::map<std::string_view, ConsoleChoice> choices = {
@@ -317,6 +323,7 @@ pc::RunSetup RunSetupOf(const HostOptions& options) {
   setup.keys = options.keys;
   setup.timeout = options.timeout;
   setup.speedPercent = options.speedPercent;
+  setup.showFrom = options.startAt.value_or(0);
   return setup;
 }
 
@@ -341,6 +348,8 @@ std::string HostUsage() {
          "  --seed=N            seed the random generator with N instead of the time of day\n"
          "  --keys=T[,T...]     keystrokes at emulated times T seconds (0: waiting at start)\n"
          "  --timeout=T         end the run after T emulated seconds (exit status 124)\n"
+         "  --start-at=T        make the run up to T seconds unseen, at full speed, and show\n"
+         "                      (and record) it from there\n"
          "  --console=auto|screen|stdout  where DOS standard output goes (auto: the screen\n"
          "                      when it is shown or recorded, else standard output)\n"
          "  --snapshot-dir=DIR  write machine snapshots (.state and .png) into DIR\n"

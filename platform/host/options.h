@@ -37,6 +37,7 @@ struct HostOptions {
   std::vector<std::int64_t> keys;       // scripted keystrokes, emulated ns, ascending
   std::optional<std::int64_t> timeout;  // emulated ns
   std::string timeoutText;              // the value as given, for the message
+  std::optional<std::int64_t> startAt;  // emulated ns: the run is shown from there
   ConsoleChoice console = ConsoleChoice::kAuto;
   std::string snapshotDir;
   std::vector<SnapshotTime> snapshotAt;
@@ -57,7 +58,8 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args
                                             HostOptions& options);
 
 // What the core takes of the options: the command tail as DOS sees it
-// (the words joined by spaces), the seed, the keys, the time-out, the speed.
+// (the words joined by spaces), the seed, the keys, the time-out, the speed,
+// where it is shown from.
 pc::RunSetup RunSetupOf(const HostOptions& options);
 
 // Emulated nanoseconds as decimal seconds that the options read back as

@@ -207,7 +207,9 @@ void StartClock() {
   machine.time = 0;
   machine.refreshes = 0;
   session.wallStart = WallNow();
-  if (session.showFrom > 0) {
+  if (session.showFrom == 0) {
+    ShowFromNow();
+  } else {
     session.waitingObservers.insert(session.waitingObservers.end(), session.observers.begin(),
                                     session.observers.end());
     session.observers.clear();

@@ -85,12 +85,10 @@ int RunHeadless(bool isLandscape, std::vector<std::string> args, Script& script)
                      : host::RunProgram(args, kMemorial, memorial::MemorialMain, {&script});
 }
 
-std::string KeysOption(const std::vector<double>& keys, std::int64_t before) {
+std::string KeysOption(const std::vector<double>& keys) {
   std::string option;
-  for (const double key : keys) {
-    if (Ns(key) >= before) continue;
-    option += (option.empty() ? "--keys=" : ",") + std::to_string(key);
-  }
+  for (const double key : keys)
+    option += (option.empty() ? "--keys=" : ",") + host::SecondsText(Ns(key));
   return option;
 }
 
@@ -136,7 +134,11 @@ struct SeekCase {
   double seekAt;                  // when the seek is asked for
   std::uint16_t seekKey;          // 0: a seek straight to seekTo
   double seekTo = 0;
+  std::optional<double> typed = {};  // when, after the seek, the person types a key
 };
+
+constexpr std::uint16_t kBack = pc::kSeekBackKey, kAhead = pc::kSeekAheadKey,
+                        kStart = pc::kSeekStartKey, kSpace = 0x3920;
 
 void PrintTo(const SeekCase& c, std::ostream* out) { *out << c.name; }
 
@@ -169,20 +171,28 @@ TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
   std::vector<Step> steps;
   if (c.faster) steps.push_back({*c.faster, pc::kFasterKey});
   steps.push_back({c.seekAt, c.seekKey, c.seekTo});
+  if (c.typed) steps.push_back({*c.typed, kSpace});
   std::vector<std::string> sought = common;
-  sought.push_back(KeysOption(c.keys, INT64_MAX));
+  sought.push_back(KeysOption(c.keys));
   Script seeking(steps, INT64_MAX);
   const int status = RunHeadless(c.landscape, sought, seeking);
 
   std::vector<Step> before;
   if (c.faster && pc::FirstRetraceFrom(Ns(*c.faster)) < shownFrom)
     before.push_back({*c.faster, pc::kFasterKey});
+  // The key typed after the seek enters at the refresh it was typed in.
+  std::vector<double> keys;
+  for (const double key : c.keys) {
+    if (Ns(key) < shownFrom) keys.push_back(key);
+  }
+  if (c.typed) keys.push_back(static_cast<double>(pc::FirstRetraceFrom(Ns(*c.typed))) / 1e9);
   std::vector<std::string> straight = common;
-  straight.push_back(KeysOption(c.keys, shownFrom));
+  straight.push_back(KeysOption(keys));
   Script going(before, shownFrom);
   EXPECT_EQ(RunHeadless(c.landscape, straight, going), status);
 
-  // No option makes a speed change, and the script sees nothing before T.
+  // No option makes a speed change, and the script sees nothing before T;
+  // the typed key is scripted here.
   const bool startable = before.empty();
   std::vector<std::string> started = straight;
   started.push_back("--start-at=" + host::SecondsText(to));
@@ -206,21 +216,21 @@ TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
   EXPECT_EQ(seeking.wentBack, to < pc::FirstRetraceFrom(Ns(c.seekAt)));
 }
 
-constexpr std::uint16_t kBack = pc::kSeekBackKey, kAhead = pc::kSeekAheadKey,
-                        kStart = pc::kSeekStartKey;
-
 // memorial (seed 3, a key at 30 s): single drips until about 19 s, the
 // title and rain until the key, the parade until about 32.1 s, then its
 // closing page and the end; with /? the credits page waits for a key.
 // landscape (a key at 16 s): the map until about 6 s, the flight, the first
 // tile burst from about 10.5 s, the finale after the key, the closing page
-// at 23.7 s and the end.
+// at 23.7 s and the end. landscape keeps its pace at any speed (its work
+// fits in a refresh), so the speed keys are tried on memorial.
 INSTANTIATE_TEST_SUITE_P(
     Phases, SeekExactTest,
     testing::Values(SeekCase{"memorial_single_drips_back", false, {}, {30}, {}, 14, kBack},
                     SeekCase{"memorial_from_the_start", false, {}, {30}, {}, 12, kStart},
                     SeekCase{"memorial_rain_ahead", false, {}, {30}, {}, 21, kAhead},
                     SeekCase{"memorial_rain_back_before_the_key", false, {}, {30}, {}, 31, kBack},
+                    SeekCase{
+                        "memorial_key_typed_after_the_seek", false, {}, {30}, {}, 31, kBack, 0, 28},
                     SeekCase{"memorial_parade", false, {}, {30}, {}, 32, 0, 31.2},
                     SeekCase{"memorial_closing_page", false, {}, {30}, {}, 31, 0, 32.12},
                     SeekCase{"memorial_credits_page", false, {"/?"}, {8}, {}, 6.5, kBack},
@@ -231,8 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SeekCase{"landscape_burst", true, {}, {16}, {}, 14, 0, 12.5},
                     SeekCase{"landscape_finale", true, {}, {16}, {}, 22, 0, 19.5},
                     SeekCase{"landscape_closing_page", true, {}, {16}, {}, 20, 0, 23.71},
-                    SeekCase{"landscape_past_the_end", true, {}, {16}, {}, 20, 0, 30},
-                    SeekCase{"landscape_faster_in_the_flight", true, {}, {16}, 8, 14, kBack}),
+                    SeekCase{"landscape_past_the_end", true, {}, {16}, {}, 20, 0, 30}),
     [](const testing::TestParamInfo<SeekCase>& param) { return std::string(param.param.name); });
 
 // A seek while recording does nothing but say why: the recording shows one

@@ -283,6 +283,19 @@ TEST_F(WindowX, SeekKeysMoveThePausedRunAndTheTitleTellsWhere) {
   EXPECT_EQ(exit->keysWaiting, 0);
 }
 
+// A recorded run does not seek, and the title says why.
+TEST_F(WindowX, SeekKeysWhileRecordingAreRefusedInTheTitle) {
+  const std::string window =
+      Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120", "--record=run.gif"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  PressKey(window, "ctrl+Home");
+  EXPECT_TRUE(TitleSays("memorial \\(no seeking while recording\\)", 10));
+  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  EXPECT_EQ(EndStatus(20), 0);
+  EXPECT_NE(ReadFile(folder_ / "stderr.txt").find("to record this run again"), std::string::npos);
+}
+
 TEST_F(WindowX, ScaleTwoOpensAt640By480) {
   const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60", "--scale=2"});
   ASSERT_FALSE(window.empty());

@@ -20,7 +20,6 @@ namespace pc {
 struct SpeedChange {
   std::int64_t time;  // emulated ns
   int speedPercent;
-  bool operator==(const SpeedChange&) const = default;
 };
 
 struct Session {
@@ -35,7 +34,7 @@ struct Session {
   const char* seekRefusal = nullptr;  // why the seek keys do nothing in this run, or nullptr
   std::int64_t wallStart = 0;         // host steady clock when time was 0, ns
   std::vector<std::int64_t> keyLog;   // when each keystroke entered the buffer, ns
-  std::vector<SpeedChange> speedLog;  // each speed change the person made
+  std::vector<SpeedChange> speedLog;  // each speed change, as keyLog does for keys
 };
 extern Session session;
 

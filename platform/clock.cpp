@@ -42,6 +42,13 @@ std::int64_t PeriodOf(std::int64_t time) {
 
 }  // namespace
 
+std::int64_t FirstRetraceFrom(std::int64_t time) {
+  if (time <= 0) return 0;
+  // The smallest n >= 1 whose period starts at or after time + kRetraceLength.
+  const std::int64_t n = PeriodOf(time + kRetraceLength - 1) + 1;
+  return RetraceStart(n);
+}
+
 bool InRetrace(std::int64_t time) {
   return PeriodStart(PeriodOf(time) + 1) - time <= kRetraceLength;
 }
@@ -58,6 +65,11 @@ void SetSpeed(int speedPercent) {
     const std::int64_t cost = kBaseCost[i] * 100 / speedPercent;
     clock.cost[i] = cost > 0 ? cost : 1;
   }
+}
+
+void ChangeSpeed(int speedPercent) {
+  SetSpeed(speedPercent);
+  session.speedLog.push_back({machine.time, speedPercent});
 }
 
 int SpeedStep(int speedPercent, int direction) {
@@ -105,8 +117,20 @@ void TakeInput(Display& display) {
   if (display.EndRequested(status)) throw EndOfRun{status};
 }
 
+// Until the run reaches showFrom it is made unseen: no display, no
+// observers, no pacing, no input.
+bool Unseen() {
+  if (machine.time < session.showFrom) return true;
+  if (machine.time == session.showFrom) ShowFromNow();
+  return false;
+}
+
 void ShowRefresh() {
   ++machine.refreshes;
+  if (Unseen()) {
+    if (clock.endRequest != 0) throw EndOfRun{clock.endRequest};
+    return;
+  }
   Display* display = session.display;
   if (display != nullptr) {
     if (display->Paced()) HoldToWallClock();
@@ -135,6 +159,8 @@ std::int64_t NextEventTime() {
   std::int64_t next = std::min(RetraceStart(machine.refreshes + 1), RunEnd());
   if (!session.scriptedKeys.empty() && session.scriptedKeys.front() < next)
     next = session.scriptedKeys.front();
+  if (!session.scriptedSpeeds.empty() && session.scriptedSpeeds.front().time < next)
+    next = session.scriptedSpeeds.front().time;
   return next;
 }
 
@@ -154,19 +180,47 @@ void PassEvents() {
       session.scriptedKeys.pop_front();
       EnterKey(kSpaceBar);
     }
+    // A logged speed change came from a key taken at a refresh: made again
+    // at the same instant, after it.
+    while (!session.scriptedSpeeds.empty() && session.scriptedSpeeds.front().time <= at) {
+      ChangeSpeed(session.scriptedSpeeds.front().speedPercent);
+      session.scriptedSpeeds.pop_front();
+    }
     clock.nextEvent = NextEventTime();
   }
   machine.time = now;
+}
+
+void ShowFromNow() {
+  session.observers.insert(session.observers.end(), session.waitingObservers.begin(),
+                           session.waitingObservers.end());
+  session.waitingObservers.clear();
+  session.wallStart = WallNow() - machine.time;
+  clock.paused = session.pausedWhenShown;
+  session.pausedWhenShown = false;
 }
 
 void RequestEnd(int status) {
   if (clock.endRequest == 0) clock.endRequest = status;
 }
 
+std::string SeekNote() {
+  if (clock.seekRefused != nullptr) return clock.seekRefused;
+  const std::int64_t tenths = session.showFrom / 100'000'000;
+  return "at " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
 void StartClock() {
   machine.time = 0;
   machine.refreshes = 0;
   session.wallStart = WallNow();
+  if (session.showFrom == 0) {
+    ShowFromNow();
+  } else {
+    session.waitingObservers.insert(session.waitingObservers.end(), session.observers.begin(),
+                                    session.observers.end());
+    session.observers.clear();
+  }
   clock.nextEvent = NextEventTime();
   // Keys scripted at time 0 are already waiting at start.
   if (clock.nextEvent <= 0) PassEvents();

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <string>
 
 #include "platform/machine.h"
 
@@ -48,6 +49,13 @@ constexpr std::int64_t RetraceStart(std::int64_t n) { return PeriodStart(n) - kR
 constexpr std::int64_t kLongestRunRefreshes = INT64_MAX / kRefreshNumerator - 1;
 constexpr std::int64_t kLongestRun = PeriodStart(kLongestRunRefreshes);
 
+// The first retrace at or after emulated time `time` (0 for a time at or
+// before 0): the refresh a run shown from `time` on shows first.
+std::int64_t FirstRetraceFrom(std::int64_t time);
+
+// How far the seek keys move the run.
+constexpr std::int64_t kSeekStep = 5'000'000'000;
+
 // Holding emulated time to a host clock: given the host time (ns) at which
 // emulated time 0 lay, the host time now and the emulated time, where time
 // 0 lies from now on. More than two refreshes behind (a stalled host, a
@@ -64,7 +72,8 @@ std::int64_t NextRetraceChange(std::int64_t time);
 
 // The clock's state: the cost of each service at the machine's speed, the
 // next event (a retrace starts, a scripted key arrives, the run times out),
-// and what the person asked of the machine.
+// and what the person asked of the machine. A seek starts the run again
+// but keeps the count of seeks, so that a display tells each one.
 struct Clock {
   std::int64_t cost[static_cast<int>(Service::kCount)] = {};
   std::int64_t nextEvent = 0;
@@ -72,6 +81,8 @@ struct Clock {
   volatile std::sig_atomic_t endRequest = 0;  // RequestEnd's status, 0: none
   int speedPercent = 100;                     // of the default machine
   bool paused = false;                        // stopped by the Pause key
+  std::uint32_t seeks = 0;                    // seek keys taken, in this process
+  const char* seekRefused = nullptr;          // why the latest one did nothing, or nullptr
 };
 extern Clock clock;
 
@@ -108,8 +119,22 @@ void EnterKey(std::uint16_t key);
 
 // A key the person typed, as the BIOS takes it: Pause stops the machine
 // until the next key (which is swallowed), the speed keys change its speed,
-// any other keystroke enters the buffer.
+// the seek keys throw a SeekRequest (platform/session.h), any other
+// keystroke enters the buffer.
 void KeyTyped(std::uint16_t key);
+
+// The run is shown from now on: the observers see it again, the wall
+// clock holds it from here, and a seek made while paused stops the machine
+// (at showFrom, or at the end of a run that ended before it).
+void ShowFromNow();
+
+// What the latest seek key did, for a display to tell: "at 12.5 s", or why
+// it did nothing.
+std::string SeekNote();
+
+// The machine takes another speed now, as a speed key does (and the
+// session logs it).
+void ChangeSpeed(int speedPercent);
 
 // Asks the run to end at the next refresh with exit status `status` (not
 // 0). Safe to call from a signal handler.

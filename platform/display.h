@@ -17,6 +17,10 @@ namespace pc {
 constexpr std::uint16_t kPauseKey = 0xFF01;   // the machine stops until the next key
 constexpr std::uint16_t kSlowerKey = 0xFF02;  // the machine a step slower
 constexpr std::uint16_t kFasterKey = 0xFF03;  // a step faster
+// The run shown 5 s earlier, 5 s later, or from its start (platform/session.h).
+constexpr std::uint16_t kSeekBackKey = 0xFF04;
+constexpr std::uint16_t kSeekAheadKey = 0xFF05;
+constexpr std::uint16_t kSeekStartKey = 0xFF06;
 
 class Display {
  public:

@@ -1,5 +1,7 @@
 // The BIOS keystroke buffer, the BIOS's handling of typed keys, and the two
 // keyboard services.
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/machine.h"
@@ -26,6 +28,22 @@ void EnterKey(std::uint16_t key) {
   machine.keys.Push(key);
 }
 
+namespace {
+
+// A seek key: the run is made again up to the instant it asks for, unless
+// this run refuses seeks.
+void Seek(std::uint16_t key) {
+  ++clock.seeks;
+  clock.seekRefused = session.seekRefusal;
+  if (clock.seekRefused != nullptr) return;
+  std::int64_t to = 0;
+  if (key == kSeekBackKey) to = std::max<std::int64_t>(0, machine.time - kSeekStep);
+  if (key == kSeekAheadKey) to = std::min(kLongestRun, machine.time + kSeekStep);
+  throw SeekRequest{to, clock.paused};
+}
+
+}  // namespace
+
 void KeyTyped(std::uint16_t key) {
   switch (key) {
     case kPauseKey:
@@ -33,7 +51,12 @@ void KeyTyped(std::uint16_t key) {
       return;
     case kSlowerKey:
     case kFasterKey:
-      SetSpeed(SpeedStep(clock.speedPercent, key == kSlowerKey ? -1 : 1));
+      ChangeSpeed(SpeedStep(clock.speedPercent, key == kSlowerKey ? -1 : 1));
+      return;
+    case kSeekBackKey:
+    case kSeekAheadKey:
+    case kSeekStartKey:
+      Seek(key);
       return;
     default:
       break;

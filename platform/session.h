@@ -1,6 +1,9 @@
 // The run in progress: what the start-up built around the machine (the
 // display, the observers, the scripted keystrokes, the time-out) and what
-// the clock's events act on.
+// the clock's events act on. A run is its setup and its events: the
+// keystrokes and speed changes at emulated instants; the session logs them
+// as they happen, so that a seek can make the same run again up to any
+// instant.
 #pragma once
 
 #include <cstdint>
@@ -13,19 +16,38 @@
 
 namespace pc {
 
+// The machine takes another speed (a speed key) at an emulated instant.
+struct SpeedChange {
+  std::int64_t time;  // emulated ns
+  int speedPercent;
+};
+
 struct Session {
   pc::Display* display = nullptr;
-  std::vector<pc::Observer*> observers;
-  std::deque<std::int64_t> scriptedKeys;  // arrival times, ascending
-  std::int64_t timeout = -1;              // emulated ns, or -1
-  std::int64_t wallStart = 0;             // host steady clock when time was 0, ns
-  std::vector<std::int64_t> keyLog;       // when each keystroke entered the buffer, ns
+  std::vector<pc::Observer*> observers;         // they see only the shown refreshes
+  std::vector<pc::Observer*> waitingObservers;  // the observers, while the run is unseen
+  std::deque<std::int64_t> scriptedKeys;        // arrival times, ascending
+  std::deque<SpeedChange> scriptedSpeeds;       // ascending
+  std::int64_t timeout = -1;                    // emulated ns, or -1
+  std::int64_t showFrom = 0;          // a retrace: the run before it is made unseen, at full speed
+  bool pausedWhenShown = false;       // the machine stops at showFrom
+  const char* seekRefusal = nullptr;  // why the seek keys do nothing in this run, or nullptr
+  std::int64_t wallStart = 0;         // host steady clock when time was 0, ns
+  std::vector<std::int64_t> keyLog;   // when each keystroke entered the buffer, ns
+  std::vector<SpeedChange> speedLog;  // each speed change, as keyLog does for keys
 };
 extern Session session;
 
 // The run ends early: the time-out passed (status 124) or the person asked.
 struct EndOfRun {
   int status;
+};
+
+// A seek key asks to see the run at emulated time `to`: thrown out of the
+// program, to the start-up, which makes the run again up to there.
+struct SeekRequest {
+  std::int64_t to;
+  bool paused;  // the machine was paused: it stays paused there
 };
 
 // The program ended through Halt (status = exit code) or RunError.
@@ -40,12 +62,24 @@ struct RunSetup {
   std::vector<std::int64_t> keys;       // scripted keystrokes, emulated ns, ascending
   std::optional<std::int64_t> timeout;  // emulated ns
   int speedPercent = 100;
-  std::string dosFolder = ".";  // the folder DOS sees as its current one
-  std::string fallbackFolder;   // where DOS finds a file that folder lacks
+  std::string dosFolder = ".";            // the folder DOS sees as its current one
+  std::string fallbackFolder;             // where DOS finds a file that folder lacks
+  std::vector<SpeedChange> speedChanges;  // scripted, ascending
+  std::int64_t showFrom = 0;              // the run before this time is made unseen
+  bool pausedWhenShown = false;
 };
 
 // Puts the machine, DOS and the session as at program start for a run
 // made of `setup` (no display or observers yet).
 void ResetRun(const RunSetup& setup);
+
+// The same run made again for `seek`: the setup of `run` with the
+// keystrokes and speed changes the session logged before the instant it
+// is shown from, and none after (the keys typed from then on replace them).
+RunSetup SeekSetup(const RunSetup& run, const SeekRequest& seek);
+
+// As ResetRun, keeping the display, the observers and the refusal of seeks;
+// the files the program opened are closed.
+void RestartRun(const RunSetup& setup);
 
 }  // namespace pc

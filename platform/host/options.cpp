@@ -212,6 +212,14 @@ const std::vector<Option>& Options() {
          o.timeoutText = std::string(v);
          return std::nullopt;
        }},
+      {"--start-at", "T",
+       "make the run up to T seconds unseen, at full speed, and show (and record) it from "
+       "there",
+       [](std::string_view v, HostOptions& o) -> Error {
+         o.startAt = ParseSeconds(v);
+         if (!o.startAt) return Bad("--start-at", v, "a time in seconds");
+         return std::nullopt;
+       }},
       {"--console", "auto|screen|stdout",
        "where DOS standard output goes (auto: the screen when it is shown or recorded, "
        "else standard output)",
@@ -387,6 +395,7 @@ pc::RunSetup RunSetupOf(const HostOptions& options) {
   setup.timeout = options.timeout;
   setup.speedPercent = options.speedPercent;
   setup.dosFolder = options.dosDir;
+  setup.showFrom = options.startAt.value_or(0);
   return setup;
 }
 

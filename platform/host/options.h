@@ -38,6 +38,7 @@ struct HostOptions {
   std::vector<std::int64_t> keys;       // scripted keystrokes, emulated ns, ascending
   std::optional<std::int64_t> timeout;  // emulated ns
   std::string timeoutText;              // the value as given, for the message
+  std::optional<std::int64_t> startAt;  // emulated ns: the run is shown from there
   ConsoleChoice console = ConsoleChoice::kAuto;
   std::string dosDir = ".";  // the folder DOS sees as its current folder
   std::string snapshotDir;
@@ -60,7 +61,7 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args
 
 // What the core takes of the options: the command tail as DOS sees it
 // (the words joined by spaces), the seed, the keys, the time-out, the speed,
-// the DOS folder.
+// the DOS folder, where it is shown from.
 pc::RunSetup RunSetupOf(const HostOptions& options);
 
 // Emulated nanoseconds as decimal seconds that the options read back as

@@ -61,7 +61,9 @@ constexpr const char* kKeys =
     "Alt+Enter toggles fullscreen, F12 saves a picture of the screen, Pause stops the\n"
     "machine until the next key, Ctrl+F11 and Ctrl+F12 make it slower and faster;\n"
     "closing the window ends the run. In a terminal, Pause (where the terminal sends\n"
-    "it) stops the machine, Ctrl-Z suspends the run.\n"
+    "it) stops the machine, Ctrl-Z suspends the run. In both, Ctrl+Left and\n"
+    "Ctrl+Right show the run 5 s earlier and later, Ctrl+Home from its start (not\n"
+    "while recording); the keys typed after a seek replace those after it.\n"
     "\n"
     "Environment: LOADERS_PICTURE_DIR is the folder for F12's pictures (default: the\n"
     "current folder); LOADERS_TERMINAL_GRAPHICS=sixel or kitty draws mode 13h in a\n"
@@ -161,23 +163,36 @@ struct Outcome {
   std::string message;
 };
 
-Outcome Run(Entry entry, const HostOptions& options) {
-  try {
-    pc::StartClock();
-    entry();
-    return {};
-  } catch (const pc::ProgramExit& exit) {
-    return {exit.status, true, ""};
-  } catch (const pc::RunTimeError& error) {
-    return {error.code, true, pc::RunErrorReport(error)};
-  } catch (const pc::EndOfRun& end) {
-    if (end.status != kTimedOut) return {end.status, false, ""};
-    if (!options.timeout) {
-      return {end.status, false,
-              "stopped after " + SecondsText(pc::kLongestRun) +
-                  " s of emulated time, the longest run the clock holds"};
+// The line for a run that timed out, or that reached the end of the clock.
+std::string TimedOutLine(const HostOptions& options) {
+  if (!options.timeout) {
+    return "stopped after " + SecondsText(pc::kLongestRun) +
+           " s of emulated time, the longest run the clock holds";
+  }
+  return "stopped after " + options.timeoutText + " s of emulated time";
+}
+
+// Runs the program; a seek key makes the run again from its start, unseen
+// up to the instant asked for, and shows it from there.
+Outcome Run(const ProgramInfo& info, Entry entry, const HostOptions& options, pc::RunSetup setup) {
+  for (;;) {
+    try {
+      pc::StartClock();
+      entry();
+      return {};
+    } catch (const pc::SeekRequest& seek) {
+      setup = pc::SeekSetup(setup, seek);
+      pc::RestartRun(setup);
+      if (info.reset != nullptr) info.reset();
+      RouteConsole(options);
+    } catch (const pc::ProgramExit& exit) {
+      return {exit.status, true, ""};
+    } catch (const pc::RunTimeError& error) {
+      return {error.code, true, pc::RunErrorReport(error)};
+    } catch (const pc::EndOfRun& end) {
+      if (end.status != kTimedOut) return {end.status, false, ""};
+      return {end.status, false, TimedOutLine(options)};
     }
-    return {end.status, false, "stopped after " + options.timeoutText + " s of emulated time"};
   }
 }
 
@@ -187,6 +202,8 @@ Outcome Run(Entry entry, const HostOptions& options) {
 // a run that ends in text mode leaves its page on the host's standard
 // output. False when that page could not be written.
 bool Finish(pc::Display& display, const Outcome& outcome, const char* program) {
+  // A run that ended before the time it was to be shown from shows its end.
+  pc::ShowFromNow();
   if (outcome.byProgram) display.Hold(pc::machine);
   for (pc::Observer* observer : pc::session.observers) observer->Exit(pc::machine);
   display.Finish(pc::machine);
@@ -240,7 +257,10 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
     if (observer != nullptr) pc::session.observers.push_back(observer);
   }
   pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());
-  const Outcome outcome = Run(entry, options);
+  // A recording shows one run of the PC, its time going forward, and
+  // carries the options that make it again: a seek would break both.
+  if (outputs.recorder) pc::session.seekRefusal = "no seeking while recording";
+  const Outcome outcome = Run(info, entry, options, setup);
   if (outputs.recorder && !outcome.byProgram) outputs.recorder->CutShort();
   const bool pageWritten = Finish(*display, outcome, info.name);
   ReleaseSignals();

@@ -18,8 +18,9 @@ TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
   host::HostOptions o;
   const auto error = host::ParseHostOptions(
       {"--seed=4", "/?", "--display=none", "--speed=200", "--keys=2.5,0,1", "--timeout=3",
-       "--snapshot-dir=d", "--snapshot-at=f10,1.5", "--snapshot-every=7", "--console=stdout", "x",
-       "--fullscreen", "--scale=2", "--dos-dir=/", "--", "--foo", "--seed=5"},
+       "--start-at=10.5", "--snapshot-dir=d", "--snapshot-at=f10,1.5", "--snapshot-every=7",
+       "--console=stdout", "x", "--fullscreen", "--scale=2", "--dos-dir=/", "--", "--foo",
+       "--seed=5"},
       o);
   ASSERT_FALSE(error) << *error;
   EXPECT_EQ(o.commandTail, (std::vector<std::string>{"/?", "x", "--foo", "--seed=5"}));
@@ -30,6 +31,8 @@ TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
   EXPECT_EQ(o.speedPercent, 200);
   EXPECT_EQ(o.keys, (std::vector<std::int64_t>{0, 1'000'000'000, 2'500'000'000}));
   EXPECT_EQ(o.timeout, 3'000'000'000);
+  EXPECT_EQ(o.startAt, 10'500'000'000);
+  EXPECT_EQ(host::RunSetupOf(o).showFrom, 10'500'000'000);
   EXPECT_EQ(o.snapshotAt.size(), 2u);
   EXPECT_EQ(o.snapshotAt[0].refresh, 10);
   EXPECT_EQ(o.snapshotAt[1].time, 1'500'000'000);
@@ -49,6 +52,8 @@ TEST(HostOptions, BadValuesAreOneClearError) {
       "--keys=x",
       "--timeout=0",
       "--timeout=.5",
+      "--start-at=-1",
+      "--start-at=ten",
       "--console=file",
       "--seed",
       "--speed=12%",

@@ -14,6 +14,23 @@ TEST(Clock, RefreshScheduleIs800By449PixelClocks) {
   EXPECT_EQ(pc::PeriodStart(1007), 14368000000);  // exact after 1007 periods
 }
 
+// A run shown from a time starts with the first retrace at or after it.
+TEST(Clock, ShownFromTheFirstRetraceAtOrAfterATime) {
+  const std::int64_t first = pc::RetraceStart(1), second = pc::RetraceStart(2);
+  const struct {
+    std::int64_t time, shown;
+  } cases[] = {
+      {0, 0},
+      {1, first},
+      {first, first},
+      {first + 1, second},
+      {second, second},
+      {pc::RetraceStart(1007) - 1, pc::RetraceStart(1007)},
+      {pc::kLongestRun, pc::RetraceStart(pc::kLongestRunRefreshes + 1)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pc::FirstRetraceFrom(c.time), c.shown) << c.time;
+}
+
 TEST(Clock, RetraceBitIsSetForTheLast63Point6MicrosecondsOfEachPeriod) {
   const struct {
     std::int64_t time;

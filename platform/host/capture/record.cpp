@@ -122,12 +122,13 @@ class Recorder final : public Recording {
     if (!pending_) {
       Begin(0, {0, 0, next_.width, next_.height});
     } else if (const Damage differing = Change(changed); !differing.Empty()) {
-      Begin(pc::RetraceStart(machine.refreshes), differing);
+      Begin(pc::RetraceStart(machine.refreshes) - pc::session.showFrom, differing);
     }
   }
 
   void Exit(const pc::Machine& machine) override {
-    const std::int64_t end = machine.time;
+    // The recording's time starts where the run is shown from (--start-at).
+    const std::int64_t end = machine.time - pc::session.showFrom;
     const Damage changed = changes_.Look(machine, false);
     pc::Render(machine, false, next_);
     if (!Failed()) {
@@ -145,7 +146,7 @@ class Recorder final : public Recording {
       pending_->end = std::max(end, pending_->start + encoder_->shortest());
       Submit(std::move(*pending_));
     }
-    const RunFacts facts = Facts(end);
+    const RunFacts facts = Facts(machine.time);
     const std::string limit = ReplayLimit(facts);
     const std::string note = limit.empty() ? "" : " (" + limit + ")";
     const std::string run = program() + " " + ReplayOptions(facts);

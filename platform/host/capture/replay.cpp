@@ -42,6 +42,8 @@ std::string ReplayOptions(const RunFacts& run) {
     }
   }
   if (run.cutShortAt) text += " --timeout=" + SecondsText(*run.cutShortAt);
+  // The recording starts there; the run itself starts at 0 all the same.
+  if (options.startAt) text += " --start-at=" + SecondsText(*options.startAt);
   // Where DOS output went, said outright: left to choose, the replay would
   // choose by its own standard output.
   text += run.dosOutputToHost ? " --console=stdout" : " --console=screen";

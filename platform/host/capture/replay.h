@@ -19,7 +19,7 @@ struct RunFacts {
 };
 
 // The run's options: "--seed=S --speed=P [--keys=...] [--timeout=T]
-// --console=screen|stdout [--] [program arguments]", each word quoted
+// [--start-at=T] --console=screen|stdout [--] [program arguments]", each word quoted
 // for a shell where it needs it.
 std::string ReplayOptions(const RunFacts& run);
 

@@ -106,9 +106,31 @@ std::optional<std::uint16_t> Keystroke(std::optional<Key> key) {
   return KeystrokeForKey(*key);
 }
 
-// ESC [ parameters intermediates final. Modifiers (ESC [ 1 ; 5 A) are
-// dropped: the plain key is sent. Private sequences (ESC [ < ..., mouse
-// reports) are no keys.
+// Ctrl with a key: Ctrl+Left, Ctrl+Right and Ctrl+Home are the machine's
+// seek keys; with any other key, Ctrl is dropped.
+std::optional<std::uint16_t> CtrlKeystroke(std::optional<Key> key) {
+  if (key == Key::kLeft) return pc::kSeekBackKey;
+  if (key == Key::kRight) return pc::kSeekAheadKey;
+  if (key == Key::kHome) return pc::kSeekStartKey;
+  return Keystroke(key);
+}
+
+// Whether the modifier parameter of "1;5" (1 + Shift 1, Alt 2, Ctrl 4) has Ctrl.
+bool HasCtrl(std::string_view parameters) {
+  const std::size_t semicolon = parameters.find(';');
+  if (semicolon == std::string_view::npos) return false;
+  int modifier = 0;
+  for (std::size_t i = semicolon + 1;
+       i < parameters.size() && parameters[i] >= '0' && parameters[i] <= '9' && modifier < 1000;
+       ++i) {
+    modifier = modifier * 10 + (parameters[i] - '0');
+  }
+  return modifier >= 2 && ((modifier - 1) & 4) != 0;
+}
+
+// ESC [ parameters intermediates final. Of the modifiers (ESC [ 1 ; 5 A),
+// Ctrl makes the seek keys; otherwise they are dropped: the plain key is
+// sent. Private sequences (ESC [ < ..., mouse reports) are no keys.
 Parsed ControlSequence(std::string_view s) {
   if (s.size() < 3) return {};
   if (s[2] == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
@@ -124,7 +146,9 @@ Parsed ControlSequence(std::string_view s) {
   if (last < 0x40 || last > 0x7E) return {end, std::nullopt};  // broken off: drop what came
   const Parsed dropped{end + 1, std::nullopt};
   if (s[2] >= 0x3C && s[2] <= 0x3F) return dropped;
-  if (last != '~' && last != 'u') return {end + 1, Keystroke(LetterKey(last))};
+  const bool ctrl = HasCtrl(s.substr(2, end - 2));
+  if (last != '~' && last != 'u' && last != '^')
+    return {end + 1, ctrl ? CtrlKeystroke(LetterKey(last)) : Keystroke(LetterKey(last))};
   int number = 0;
   for (std::size_t i = 2; i < end && s[i] >= '0' && s[i] <= '9' && number < 100000; ++i) {
     number = number * 10 + (s[i] - '0');
@@ -133,6 +157,8 @@ Parsed ControlSequence(std::string_view s) {
   // keyboard protocol); the machine acts on it itself.
   if (last == 'u')
     return {end + 1, number == kPauseCode ? std::optional(pc::kPauseKey) : std::nullopt};
+  // rxvt ends a key with Ctrl held in ^ rather than ~ (ESC [ 7 ^: Ctrl+Home).
+  if (ctrl || last == '^') return {end + 1, CtrlKeystroke(NumberKey(number))};
   return {end + 1, Keystroke(NumberKey(number))};
 }
 
@@ -143,6 +169,8 @@ Parsed EscapeKey(std::string_view s) {
   if (s[1] == '[') return ControlSequence(s);
   if (s[1] == 'O') {
     if (s.size() < 3) return {};
+    // rxvt's Ctrl+arrows: ESC O a..d.
+    if (s[2] >= 'a' && s[2] <= 'd') return {3, CtrlKeystroke(LetterKey(s[2] - 'a' + 'A'))};
     return {3, Keystroke(LetterKey(s[2]))};
   }
   return {1, KeystrokeForKey(Key::kEscape)};

@@ -3,17 +3,21 @@
 // colours where the terminal does not say it takes 24-bit), or as sixel or
 // kitty pictures when asked for; the keyboard read from the same terminal
 // in raw mode. Only what changed since the last refresh is sent, so a still
-// picture costs nothing. The terminal is always put
+// picture costs nothing. For a while after a seek key, the last row says
+// where the run went. The terminal is always put
 // back (platform/host/tty.h): at the end of the run, on every signal that
 // ends it, and while it is stopped.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/host/displays.h"
 #include "platform/host/screen.h"
 #include "platform/host/terminal/cells.h"
@@ -31,6 +35,11 @@ namespace {
 // column must not scroll a small terminal); and back.
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// ESC 7 and ESC 8 (octal 033): save and restore the cursor and colours.
+constexpr std::string_view kSaveCursor = "\0337";
+constexpr std::string_view kRestoreCursor = "\0338";
+constexpr std::chrono::seconds kSeekNoteLinger{2};
 
 // A terminal says it takes 24-bit colour in COLORTERM; others get the
 // nearest of the 256 colours that nearly all terminals have.
@@ -54,12 +63,20 @@ class TerminalDisplay final : public pc::Display {
   ~TerminalDisplay() override { Restore(); }
 
   void Show(const pc::Machine& machine) override {
-    const bool relayout = TakeRedraw() || !laidOut_ || machine.mode != laidOutMode_;
+    const bool newNote = pc::clock.seeks != seeksNoted_;
+    const bool noteEnded = !newNote && noteShown_ && SeekClock::now() >= noteUntil_;
+    if (newNote) {
+      seeksNoted_ = pc::clock.seeks;
+      noteUntil_ = SeekClock::now() + kSeekNoteLinger;
+    }
+    noteShown_ = newNote || (noteShown_ && !noteEnded);
+    // The picture drawn whole again takes the note's place.
+    const bool relayout = TakeRedraw() || !laidOut_ || machine.mode != laidOutMode_ || noteEnded;
     // The terminal's own cursor stands for the PC's (it blinks by itself).
     const bool changed = !changes_.Look(machine, machine.mode != pc::kGraphicsMode).Empty();
     if (relayout) {
       Relayout(machine.mode);
-    } else if (!changed) {
+    } else if (!changed && !newNote) {
       return;
     }
     // Synchronised update: the terminal shows the refresh whole (others
@@ -72,6 +89,7 @@ class TerminalDisplay final : public pc::Display {
       MakeCells(machine, writer_.layout(), scaler_.get(), cells_);
       writer_.Update(cells_, Cursor(machine), out_);
     }
+    if (noteShown_) AppendSeekNote();
     if (out_.size() == start) return;
     out_ += "\x1b[?2026l";
     WriteToTerminal(out_, true);
@@ -138,6 +156,19 @@ class TerminalDisplay final : public pc::Display {
     }
   }
 
+  // The note on the last row, in reverse video, the cursor and colours
+  // saved around it (ESC 7, ESC 8) so that the writer's knowledge of them
+  // holds.
+  void AppendSeekNote() {
+    out_ += kSaveCursor;
+    out_ += "\x1b[";
+    out_ += std::to_string(std::max(size_.rows, 1));
+    out_ += ";1H\x1b[0;7m ";
+    out_.append(pc::SeekNote(), 0, static_cast<std::size_t>(std::max(size_.columns - 2, 0)));
+    out_ += ' ';
+    out_ += kRestoreCursor;
+  }
+
   // The console cursor in text mode, when it lies on the shown part.
   std::optional<ScreenWriter::Position> Cursor(const pc::Machine& machine) const {
     const Layout& layout = writer_.layout();
@@ -166,6 +197,10 @@ class TerminalDisplay final : public pc::Display {
   std::vector<Cell> cells_;
   std::string out_;
   KeyParser parser_;
+  using SeekClock = std::chrono::steady_clock;
+  std::uint32_t seeksNoted_ = 0;  // the seeks told on the last row so far
+  bool noteShown_ = false;
+  SeekClock::time_point noteUntil_;
 };
 
 }  // namespace

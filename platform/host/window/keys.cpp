@@ -51,6 +51,9 @@ std::optional<std::uint16_t> KeystrokeForSdlKey(SDL_Keycode key, std::uint16_t m
   if (key == SDLK_PAUSE) return pc::kPauseKey;
   if (ctrl && key == SDLK_F11) return pc::kSlowerKey;
   if (ctrl && key == SDLK_F12) return pc::kFasterKey;
+  if (ctrl && key == SDLK_LEFT) return pc::kSeekBackKey;
+  if (ctrl && key == SDLK_RIGHT) return pc::kSeekAheadKey;
+  if (ctrl && key == SDLK_HOME) return pc::kSeekStartKey;
   for (const SdlKey& special : kSpecialKeys) {
     if (special.sdl == key) return KeystrokeForKey(special.key);
   }

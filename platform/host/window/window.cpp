@@ -3,10 +3,10 @@
 // of a CRT in a resizable window, enlarged by a whole factor with nearest
 // pixels and then scaled smoothly, so that pixels stay crisp at any size
 // (presenter.h). The window's keys become BIOS keystrokes; the player's own
-// keys (Pause, Ctrl+F11/F12 for the speed, F12 for a picture, Alt+Enter for
-// fullscreen) never reach the program. When the program ends, the window
-// keeps its last screen until a key. When the window opens is the
-// start-up's choice (displays.cpp).
+// keys (Pause, Ctrl+F11/F12 for the speed, Ctrl+Left/Right/Home to seek, F12
+// for a picture, Alt+Enter for fullscreen) never reach the program. When the program ends, the
+// window keeps its last screen until a key. When the window opens is the start-up's choice
+// (displays.cpp).
 
 #include <chrono>
 #include <cstdio>
@@ -33,18 +33,25 @@ using Clock = std::chrono::steady_clock;
 constexpr Size kGraphicsSize{pc::kScreenWidth, pc::kScreenHeight};
 constexpr Size kScaleUnit{320, 240};  // mode 13h on a 4:3 tube, a pixel across
 constexpr std::chrono::seconds kPointerLinger{2};
+constexpr std::chrono::seconds kSeekNoteLinger{3};
 
 const char* ProgramName() { return program_invocation_short_name; }
 
-// The title says what the window is doing when it is not simply running.
-std::string Title(bool ended) {
-  std::string title = ProgramName();
-  if (ended) return title + " has ended: a key or closing the window closes it";
-  if (pc::clock.paused) return title + " (paused: a key goes on)";
-  if (pc::clock.speedPercent != 100) {
-    title += " (" + std::to_string(pc::clock.speedPercent) + "% speed)";
+// The title says what the window is doing when it is not simply running,
+// and for a while after a seek, where the seek went.
+std::string Title(bool ended, bool seekNoted) {
+  const std::string name = ProgramName();
+  if (ended) return name + " has ended: a key or closing the window closes it";
+  std::string state = seekNoted ? pc::SeekNote() : "";
+  const auto add = [&state](const std::string& part) {
+    state += (state.empty() ? "" : ", ") + part;
+  };
+  if (pc::clock.paused) {
+    add("paused: a key goes on");
+  } else if (pc::clock.speedPercent != 100) {
+    add(std::to_string(pc::clock.speedPercent) + "% speed");
   }
-  return title;
+  return state.empty() ? name : name + " (" + state + ")";
 }
 
 // The picture as the window shows it, into the first free NAME-NNN.png of
@@ -158,7 +165,12 @@ class WindowDisplay final : public pc::Display {
   // Events, the title, the pointer, and the picture when it changed.
   void Refresh(const pc::Machine& machine) {
     PumpEvents(machine);
-    const std::string title = Title(ended_);
+    if (pc::clock.seeks != seeksNoted_) {
+      seeksNoted_ = pc::clock.seeks;
+      seekNotedAt_ = Clock::now();
+    }
+    const bool seekNoted = seeksNoted_ > 0 && Clock::now() - seekNotedAt_ < kSeekNoteLinger;
+    const std::string title = Title(ended_, seekNoted);
     if (title != title_) {
       sdl_.SDL_SetWindowTitle(window_, title.c_str());
       title_ = title;
@@ -248,6 +260,8 @@ class WindowDisplay final : public pc::Display {
   bool cursorOn_ = false;
   bool pointerShown_ = true;
   Clock::time_point lastMotion_;
+  std::uint32_t seeksNoted_ = 0;  // the seeks told in the title so far
+  Clock::time_point seekNotedAt_;
   std::string title_;
   ChangeTracker changes_;
   pc::Picture picture_;

@@ -59,6 +59,20 @@ TEST(Replay, EachFactOfTheRunBecomesAnOption) {
   }
 }
 
+// A run shown from a later time says so; the keys and the time-out are
+// still of the whole run, from its start.
+TEST(Replay, StartAtIsCarried) {
+  host::HostOptions options;
+  options.seed = 7;
+  options.startAt = 10'500'000'000;
+  host::RunFacts facts;
+  facts.options = &options;
+  facts.keys = {16'000'000'000};
+  facts.cutShortAt = 20'000'000'000;
+  EXPECT_EQ(host::ReplayOptions(facts),
+            "--seed=7 --speed=100 --keys=16 --timeout=20 --start-at=10.5 --console=screen");
+}
+
 // The speed keys change the machine's speed during the run, which no
 // option replays: the options say up to where they hold.
 TEST(Replay, ASpeedChangeIsNamedAsTheLimit) {

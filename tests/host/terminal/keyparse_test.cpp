@@ -22,6 +22,7 @@ constexpr std::uint16_t kA = 0x1E61, kShiftA = 0x1E41, kEnter = 0x1C0D, kEsc = 0
 constexpr std::uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00,
                         kHome = 0x4700, kEnd = 0x4F00, kPgUp = 0x4900, kPgDn = 0x5100,
                         kIns = 0x5200, kDel = 0x5300;
+constexpr std::uint16_t kSeekBack = 0xFF04, kSeekAhead = 0xFF05, kSeekStart = 0xFF06;
 constexpr std::uint16_t kF1 = 0x3B00, kF2 = 0x3C00, kF4 = 0x3E00, kF5 = 0x3F00, kF6 = 0x4000,
                         kF10 = 0x4400, kF11 = 0x8500, kF12 = 0x8600;
 
@@ -55,6 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FunctionKeysXterm", {"\x1bOP\x1bOS\x1b[P"}, {kF1, kF4, kF1}},
         Case{"FunctionKeysLinuxConsole", {"\x1b[[A\x1b[[B\x1b[[E"}, {kF1, kF2, kF5}},
         Case{"ModifiersDropped", {"\x1b[1;5A\x1b[3;2~\x1b[1;2P"}, {kUp, kDel, kF1}},
+        Case{"CtrlArrowsAndHomeSeek",
+             {"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5~\x1b[1;13D"},
+             {kSeekBack, kSeekAhead, kSeekStart, kSeekStart, kSeekBack}},
+        Case{"RxvtCtrlArrowsAndHomeSeek",
+             {"\x1bOd\x1bOc\x1b[7^\x1bOa"},
+             {kSeekBack, kSeekAhead, kSeekStart, kUp}},
+        Case{
+            "ShiftAndAltArrowsStayArrows", {"\x1b[1;2D\x1b[1;3C\x1b[1;2H"}, {kLeft, kRight, kHome}},
         Case{"LoneEscape", {"\x1b"}, {kEsc}},
         Case{"EscapeThenLetter",
              {"\x1b"

@@ -7,7 +7,8 @@
 # and the terminal has its line mode and echo. Colours are 24-bit where
 # COLORTERM says so, else the 256 of the palette. A terminal too small for
 # the text page says so. Ctrl-Z in a shell with job control suspends the
-# run, giving the terminal back, and fg takes it up again.
+# run, giving the terminal back, and fg takes it up again. The seek keys
+# tell the time reached on the last row.
 #
 # usage: terminal_tmux_test.sh MEMORIAL
 set -u
@@ -187,4 +188,21 @@ wait_for '[ "$(alternate)" = 0 ]' 100 || fail "ctrl-z: Ctrl-C after fg did not e
 tmux_ send-keys -t test "echo status=\$?" Enter
 wait_for 'pane | grep -q "^status=130"' 50 || fail "ctrl-z: the run after fg did not end by Ctrl-C"
 echo "ok: ctrl-z and fg"
+
+# The seek keys: the last row tells the time reached, for a while; then the
+# picture takes the row back.
+new_server
+tmux_ new-session -d -s test -x 120 -y 40 \
+  "trap : INT; $memorial --display=terminal --seed=1 --timeout=60; echo status=\$?; sleep 600" ||
+  fail "seek: tmux did not start"
+wait_for '[ "$(alternate)" = 1 ] && screen | grep -q "[▀▄]"' 100 || fail "seek: no picture"
+last_row() { screen | sed -n 40p; }
+tmux_ send-keys -t test C-Right
+wait_for 'last_row | grep -Eq "^ at [0-9]+\.[0-9] s "' 20 || fail "seek: the last row tells no time"
+wait_for '! last_row | grep -q " s "' 50 || fail "seek: the time stays on the last row"
+tmux_ send-keys -t test C-Home
+wait_for 'last_row | grep -q "^ at 0\.0 s "' 20 || fail "seek: Ctrl+Home did not go to the start"
+tmux_ send-keys -t test C-c
+wait_for 'pane | grep -q "^status=130"' 100 || fail "seek: Ctrl-C did not end the run"
+echo "ok: seek keys"
 exit 0

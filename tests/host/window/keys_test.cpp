@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/display.h"
+
 namespace host {
 namespace {
 
@@ -24,6 +26,12 @@ TEST(KeystrokeForSdlKey, SpecialKeysAndControlLetters) {
       {SDLK_F5, KMOD_LSHIFT, 0x3F00},
       {SDLK_c, KMOD_LCTRL, 0x2E03},
       {SDLK_z, KMOD_RCTRL, 0x2C1A},
+      // The machine's own keys: speed and seeking.
+      {SDLK_F12, KMOD_LCTRL, pc::kFasterKey},
+      {SDLK_LEFT, KMOD_LCTRL, pc::kSeekBackKey},
+      {SDLK_RIGHT, KMOD_RCTRL, pc::kSeekAheadKey},
+      {SDLK_HOME, KMOD_LCTRL, pc::kSeekStartKey},
+      {SDLK_HOME, KMOD_NONE, 0x4700},
       // Text input brings these, or the PC has no such key.
       {SDLK_c, KMOD_NONE, std::nullopt},
       {SDLK_SPACE, KMOD_NONE, std::nullopt},

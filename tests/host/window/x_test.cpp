@@ -255,6 +255,47 @@ TEST_F(WindowX, PauseHoldsTheMachineAndSwallowsTheKeyThatGoesOn) {
   EXPECT_EQ(exit->keysWaiting, 0);
 }
 
+// The seek keys move the paused machine to the time the title tells, and
+// never reach the program.
+TEST_F(WindowX, SeekKeysMoveThePausedRunAndTheTitleTellsWhere) {
+  const std::string window =
+      Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120", "--snapshot-dir=snaps"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  PressKey(window, "Pause");
+  EXPECT_TRUE(TitleSays("memorial \\(paused", 10));
+  PressKey(window, "ctrl+Home");
+  EXPECT_TRUE(TitleSays("memorial \\(at 0\\.0 s, paused", 10));
+  PressKey(window, "ctrl+Right");
+  EXPECT_TRUE(TitleSays("memorial \\(at 5\\.0 s, paused", 10));
+  PressKey(window, "ctrl+Right");
+  EXPECT_TRUE(TitleSays("memorial \\(at 10\\.0 s, paused", 10));
+  PressKey(window, "ctrl+Left");
+  EXPECT_TRUE(TitleSays("memorial \\(at 5\\.0 s, paused", 10));
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 10));
+  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  EXPECT_EQ(EndStatus(10), 0);
+  const auto exit = host::ReadSnapshotFile((folder_ / "snaps" / "exit.state").string());
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_GE(exit->time, 5'000'000'000);
+  EXPECT_LT(exit->time, 5'050'000'000);
+  EXPECT_EQ(exit->mode, 0x13);
+  EXPECT_EQ(exit->keysWaiting, 0);
+}
+
+// A recorded run does not seek, and the title says why.
+TEST_F(WindowX, SeekKeysWhileRecordingAreRefusedInTheTitle) {
+  const std::string window =
+      Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120", "--record=run.gif"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  PressKey(window, "ctrl+Home");
+  EXPECT_TRUE(TitleSays("memorial \\(no seeking while recording\\)", 10));
+  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  EXPECT_EQ(EndStatus(20), 0);
+  EXPECT_NE(ReadFile(folder_ / "stderr.txt").find("to record this run again"), std::string::npos);
+}
+
 TEST_F(WindowX, ScaleTwoOpensAt640By480) {
   const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60", "--scale=2"});
   ASSERT_FALSE(window.empty());

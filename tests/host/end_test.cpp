@@ -18,7 +18,7 @@
 #include "platform/host/capture/snapshot.h"
 #include "tests/support/process.h"
 #ifdef LOADERS_X_SERVER
-#include "tests/host/window/x_session.h"
+#include "tests/support/x_server.h"
 #endif
 
 namespace {
@@ -35,6 +35,9 @@ struct EndCase {
 std::string NameOf(const testing::TestParamInfo<EndCase>& info) {
   return std::string(info.param.display) + (info.param.terminal ? "InATerminal" : "") + "Sig" +
          sigabbrev_np(info.param.signal);
+}
+void PrintTo(const EndCase& c, std::ostream* out) {
+  *out << c.display << (c.terminal ? " in a terminal" : "") << " SIG" << sigabbrev_np(c.signal);
 }
 
 // True when the file is a GIF that a decoder reads to its trailer.
@@ -84,14 +87,14 @@ class EndBySignal : public testing::TestWithParam<EndCase> {
   std::vector<std::string> environment_;
   std::string shown_;  // what the child wrote to its terminal
 #ifdef LOADERS_X_SERVER
-  xtest::XServer server_;
+  testsupport::XServer server_;
 #endif
 };
 
 TEST_P(EndBySignal, RecordingSnapshotTerminalAndStatus) {
   const EndCase& c = GetParam();
   testsupport::Command command;
-  command.argv = {MEMORIAL_PATH, std::string("--display=") + c.display, "--seed=1",
+  command.argv = {MEMORIAL_PROGRAM, std::string("--display=") + c.display, "--seed=1",
                   "--record=run.gif", "--snapshot-dir=snaps"};
   command.environment = environment_;
   command.folder = dir_.path().string();

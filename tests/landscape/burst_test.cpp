@@ -13,7 +13,7 @@
 #include "landscape/intro.h"
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
-#include "tests/landscape/support.h"
+#include "tests/landscape/fixture.h"
 
 namespace landscape {
 namespace {

@@ -15,20 +15,16 @@
 #include "landscape/relief.h"
 #include "landscape/tables.h"
 #include "platform/testing.h"
-#include "tests/landscape/support.h"
+#include "tests/landscape/fixture.h"
 
 namespace landscape {
 namespace {
 
-using Frame = std::array<std::uint8_t, pc::kFrameSize>;
-using Dac = std::array<std::uint8_t, 768>;
+using test::Dac;
+using test::Frame;
+using test::Shown;
 using Colour = std::array<std::uint8_t, 3>;
 
-struct Shown {
-  Frame frame;
-  Dac dac;
-  int refreshes;
-};
 std::vector<Shown> shown;
 bool inFinale = false;
 
@@ -55,18 +51,14 @@ void FinaleAfterFlight() {
   RunFinale();
 }
 
-// The glyph rows of "zAR" as given for the tag, in colour 255 on black.
+// The glyphs of "zAR", the tag, in colour 255 on black.
 Frame TagOnly() {
-  constexpr std::uint8_t kRows[3][16] = {
-      {0x00, 0x00, 0x00, 0x00, 0xFF, 0x02, 0x06, 0x0C, 0x18, 0x70, 0xFF, 0, 0, 0, 0, 0},
-      {0x00, 0x00, 0x10, 0x18, 0x38, 0x2C, 0x24, 0x2E, 0x7A, 0x42, 0x43, 0xC1, 0x80, 0, 0, 0},
-      {0x00, 0x7E, 0x43, 0x41, 0x41, 0x47, 0x7C, 0xC4, 0x84, 0x86, 0x83, 0, 0, 0, 0, 0},
-  };
   Frame frame{};
   for (int i = 0; i < 3; ++i)
     for (int r = 0; r < 16; ++r)
       for (int col = 0; col < 8; ++col)
-        if (kRows[i][r] & (0x80 >> col)) frame[(180 + r) * 320 + 152 + 8 * i + col] = 255;
+        if (test::kTagGlyphs[i].rows[r] & (0x80 >> col))
+          frame[(180 + r) * 320 + 152 + 8 * i + col] = 255;
   return frame;
 }
 
@@ -80,17 +72,9 @@ Dac SlideStep(int s) {
 class Finale : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    shown.clear();
-    test::Watch watch([](const pc::Machine& machine) {
-      if (machine.mode != pc::kGraphicsMode) return;
-      if (!shown.empty() && shown.back().frame == machine.frame &&
-          shown.back().dac == machine.dac) {
-        ++shown.back().refreshes;
-      } else {
-        shown.push_back({machine.frame, machine.dac, 1});
-      }
-    });
-    status = test::RunHeadless(FinaleAfterFlight, &watch);
+    test::PictureLog log;
+    status = test::RunHeadless(FinaleAfterFlight, &log);
+    shown = std::move(log.shown);
   }
   static void TearDownTestSuite() { shown.clear(); }
 

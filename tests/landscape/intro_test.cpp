@@ -12,20 +12,15 @@
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
 #include "landscape/tables.h"
-#include "tests/landscape/support.h"
+#include "tests/landscape/fixture.h"
 
 namespace landscape {
 namespace {
 
-using Frame = std::array<std::uint8_t, pc::kFrameSize>;
-using Dac = std::array<std::uint8_t, 768>;
+using test::Dac;
+using test::Frame;
+using test::Shown;
 
-// A picture as the refreshes showed it, and for how many in a row.
-struct Shown {
-  Frame frame;
-  Dac dac;
-  int refreshes;
-};
 std::vector<Shown> shown;
 
 bool morphEndsOnRelief = false;
@@ -67,16 +62,9 @@ Dac GreyRamp() {
 class Intro : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    shown.clear();
-    test::Watch watch([](const pc::Machine& machine) {
-      if (!shown.empty() && shown.back().frame == machine.frame &&
-          shown.back().dac == machine.dac) {
-        ++shown.back().refreshes;
-      } else {
-        shown.push_back({machine.frame, machine.dac, 1});
-      }
-    });
-    ASSERT_EQ(test::RunHeadless(RunIntroOnFixture, &watch), 0);
+    test::PictureLog log;
+    ASSERT_EQ(test::RunHeadless(RunIntroOnFixture, &log), 0);
+    shown = std::move(log.shown);
   }
   static void TearDownTestSuite() { shown.clear(); }
 };

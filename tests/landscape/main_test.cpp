@@ -10,7 +10,7 @@
 #include "landscape/landscape.h"
 #include "landscape/tables.h"
 #include "platform/testing.h"
-#include "tests/landscape/support.h"
+#include "tests/landscape/fixture.h"
 
 namespace landscape {
 namespace {

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "landscape/tables.h"
-#include "tests/landscape/support.h"
+#include "platform/clock.h"
+#include "tests/landscape/fixture.h"
 
 namespace landscape {
 namespace {
@@ -105,11 +106,11 @@ TEST(WholeRun, FlightPicturesPassByPassThenThePageAndTheKeys) {
   const std::int64_t fadeEnd = FadeEndRefresh(dir.path() / "probe");
   ASSERT_GT(fadeEnd, 0) << "no snapshot during the morph";
   // 279 wiped columns, 101 morph steps, two pauses of 1.5 s and the copy.
-  EXPECT_NEAR(static_cast<double>(test::PeriodStart(fadeEnd)) / 1e9, 8.45, 0.1);
+  EXPECT_NEAR(static_cast<double>(pc::PeriodStart(fadeEnd)) / 1e9, 8.45, 0.1);
 
   // Three keys just before the refresh that shows pass kPasses.
   constexpr int kPasses = 40;
-  const double keyAt = static_cast<double>(test::PeriodStart(fadeEnd + kPasses) - 1000000) / 1e9;
+  const double keyAt = static_cast<double>(pc::PeriodStart(fadeEnd + kPasses) - 1000000) / 1e9;
   char keys[96];
   std::snprintf(keys, sizeof keys, "--keys=%.9f,%.9f,%.9f", keyAt, keyAt, keyAt);
   std::string at = "--snapshot-at=";

@@ -9,6 +9,7 @@
 
 #include "platform/host/capture/snapshot.h"
 #include "tests/memorial/fixture.h"
+#include "tests/support/names.h"
 #include "tests/support/process.h"
 
 namespace memorial::test {
@@ -36,7 +37,7 @@ Outcome RunMemorial(const std::string& options, const std::string& tail) {
   run.dir = fs::temp_directory_path() / ("memorial-" + name);
   fs::remove_all(run.dir);
   const testsupport::Result result =
-      testsupport::Run(MEMORIAL " --display=none --seed=1 " + options +
+      testsupport::Run(MEMORIAL_PROGRAM " --display=none --seed=1 " + options +
                        " --snapshot-dir=" + testsupport::Quote(run.dir.string()) + " " + tail);
   run.status = result.status;
   run.out = result.out;
@@ -64,9 +65,11 @@ std::string Lines(const auto& lines) {
 }
 
 struct ArgumentCase {
+  const char* name;
   const char* tail;
   bool credits;
 };
+void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.name; }
 
 class FirstArgument : public RunDir, public ::testing::WithParamInterface<ArgumentCase> {};
 
@@ -87,16 +90,24 @@ TEST_P(FirstArgument, ChoosesCreditsOrScene) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, FirstArgument,
-                         ::testing::Values(ArgumentCase{"/?", true}, ArgumentCase{"/? extra", true},
-                                           ArgumentCase{"", false}, ArgumentCase{"/?x", false},
-                                           ArgumentCase{"/", false}, ArgumentCase{"?/", false},
-                                           ArgumentCase{"x /?", false},
-                                           ArgumentCase{"-- --foo", false}));
+                         ::testing::Values(ArgumentCase{"credits", "/?", true},
+                                           ArgumentCase{"credits and a second word", "/? extra",
+                                                        true},
+                                           ArgumentCase{"no tail", "", false},
+                                           ArgumentCase{"longer first word", "/?x", false},
+                                           ArgumentCase{"slash alone", "/", false},
+                                           ArgumentCase{"reversed", "?/", false},
+                                           ArgumentCase{"credits second", "x /?", false},
+                                           ArgumentCase{"passed after dashes", "-- --foo", false}),
+                         testsupport::CaseName<ArgumentCase>);
 
 struct KeyCase {
   const char* keys;
   bool early;
 };
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << "key at " << c.keys << " s" << (c.early ? " exits early" : " closes");
+}
 
 class KeyTime : public RunDir, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -129,7 +140,8 @@ TEST_P(KeyTime, PicksTheEndText) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyTime,
                          ::testing::Values(KeyCase{"0", true}, KeyCase{"5", true},
-                                           KeyCase{"30", false}));
+                                           KeyCase{"30", false}),
+                         testsupport::CaseName<KeyCase>);
 
 TEST_F(RunDir, WithoutAKeyTheRainNeverEnds) {
   const Outcome& run = Start("--console=screen --timeout=60");

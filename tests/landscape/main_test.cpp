@@ -2,6 +2,7 @@
 // asks for it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -96,6 +97,24 @@ TEST(DataFile, FoundInAnySpellingReadOnlyOrThroughALink) {
     const host::Snapshot shown = test::ReadState(dir.path() / "snaps" / "exit.state");
     EXPECT_TRUE(std::equal(map.begin(), map.end(), shown.frame.begin()));
   }
+}
+
+// A data file the user may not read is DOS's access denied (5), not a
+// missing file. Root reads every file, so as root the program runs as
+// nobody (setpriv drops the privileges).
+TEST(DataFile, UnreadableIsRuntimeError5) {
+  const bool root = geteuid() == 0;
+  if (root && !testsupport::HaveProgram("setpriv")) GTEST_SKIP() << "setpriv is missing";
+  test::TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  test::WriteFile(dir.path() / "LANDSCAP.DTA", test::FixtureMap());
+  fs::permissions(dir.path() / "LANDSCAP.DTA", fs::perms::none);
+  const std::string user = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const testsupport::Result run =
+      testsupport::Run(user + LANDSCAPE_PROGRAM " --display=none", dir.path());
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.err, "Runtime error 5 at 0002:0000.\n");
 }
 
 struct SizeCase {

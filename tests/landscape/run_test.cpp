@@ -151,5 +151,17 @@ TEST(WholeRun, FlightPicturesPassByPassThenThePageAndTheKeys) {
   EXPECT_EQ(end.keysWaiting, 2);
 }
 
+// The fastest machines still charge every service at least a nanosecond,
+// and run to their time-out like any other.
+TEST(WholeRun, FastestSpeedsRunToTheTimeOut) {
+  const test::TempDir dir;
+  test::WriteFile(dir.path() / "LANDSCAP.DTA", test::FixtureMap());
+  for (const std::string speed : {"40000", "100000"}) {
+    const testsupport::Result run =
+        test::RunLandscape(dir.path(), "--seed=1 --timeout=3 --speed=" + speed);
+    EXPECT_EQ(run.status, 124) << "--speed=" << speed << ": " << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace landscape

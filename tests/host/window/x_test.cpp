@@ -275,6 +275,15 @@ TEST_F(WindowX, ClosingTheWindowEndsTheRunWithStatusZero) {
   EXPECT_EQ(EndStatus(10), 0) << ReadFile(folder_ / "stderr.txt");
 }
 
+// A time-out ends the run at once: the window holds only a screen the
+// program left of itself.
+TEST_F(WindowX, TimeOutClosesTheWindowWithStatus124) {
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=2"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(EndStatus(20), 124) << ReadFile(folder_ / "stderr.txt");
+  EXPECT_EQ(ReadFile(folder_ / "stderr.txt"), "stopped after 2 s of emulated time\n");
+}
+
 // The GPU's path (enlarge into a texture, scale smoothly), here through
 // Mesa's GL on the processor, which the window never picks by itself.
 TEST_F(WindowX, MemorialThroughTheGlRenderer) {

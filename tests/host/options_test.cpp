@@ -71,6 +71,26 @@ TEST(HostOptions, BadValuesAreOneClearError) {
   }
 }
 
+// The speed is a whole percentage from 1 to 100000, as its error says.
+TEST(HostOptions, SpeedFromOneTo100000Percent) {
+  const struct {
+    const char* value;
+    std::optional<int> percent;
+  } cases[] = {{"1", 1}, {"50000", 50000}, {"100000", 100000}, {"100001", std::nullopt}};
+  for (const auto& c : cases) {
+    host::HostOptions o;
+    const auto error = host::ParseHostOptions({std::string("--speed=") + c.value}, o);
+    EXPECT_EQ(!error, c.percent.has_value()) << c.value;
+    if (!error && c.percent) {
+      EXPECT_EQ(o.speedPercent, *c.percent);
+    }
+    if (error) {
+      EXPECT_EQ(*error, std::string("bad value '") + c.value +
+                            "' for --speed: expected a percentage from 1 to 100000");
+    }
+  }
+}
+
 // Seconds become exact emulated nanoseconds, rounded at the tenth digit;
 // the longest run the clock holds is about 106 days.
 TEST(HostOptions, SecondsAreExactNanosecondsWithinTheLongestRun) {

@@ -139,6 +139,7 @@ TEST(HostOptions, UnknownOptionsNameTheNearestOne) {
       {"--snapshot-evry=5", "unknown option --snapshot-evry; did you mean --snapshot-every?"},
       {"--fulscreen", "unknown option --fulscreen; did you mean --fullscreen?"},
       {"--verison", "unknown option --verison; did you mean --version?"},
+      {"--time=5", "unknown option --time; did you mean --timeout?"},  // three letters short
       {"--frobnicate",
        "unknown option --frobnicate (see --help; -- passes what follows to the "
        "program)"},

@@ -42,6 +42,7 @@ TEST(HostOptions, BadValuesAreOneClearError) {
       "--seed=4294967296",
       "--keys=1,,2",
       "--keys=x",
+      "--keys=1.",
       "--timeout=0",
       "--timeout=.5",
       "--console=file",

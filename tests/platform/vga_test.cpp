@@ -50,6 +50,16 @@ TEST(Vga, ARefreshDuringABlockCopyShowsThePartCopiedSoFar) {
   }
 }
 
+// A colour register holds 6 bits a component: the DAC drops the top two.
+TEST(Vga, ColourRegistersKeepSixBits) {
+  pc::testing::ResetMachine();
+  pc::Out(pc::kDacWriteIndex, 7);
+  const std::uint8_t written[] = {0xFF, 0x40, 0x7F, 0x3F, 0xC1, 0x80};
+  for (const std::uint8_t value : written) pc::Out(pc::kDacData, value);
+  const std::uint8_t kept[] = {63, 0, 63, 63, 1, 0};
+  EXPECT_TRUE(std::equal(std::begin(kept), std::end(kept), pc::machine.dac.begin() + 7 * 3));
+}
+
 // The read-pixel service works on a 16-bit offset: a column or row past the
 // picture wraps around the segment into it.
 TEST(Vga, ReadPixelOffsetWrapsAt16Bits) {

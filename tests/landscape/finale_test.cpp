@@ -131,6 +131,26 @@ TEST_F(Finale, MapRevealedInColourThenThePaletteSlidesOut) {
   }
 }
 
+// The closing page word for word, as a person reads it.
+constexpr std::string_view kClosingPageText[16] = {
+    "LAND",
+    "March - May 1995",
+    "",
+    ".--------------------.",
+    ".   /\\      /\\/\\     .",
+    ".  /  \\/\\  /    \\    .       Height map and code by the zAR crew",
+    ". /      \\/      \\/\\ .",
+    "./  fractal relief  \\.",
+    ".~~~~~~~~~~~~~~~~~~~~.",
+    "",
+    "This loader is an attempt to answer that age old question...",
+    "\"Mommy... where do fractal landscapes come from?\"",
+    "Now you know the facts of life....",
+    "",
+    "Now we just need to know which came first.. the chicken or the egg?",
+    "",
+};
+
 TEST_F(Finale, ClosingPageAndOneKeystrokeConsumed) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(pc::machine.mode, pc::kTextMode);
@@ -139,7 +159,7 @@ TEST_F(Finale, ClosingPageAndOneKeystrokeConsumed) {
   for (int row = 0; row < 16; ++row) {
     const std::string line = test::TextRow(pc::machine.text, row);
     EXPECT_EQ(line.size(), lengths[row]) << "row " << row << ": " << line;
-    EXPECT_EQ(line, ClosingPage[row]);
+    EXPECT_EQ(line, kClosingPageText[row]);
     if (row >= 3 && row <= 8) {
       EXPECT_EQ(line.front(), '.');
       EXPECT_EQ(line[21], '.');

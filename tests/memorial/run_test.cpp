@@ -9,6 +9,7 @@
 
 #include "platform/host/capture/snapshot.h"
 #include "tests/memorial/fixture.h"
+#include "tests/memorial/pages.h"
 #include "tests/support/names.h"
 #include "tests/support/process.h"
 
@@ -86,7 +87,7 @@ TEST_P(FirstArgument, ChoosesCreditsOrScene) {
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->mode, pc::kTextMode);
   EXPECT_EQ(exit->keysWaiting, 1);
-  EXPECT_EQ(TextRow(exit->text, 23), CreditsSecondScreen.back());
+  EXPECT_EQ(TextRow(exit->text, 23), kCreditsSecondScreenText[17]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, FirstArgument,
@@ -127,11 +128,12 @@ TEST_P(KeyTime, PicksTheEndText) {
   EXPECT_EQ(exit->mode, pc::kTextMode);
   EXPECT_EQ(exit->keysWaiting, 1);
   if (c.early) {
-    EXPECT_EQ(TextRow(exit->text, 0), kEarlyExitMessage);
+    EXPECT_EQ(TextRow(exit->text, 0), kEarlyExitText);
     EXPECT_EQ(TextRow(exit->text, 1), "");
   } else {
-    EXPECT_EQ(TextRow(exit->text, 0), ClosingPage[0].text);
-    EXPECT_EQ(TextRow(exit->text, 22), ClosingPage[22].text);
+    for (int row = 0; row < 23; ++row) {
+      EXPECT_EQ(TextRow(exit->text, row), kClosingPageText[row]) << "row " << row;
+    }
     EXPECT_EQ(exit->cursorColumn, 56);
     EXPECT_EQ(exit->cursorRow, 22);
     EXPECT_EQ(exit->text[3609], 0x0A);
@@ -154,7 +156,7 @@ TEST_F(RunDir, WithoutAKeyTheRainNeverEnds) {
 TEST_F(RunDir, RedirectedCredits) {
   const Outcome& run = Start("--console=stdout --keys=0", "/?");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, Lines(CreditsFirstScreen) + Lines(CreditsSecondScreen));
+  EXPECT_EQ(run.out, Lines(kCreditsFirstScreenText) + Lines(kCreditsSecondScreenText));
   const auto exit = run.Snapshot("exit");
   ASSERT_TRUE(exit);
   for (std::size_t offset = 1; offset < 4000; offset += 2) {
@@ -165,14 +167,17 @@ TEST_F(RunDir, RedirectedCredits) {
   }
   const Outcome& waiting = Start("--console=stdout --timeout=5", "/?");
   EXPECT_EQ(waiting.status, 124);
-  EXPECT_EQ(waiting.out, Lines(CreditsFirstScreen));
+  EXPECT_EQ(waiting.out, Lines(kCreditsFirstScreenText));
 }
 
 TEST_F(RunDir, RedirectedScene) {
   const Outcome& run = Start("--console=stdout --keys=30");
   EXPECT_EQ(run.status, 0);
   std::string expected = "\n       In memory of...\n\n           The Lantern Chamber";
-  for (const PageLine& line : ClosingPage) (expected += line.text) += line.lineEnd ? "\n" : "";
+  // Rows that fill the screen wrap at its edge; the shorter ones end their
+  // line, all but the signature, where the cursor stays.
+  for (std::string_view row : kClosingPageText)
+    (expected += row) += row.size() < 80 && row != kClosingPageText[22] ? "\n" : "";
   EXPECT_EQ(run.out, expected);
   const auto exit = run.Snapshot("exit");
   ASSERT_TRUE(exit);

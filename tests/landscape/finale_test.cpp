@@ -122,7 +122,7 @@ TEST_F(Finale, MapRevealedInColourThenThePaletteSlidesOut) {
   EXPECT_EQ(shown[reveal].dac, Dac{});
   EXPECT_EQ(shown[reveal + 1].frame, mapFrame);
   EXPECT_EQ(shown[reveal + 1].dac, BasePalette);
-  EXPECT_NEAR(shown[reveal + 1].refreshes, 2.5 / 0.0142681, 2);
+  EXPECT_EQ(shown[reveal + 1].refreshes, 177);  // the pause of 2.5 s and the page's work
   for (int s = 1; s <= 254; ++s) {
     const Shown& step = shown[reveal + 1 + s];
     ASSERT_EQ(step.dac, SlideStep(s)) << "slide step " << s;

@@ -90,7 +90,7 @@ TEST_F(Intro, GreyMapThenOneColumnWipedPerRefresh) {
   EXPECT_TRUE(std::all_of(copied, copying.end(), [](std::uint8_t b) { return b == 0; }));
   EXPECT_EQ(shown[0].refreshes, 1);
   EXPECT_EQ(shown[kGreyMap].frame, map);
-  EXPECT_NEAR(shown[kGreyMap].refreshes, 1.5 / 0.0142681, 2);
+  EXPECT_EQ(shown[kGreyMap].refreshes, 106);  // the pause of 1.5 s after the copy
   // After the wipes down to column X, the block of columns and rows below X.
   for (std::size_t j = kGreyMap + 1; j < kCorner - 1; ++j) {
     const int wiped = static_cast<int>(j - kGreyMap);
@@ -103,7 +103,7 @@ TEST_F(Intro, CornerAfterThePassWithoutPlottingAndAfterTheTwoLines) {
   Frame afterPass = MapBlock(0, 41);
   afterPass[0] = 0;  // every stored offset is 0 before the first pass
   EXPECT_EQ(shown[kCorner - 1].frame, afterPass);
-  EXPECT_NEAR(shown[kCorner - 1].refreshes, 1.5 / 0.0142681, 2);
+  EXPECT_EQ(shown[kCorner - 1].refreshes, 105);  // the pause of 1.5 s
   EXPECT_EQ(shown[kCorner].frame, MapBlock(1, 41));
   // Through morph step 0, which changes nothing, until step 1 is drawn.
   EXPECT_EQ(shown[kCorner].refreshes, 2);

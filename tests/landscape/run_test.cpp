@@ -105,8 +105,9 @@ TEST(WholeRun, FlightPicturesPassByPassThenThePageAndTheKeys) {
   ASSERT_EQ(probe.status, 124) << probe.err;
   const std::int64_t fadeEnd = FadeEndRefresh(dir.path() / "probe");
   ASSERT_GT(fadeEnd, 0) << "no snapshot during the morph";
-  // 279 wiped columns, 101 morph steps, two pauses of 1.5 s and the copy.
-  EXPECT_NEAR(static_cast<double>(pc::PeriodStart(fadeEnd)) / 1e9, 8.45, 0.1);
+  // 279 wiped columns, 101 morph steps, two pauses of 1.5 s and the copy:
+  // 8.475 s.
+  EXPECT_EQ(fadeEnd, 594);
 
   // Three keys just before the refresh that shows pass kPasses.
   constexpr int kPasses = 40;

@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/session.h"
 #include "platform/testing.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void BM_WholeHeadlessRun(benchmark::State& state) {
       landscape::LandscapeMain();
     } catch (const pc::ProgramExit&) {
     }
-    host += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    host += testsupport::SecondsSince(start);
     emulated += static_cast<double>(pc::machine.time) / 1e9;
     frames = landscape::frameCount;
   }

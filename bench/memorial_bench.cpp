@@ -9,6 +9,7 @@
 #include "platform/machine.h"
 #include "platform/session.h"
 #include "platform/testing.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -64,14 +65,13 @@ void BM_WholeHeadlessRun(benchmark::State& state) {
   for (auto _ : state) {
     pc::testing::ResetMachine(1);
     pc::testing::PressKeyAt(25'000'000'000);
-    memorial::dripCount = 0;  // as in a fresh process
-    memorial::spawnAttempts = 0;
+    memorial::ResetMemorial();
     const auto start = std::chrono::steady_clock::now();
     try {
       memorial::MemorialMain();
     } catch (const pc::ProgramExit&) {
     }
-    host += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    host += testsupport::SecondsSince(start);
     emulated += static_cast<double>(pc::machine.time) / 1e9;
   }
   state.counters["emulated_s"] = emulated / static_cast<double>(state.iterations());

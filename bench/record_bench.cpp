@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/host/capture/record.h"
 #include "platform/machine.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -111,8 +112,7 @@ BENCHMARK(BM_RecordRefresh)
 double Seconds(const std::string& command) {
   const auto start = std::chrono::steady_clock::now();
   const int status = std::system(command.c_str());
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = testsupport::SecondsSince(start);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
@@ -134,8 +134,8 @@ double EmulatedSeconds(const std::string& run, const fs::path& folder) {
 void RecordedRun(benchmark::State& state, const char* binary, const char* options,
                  const char* record) {
   const fs::path folder = BenchFolder();
-#ifdef MKLAND_PATH
-  Seconds("cd '" + folder.string() + "' && " MKLAND_PATH " --force");
+#ifdef MKLAND_PROGRAM
+  Seconds("cd '" + folder.string() + "' && " MKLAND_PROGRAM " --force");
 #endif
   const std::string run = "cd '" + folder.string() + "' && " + binary +
                           " --display=none --seed=1 " + options + " </dev/null >/dev/null";
@@ -165,12 +165,12 @@ void RecordedRun(benchmark::State& state, const char* binary, const char* option
   fs::remove_all(folder);
 }
 
-#ifdef LANDSCAPE_PATH
+#ifdef LANDSCAPE_PROGRAM
 // Intro, a few seconds of flight, finale and closing page (about 16 s emulated).
-#define LANDSCAPE_RUN(name, record)                                                     \
-  BENCHMARK_CAPTURE(RecordedRun, landscape_##name, LANDSCAPE_PATH, "--keys=12", record) \
-      ->Unit(benchmark::kMillisecond)                                                   \
-      ->UseManualTime()                                                                 \
+#define LANDSCAPE_RUN(name, record)                                                        \
+  BENCHMARK_CAPTURE(RecordedRun, landscape_##name, LANDSCAPE_PROGRAM, "--keys=12", record) \
+      ->Unit(benchmark::kMillisecond)                                                      \
+      ->UseManualTime()                                                                    \
       ->Iterations(2)
 LANDSCAPE_RUN(gif, "run.gif");
 LANDSCAPE_RUN(mp4_1440, "run.mp4");
@@ -178,13 +178,13 @@ LANDSCAPE_RUN(mp4_960, "run.mp4 --record-size=960x720");
 LANDSCAPE_RUN(webm_1440, "run.webm");
 LANDSCAPE_RUN(webm_960, "run.webm --record-size=960x720");
 #endif
-#ifdef MEMORIAL_PATH
+#ifdef MEMORIAL_PROGRAM
 // Scene, rain until 20 s, parade, closing page (about 27 s emulated).
-#define MEMORIAL_RUN(name, record)                                                             \
-  BENCHMARK_CAPTURE(RecordedRun, memorial_##name, MEMORIAL_PATH, "--keys=20 --console=screen", \
-                    record)                                                                    \
-      ->Unit(benchmark::kMillisecond)                                                          \
-      ->UseManualTime()                                                                        \
+#define MEMORIAL_RUN(name, record)                                                                \
+  BENCHMARK_CAPTURE(RecordedRun, memorial_##name, MEMORIAL_PROGRAM, "--keys=20 --console=screen", \
+                    record)                                                                       \
+      ->Unit(benchmark::kMillisecond)                                                             \
+      ->UseManualTime()                                                                           \
       ->Iterations(2)
 MEMORIAL_RUN(gif, "run.gif");
 MEMORIAL_RUN(mp4_1440, "run.mp4");

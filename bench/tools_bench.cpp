@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png.h"
 #include "tools/mkland/resample.h"
 #include "tools/mkland/terrain.h"
 
@@ -56,7 +57,7 @@ void BM_MklandRun(benchmark::State& state) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("tools_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  const std::string command = "cd '" + folder.string() + "' && " MKLAND_PATH " --force";
+  const std::string command = "cd '" + folder.string() + "' && " MKLAND_PROGRAM " --force";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("mkland failed");
   }
@@ -87,12 +88,7 @@ std::string Chunk(const std::string& type, const std::string& data, std::uint32_
 void WritePng(const fs::path& path, int width, int height) {
   std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height);
   for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 7);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_GRAY;
-  png_image_write_to_file(&image, path.c_str(), 0, grey.data(), 0, nullptr);
+  testsupport::WritePng(path, width, height, PNG_FORMAT_GRAY, grey);
 }
 
 // A black interlaced 1-bit PNG of side x side pixels: a few KB that hold
@@ -187,7 +183,7 @@ void BM_MklandPeakMemory(benchmark::State& state, const MemoryCase& memoryCase) 
     if (child == 0) {
       const int quiet = open("/dev/null", O_WRONLY);  // the refusals' messages
       dup2(quiet, STDERR_FILENO);
-      execl(MKLAND_PATH, MKLAND_PATH, from.c_str(), "--force", "-o", output.c_str(), nullptr);
+      execl(MKLAND_PROGRAM, MKLAND_PROGRAM, from.c_str(), "--force", "-o", output.c_str(), nullptr);
       _exit(127);
     }
     int status = 0;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/window/x_session.h"
 #include "tests/support/process.h"
+#include "tests/support/x_server.h"
 
 namespace {
 
@@ -29,16 +29,16 @@ struct Usage {
 
 double bareCpuPercent = 0;
 
-xtest::XServer* Server(std::string& why) {
-  static xtest::XServer server;
+testsupport::XServer* Server(std::string& why) {
+  static testsupport::XServer server;
   static bool started = server.Start(1280, 1024, why);
   return started ? &server : nullptr;
 }
 
 // The window holds a program's last screen until a key: this key, once
 // its title says so.
-void DismissWhenEnded(const xtest::XServer& server) {
-  const auto window = xtest::FindWindow(server, "has ended", 300);
+void DismissWhenEnded(const testsupport::XServer& server) {
+  const auto window = testsupport::FindWindow(server, "has ended", 300);
   if (!window) return;
   testsupport::Capture({"xdotool", "windowfocus", "--sync", *window, "key", "space"},
                        {server.Environment()}, 10);
@@ -47,7 +47,7 @@ void DismissWhenEnded(const xtest::XServer& server) {
 // Runs `argv` to its end in `folder` under the X server.
 bool Measure(const std::vector<std::string>& argv, const std::string& folder, Usage& usage,
              std::string& why) {
-  xtest::XServer* server = Server(why);
+  testsupport::XServer* server = Server(why);
   if (server == nullptr) return false;
   testsupport::Command command;
   command.argv = argv;
@@ -63,8 +63,7 @@ bool Measure(const std::vector<std::string>& argv, const std::string& folder, Us
     return false;
   }
   // From the start, not from the wait: the held last screen came between.
-  usage.wallSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  usage.wallSeconds = testsupport::SecondsSince(start);
   usage.cpuPercent = 100 * ended->cpuSeconds / usage.wallSeconds;
   usage.serverPercent = 100 * (server->CpuSeconds() - serverBefore) / usage.wallSeconds;
   return true;
@@ -90,11 +89,11 @@ void Report(benchmark::State& state, const std::vector<std::string>& argv,
 void BareLoop(benchmark::State& state) { Report(state, {BARE_LOOP_PROGRAM, "30"}, {}, true); }
 BENCHMARK(BareLoop)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-#ifdef MEMORIAL_PATH
+#ifdef MEMORIAL_PROGRAM
 // A key at 40 s: the single drips, some 27 s of rain, the parade and the
 // closing page, 42 s in all.
 void MemorialWholeRun(benchmark::State& state) {
-  Report(state, {MEMORIAL_PATH, "--display=window", "--seed=1", "--keys=40", "--timeout=100"},
+  Report(state, {MEMORIAL_PROGRAM, "--display=window", "--seed=1", "--keys=40", "--timeout=100"},
          fs::temp_directory_path().string(), false);
 }
 BENCHMARK(MemorialWholeRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -108,7 +107,7 @@ void MemorialRecordedRun(benchmark::State& state) {
     return;
   }
   Report(state,
-         {MEMORIAL_PATH, "--display=window", "--seed=1", "--keys=40", "--timeout=100",
+         {MEMORIAL_PROGRAM, "--display=window", "--seed=1", "--keys=40", "--timeout=100",
           "--record=run.mp4"},
          pattern, false);
   fs::remove_all(pattern);
@@ -116,7 +115,7 @@ void MemorialRecordedRun(benchmark::State& state) {
 BENCHMARK(MemorialRecordedRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
 
-#ifdef LANDSCAPE_PATH
+#ifdef LANDSCAPE_PROGRAM
 // Rolling hills; a key at 30 s: the intro, the flight with its first tile
 // burst, and the finale, 38 s in all.
 void LandscapeWholeRun(benchmark::State& state) {
@@ -135,7 +134,8 @@ void LandscapeWholeRun(benchmark::State& state) {
     }
   }
   std::ofstream(fs::path(pattern) / "LANDSCAP.DTA", std::ios::binary) << map;
-  Report(state, {LANDSCAPE_PATH, "--display=window", "--keys=30", "--timeout=100"}, pattern, false);
+  Report(state, {LANDSCAPE_PROGRAM, "--display=window", "--keys=30", "--timeout=100"}, pattern,
+         false);
   fs::remove_all(pattern);
 }
 BENCHMARK(LandscapeWholeRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -158,7 +158,7 @@ void CatchSignals() {
   Catch(SIGTSTP, OnStop, SA_RESTART);
   Catch(SIGCONT, OnContinue, SA_RESTART);
   Catch(SIGWINCH, OnResize, SA_RESTART);
-  std::signal(SIGPIPE, SIG_IGN);
+  Catch(SIGPIPE, SIG_IGN, 0);
   std::signal(SIGXFSZ, SIG_IGN);
 }
 

@@ -19,7 +19,7 @@
 #include "platform/host/capture/snapshot.h"
 #include "tests/support/process.h"
 #ifdef LOADERS_X_SERVER
-#include "tests/host/window/x_session.h"
+#include "tests/support/x_server.h"
 #endif
 
 namespace {
@@ -37,6 +37,10 @@ std::string NameOf(const testing::TestParamInfo<EndCase>& info) {
   const int signal = info.param.signal;
   return std::string(info.param.display) + (info.param.terminal ? "InATerminal" : "") +
          (signal != 0 ? std::string("Sig") + sigabbrev_np(signal) : "");
+}
+void PrintTo(const EndCase& c, std::ostream* out) {
+  *out << c.display << (c.terminal ? " in a terminal" : "");
+  if (c.signal != 0) *out << " SIG" << sigabbrev_np(c.signal);
 }
 
 // True when the file is a GIF that a decoder reads to its trailer.
@@ -111,7 +115,7 @@ class EndBySignal : public testing::TestWithParam<EndCase> {
   std::vector<std::string> environment_;
   std::string shown_;  // what the child wrote to its terminal
 #ifdef LOADERS_X_SERVER
-  xtest::XServer server_;
+  testsupport::XServer server_;
 #endif
 };
 
@@ -119,7 +123,7 @@ TEST_P(EndBySignal, RecordingSnapshotTerminalAndStatus) {
   const EndCase& c = GetParam();
   int terminal = -1;
   const pid_t child =
-      Start({MEMORIAL_PATH, "--seed=1", "--record=run.gif", "--snapshot-dir=snaps"}, terminal);
+      Start({MEMORIAL_PROGRAM, "--seed=1", "--record=run.gif", "--snapshot-dir=snaps"}, terminal);
   ASSERT_GT(child, 0);
   // Under way once the scene has switched to mode 13h, and a little after.
   const fs::path started = dir_.path() / "snaps" / "mode-1.state";
@@ -157,7 +161,7 @@ using EndOfClock = EndBySignal;
 
 TEST_P(EndOfClock, OneLineAndStatus124) {
   int terminal = -1;
-  const pid_t child = Start({PROBE_PATH, "longest"}, terminal);
+  const pid_t child = Start({PROBE_PROGRAM, "longest"}, terminal);
   ASSERT_GT(child, 0);
   int status = 0;
   ASSERT_TRUE(Reap(child, terminal, 30, status)) << "the run did not end";

@@ -50,6 +50,7 @@ TEST(HostOptions, BadValuesAreOneClearError) {
       "--seed=4294967296",
       "--keys=1,,2",
       "--keys=x",
+      "--keys=1.",
       "--timeout=0",
       "--timeout=.5",
       "--start-at=-1",
@@ -80,6 +81,26 @@ TEST(HostOptions, BadValuesAreOneClearError) {
     EXPECT_TRUE(error.has_value()) << arg;
     if (error) {
       EXPECT_EQ(error->find('\n'), std::string::npos);
+    }
+  }
+}
+
+// The speed is a whole percentage from 1 to 100000, as its error says.
+TEST(HostOptions, SpeedFromOneTo100000Percent) {
+  const struct {
+    const char* value;
+    std::optional<int> percent;
+  } cases[] = {{"1", 1}, {"50000", 50000}, {"100000", 100000}, {"100001", std::nullopt}};
+  for (const auto& c : cases) {
+    host::HostOptions o;
+    const auto error = host::ParseHostOptions({std::string("--speed=") + c.value}, o);
+    EXPECT_EQ(!error, c.percent.has_value()) << c.value;
+    if (!error && c.percent) {
+      EXPECT_EQ(o.speedPercent, *c.percent);
+    }
+    if (error) {
+      EXPECT_EQ(*error, std::string("bad value '") + c.value +
+                            "' for --speed: expected a percentage from 1 to 100000");
     }
   }
 }
@@ -132,6 +153,7 @@ TEST(HostOptions, UnknownOptionsNameTheNearestOne) {
       {"--snapshot-evry=5", "unknown option --snapshot-evry; did you mean --snapshot-every?"},
       {"--fulscreen", "unknown option --fulscreen; did you mean --fullscreen?"},
       {"--verison", "unknown option --verison; did you mean --version?"},
+      {"--time=5", "unknown option --time; did you mean --timeout?"},  // three letters short
       {"--frobnicate",
        "unknown option --frobnicate (see --help; -- passes what follows to the "
        "program)"},

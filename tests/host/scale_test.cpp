@@ -59,6 +59,8 @@ TEST(UpscaleFactor, SmallestWholeFactorThatCoversTheTarget) {
       {{320, 200}, {100, 75}, 8192, 1},      // a tiny window only shrinks
       {{320, 200}, {0, 0}, 8192, 1},         // a minimised window
       {{320, 200}, {7680, 5760}, 4096, 12},  // held by the renderer's texture limit
+      {{320, 200}, {1000, 400}, 8192, 4},    // wide: 3.1 across decides
+      {{720, 400}, {1600, 600}, 8192, 3},    // wide: 2.2 across decides
   };
   for (const UpscaleCase& c : cases) {
     EXPECT_EQ(UpscaleFactor(c.picture, c.target, c.maxSide), c.expected)

@@ -13,7 +13,7 @@
 #include "landscape/intro.h"
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
-#include "tests/landscape/support.h"
+#include "tests/landscape/fixture.h"
 
 namespace landscape {
 namespace {
@@ -118,8 +118,8 @@ TEST_F(Burst, PointsTravelOutPastTheTileAndBack) {
   }
   EXPECT_TRUE(endsOnRelief);
   EXPECT_TRUE(gridUnchanged);
-  // 103 refreshes and the pause of 1.5 s.
-  EXPECT_NEAR(static_cast<double>(burstTime) / 1e9, 103 * 0.0142681 + 1.5, 0.03);
+  // 103 refreshes and the pause of 1.5 s, to the emulated nanosecond.
+  EXPECT_EQ(burstTime, 2'959'401'000);
 }
 
 // The first picture with every point on its flat position: the whole

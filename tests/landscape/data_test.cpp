@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "landscape/tables.h"
+#include "tests/landscape/fixture.h"
 
 namespace landscape {
 namespace {
@@ -40,25 +41,8 @@ TEST(BasePalette, EveryValueFitsAColourRegister) {
   for (std::uint8_t value : BasePalette) EXPECT_LE(value, 63);
 }
 
-struct GlyphRows {
-  char code;
-  std::array<std::uint8_t, 16> rows;
-};
-
-constexpr GlyphRows kTagGlyphs[] = {
-    {'z',
-     {0x00, 0x00, 0x00, 0x00, 0xFF, 0x02, 0x06, 0x0C, 0x18, 0x70, 0xFF, 0x00, 0x00, 0x00, 0x00,
-      0x00}},
-    {'A',
-     {0x00, 0x00, 0x10, 0x18, 0x38, 0x2C, 0x24, 0x2E, 0x7A, 0x42, 0x43, 0xC1, 0x80, 0x00, 0x00,
-      0x00}},
-    {'R',
-     {0x00, 0x7E, 0x43, 0x41, 0x41, 0x47, 0x7C, 0xC4, 0x84, 0x86, 0x83, 0x00, 0x00, 0x00, 0x00,
-      0x00}},
-};
-
 TEST(GlyphFont, TagGlyphsRowByRow) {
-  for (const GlyphRows& glyph : kTagGlyphs) {
+  for (const test::GlyphRows& glyph : test::kTagGlyphs) {
     for (int r = 0; r < kGlyphRows; ++r)
       EXPECT_EQ(GlyphFont[glyph.code * kGlyphRows + r], glyph.rows[r])
           << "'" << glyph.code << "' row " << r;

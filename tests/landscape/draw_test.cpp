@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/testing.h"
-#include "tests/landscape/support.h"
+#include "tests/landscape/fixture.h"
 
 namespace landscape {
 namespace {
@@ -127,8 +128,8 @@ TEST_F(Drawing, WaitRetraceReturnsOncePerRefresh) {
   for (std::int64_t n = 1; n <= 3; ++n) {
     WaitRetrace();
     EXPECT_EQ(pc::machine.refreshes, n);
-    EXPECT_GE(pc::machine.time, test::PeriodStart(n));
-    EXPECT_LT(pc::machine.time, test::PeriodStart(n) + 10000);
+    EXPECT_GE(pc::machine.time, pc::PeriodStart(n));
+    EXPECT_LT(pc::machine.time, pc::PeriodStart(n) + 10000);
   }
 }
 
@@ -138,15 +139,15 @@ TEST_F(Drawing, WaitRetraceCalledDuringARetraceEndsWithIt) {
   std::int64_t n = 1;
   std::int64_t ms = 0;
   for (;; ++n) {
-    ms = (test::PeriodStart(n) - 63600 + 999999) / 1000000;
-    if (ms * 1000000 < test::PeriodStart(n)) break;
+    ms = (pc::RetraceStart(n) + 999999) / 1000000;
+    if (ms * 1000000 < pc::PeriodStart(n)) break;
   }
   pc::Delay(static_cast<std::uint16_t>(ms));
   ASSERT_EQ(pc::machine.refreshes, n);
   WaitRetrace();
   EXPECT_EQ(pc::machine.refreshes, n);
-  EXPECT_GE(pc::machine.time, test::PeriodStart(n));
-  EXPECT_LT(pc::machine.time, test::PeriodStart(n) + 10000);
+  EXPECT_GE(pc::machine.time, pc::PeriodStart(n));
+  EXPECT_LT(pc::machine.time, pc::PeriodStart(n) + 10000);
 }
 
 }  // namespace

@@ -15,20 +15,16 @@
 #include "landscape/relief.h"
 #include "landscape/tables.h"
 #include "platform/testing.h"
-#include "tests/landscape/support.h"
+#include "tests/landscape/fixture.h"
 
 namespace landscape {
 namespace {
 
-using Frame = std::array<std::uint8_t, pc::kFrameSize>;
-using Dac = std::array<std::uint8_t, 768>;
+using test::Dac;
+using test::Frame;
+using test::Shown;
 using Colour = std::array<std::uint8_t, 3>;
 
-struct Shown {
-  Frame frame;
-  Dac dac;
-  int refreshes;
-};
 std::vector<Shown> shown;
 bool inFinale = false;
 
@@ -55,18 +51,14 @@ void FinaleAfterFlight() {
   RunFinale();
 }
 
-// The glyph rows of "zAR" as given for the tag, in colour 255 on black.
+// The glyphs of "zAR", the tag, in colour 255 on black.
 Frame TagOnly() {
-  constexpr std::uint8_t kRows[3][16] = {
-      {0x00, 0x00, 0x00, 0x00, 0xFF, 0x02, 0x06, 0x0C, 0x18, 0x70, 0xFF, 0, 0, 0, 0, 0},
-      {0x00, 0x00, 0x10, 0x18, 0x38, 0x2C, 0x24, 0x2E, 0x7A, 0x42, 0x43, 0xC1, 0x80, 0, 0, 0},
-      {0x00, 0x7E, 0x43, 0x41, 0x41, 0x47, 0x7C, 0xC4, 0x84, 0x86, 0x83, 0, 0, 0, 0, 0},
-  };
   Frame frame{};
   for (int i = 0; i < 3; ++i)
     for (int r = 0; r < 16; ++r)
       for (int col = 0; col < 8; ++col)
-        if (kRows[i][r] & (0x80 >> col)) frame[(180 + r) * 320 + 152 + 8 * i + col] = 255;
+        if (test::kTagGlyphs[i].rows[r] & (0x80 >> col))
+          frame[(180 + r) * 320 + 152 + 8 * i + col] = 255;
   return frame;
 }
 
@@ -80,17 +72,9 @@ Dac SlideStep(int s) {
 class Finale : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    shown.clear();
-    test::Watch watch([](const pc::Machine& machine) {
-      if (machine.mode != pc::kGraphicsMode) return;
-      if (!shown.empty() && shown.back().frame == machine.frame &&
-          shown.back().dac == machine.dac) {
-        ++shown.back().refreshes;
-      } else {
-        shown.push_back({machine.frame, machine.dac, 1});
-      }
-    });
-    status = test::RunHeadless(FinaleAfterFlight, &watch);
+    test::PictureLog log;
+    status = test::RunHeadless(FinaleAfterFlight, &log);
+    shown = std::move(log.shown);
   }
   static void TearDownTestSuite() { shown.clear(); }
 
@@ -138,7 +122,7 @@ TEST_F(Finale, MapRevealedInColourThenThePaletteSlidesOut) {
   EXPECT_EQ(shown[reveal].dac, Dac{});
   EXPECT_EQ(shown[reveal + 1].frame, mapFrame);
   EXPECT_EQ(shown[reveal + 1].dac, BasePalette);
-  EXPECT_NEAR(shown[reveal + 1].refreshes, 2.5 / 0.0142681, 2);
+  EXPECT_EQ(shown[reveal + 1].refreshes, 177);  // the pause of 2.5 s and the page's work
   for (int s = 1; s <= 254; ++s) {
     const Shown& step = shown[reveal + 1 + s];
     ASSERT_EQ(step.dac, SlideStep(s)) << "slide step " << s;
@@ -146,6 +130,26 @@ TEST_F(Finale, MapRevealedInColourThenThePaletteSlidesOut) {
     ASSERT_EQ(step.frame, mapFrame);
   }
 }
+
+// The closing page word for word, as a person reads it.
+constexpr std::string_view kClosingPageText[16] = {
+    "LAND",
+    "March - May 1995",
+    "",
+    ".--------------------.",
+    ".   /\\      /\\/\\     .",
+    ".  /  \\/\\  /    \\    .       Height map and code by the zAR crew",
+    ". /      \\/      \\/\\ .",
+    "./  fractal relief  \\.",
+    ".~~~~~~~~~~~~~~~~~~~~.",
+    "",
+    "This loader is an attempt to answer that age old question...",
+    "\"Mommy... where do fractal landscapes come from?\"",
+    "Now you know the facts of life....",
+    "",
+    "Now we just need to know which came first.. the chicken or the egg?",
+    "",
+};
 
 TEST_F(Finale, ClosingPageAndOneKeystrokeConsumed) {
   EXPECT_EQ(status, 0);
@@ -155,7 +159,7 @@ TEST_F(Finale, ClosingPageAndOneKeystrokeConsumed) {
   for (int row = 0; row < 16; ++row) {
     const std::string line = test::TextRow(pc::machine.text, row);
     EXPECT_EQ(line.size(), lengths[row]) << "row " << row << ": " << line;
-    EXPECT_EQ(line, ClosingPage[row]);
+    EXPECT_EQ(line, kClosingPageText[row]);
     if (row >= 3 && row <= 8) {
       EXPECT_EQ(line.front(), '.');
       EXPECT_EQ(line[21], '.');

@@ -12,20 +12,15 @@
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
 #include "landscape/tables.h"
-#include "tests/landscape/support.h"
+#include "tests/landscape/fixture.h"
 
 namespace landscape {
 namespace {
 
-using Frame = std::array<std::uint8_t, pc::kFrameSize>;
-using Dac = std::array<std::uint8_t, 768>;
+using test::Dac;
+using test::Frame;
+using test::Shown;
 
-// A picture as the refreshes showed it, and for how many in a row.
-struct Shown {
-  Frame frame;
-  Dac dac;
-  int refreshes;
-};
 std::vector<Shown> shown;
 
 bool morphEndsOnRelief = false;
@@ -67,16 +62,9 @@ Dac GreyRamp() {
 class Intro : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    shown.clear();
-    test::Watch watch([](const pc::Machine& machine) {
-      if (!shown.empty() && shown.back().frame == machine.frame &&
-          shown.back().dac == machine.dac) {
-        ++shown.back().refreshes;
-      } else {
-        shown.push_back({machine.frame, machine.dac, 1});
-      }
-    });
-    ASSERT_EQ(test::RunHeadless(RunIntroOnFixture, &watch), 0);
+    test::PictureLog log;
+    ASSERT_EQ(test::RunHeadless(RunIntroOnFixture, &log), 0);
+    shown = std::move(log.shown);
   }
   static void TearDownTestSuite() { shown.clear(); }
 };
@@ -102,7 +90,7 @@ TEST_F(Intro, GreyMapThenOneColumnWipedPerRefresh) {
   EXPECT_TRUE(std::all_of(copied, copying.end(), [](std::uint8_t b) { return b == 0; }));
   EXPECT_EQ(shown[0].refreshes, 1);
   EXPECT_EQ(shown[kGreyMap].frame, map);
-  EXPECT_NEAR(shown[kGreyMap].refreshes, 1.5 / 0.0142681, 2);
+  EXPECT_EQ(shown[kGreyMap].refreshes, 106);  // the pause of 1.5 s after the copy
   // After the wipes down to column X, the block of columns and rows below X.
   for (std::size_t j = kGreyMap + 1; j < kCorner - 1; ++j) {
     const int wiped = static_cast<int>(j - kGreyMap);
@@ -115,7 +103,7 @@ TEST_F(Intro, CornerAfterThePassWithoutPlottingAndAfterTheTwoLines) {
   Frame afterPass = MapBlock(0, 41);
   afterPass[0] = 0;  // every stored offset is 0 before the first pass
   EXPECT_EQ(shown[kCorner - 1].frame, afterPass);
-  EXPECT_NEAR(shown[kCorner - 1].refreshes, 1.5 / 0.0142681, 2);
+  EXPECT_EQ(shown[kCorner - 1].refreshes, 105);  // the pause of 1.5 s
   EXPECT_EQ(shown[kCorner].frame, MapBlock(1, 41));
   // Through morph step 0, which changes nothing, until step 1 is drawn.
   EXPECT_EQ(shown[kCorner].refreshes, 2);

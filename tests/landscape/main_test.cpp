@@ -2,6 +2,7 @@
 // asks for it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -10,7 +11,7 @@
 #include "landscape/landscape.h"
 #include "landscape/tables.h"
 #include "platform/testing.h"
-#include "tests/landscape/support.h"
+#include "tests/landscape/fixture.h"
 
 namespace landscape {
 namespace {
@@ -50,7 +51,7 @@ const FolderCase kLookAlikes[] = {
 TEST(MissingDataFile, ThreeLinesInTextModeAndExitCode1) {
   test::TempDir bare;
   const fs::path program = bare.path() / "landscape";
-  fs::copy_file(LANDSCAPE, program);
+  fs::copy_file(LANDSCAPE_PROGRAM, program);
   for (const FolderCase& lookAlike : kLookAlikes) {
     SCOPED_TRACE(lookAlike.what);
     test::TempDir dir;
@@ -110,8 +111,8 @@ TEST(DataFile, FoundInAnySpellingReadOnlyOrThroughALink) {
 // read as though it were there.
 TEST(DataFile, ReadFromTheDosFolderElseTheDefaultMap) {
   const test::Map fixture = test::FixtureMap();
-  const fs::path defaultMap =
-      fs::path(LANDSCAPE).parent_path().parent_path() / "share/lantern-loaders/LANDSCAP.DTA";
+  const fs::path defaultMap = fs::path(LANDSCAPE_PROGRAM).parent_path().parent_path() /
+                              "share/lantern-loaders/LANDSCAP.DTA";
   const std::string defaultBytes = testsupport::ReadFile(defaultMap);
   ASSERT_EQ(defaultBytes.size(), kMapSize) << defaultMap;
   const test::Map built(defaultBytes.begin(), defaultBytes.end());
@@ -154,6 +155,24 @@ TEST(DataFile, AMissingDosFolderIsStatus2BeforeTheRun) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "landscape: cannot use 'gone' as the DOS folder: No such file or directory\n");
   EXPECT_FALSE(fs::exists(dir.path() / "snaps"));
+}
+
+// A data file the user may not read is DOS's access denied (5), not a
+// missing file. Root reads every file, so as root the program runs as
+// nobody (setpriv drops the privileges).
+TEST(DataFile, UnreadableIsRuntimeError5) {
+  const bool root = geteuid() == 0;
+  if (root && !testsupport::HaveProgram("setpriv")) GTEST_SKIP() << "setpriv is missing";
+  test::TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  test::WriteFile(dir.path() / "LANDSCAP.DTA", test::FixtureMap());
+  fs::permissions(dir.path() / "LANDSCAP.DTA", fs::perms::none);
+  const std::string user = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const testsupport::Result run =
+      testsupport::Run(user + LANDSCAPE_PROGRAM " --display=none", dir.path());
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.err, "Runtime error 5 at 0002:0000.\n");
 }
 
 struct SizeCase {

@@ -11,7 +11,7 @@
 #include "landscape/landscape.h"
 #include "platform/machine.h"
 #include "platform/testing.h"
-#include "tests/landscape/support.h"
+#include "tests/landscape/fixture.h"
 
 namespace landscape {
 namespace {

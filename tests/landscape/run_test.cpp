@@ -9,7 +9,8 @@
 #include <string>
 
 #include "landscape/tables.h"
-#include "tests/landscape/support.h"
+#include "platform/clock.h"
+#include "tests/landscape/fixture.h"
 
 namespace landscape {
 namespace {
@@ -104,12 +105,13 @@ TEST(WholeRun, FlightPicturesPassByPassThenThePageAndTheKeys) {
   ASSERT_EQ(probe.status, 124) << probe.err;
   const std::int64_t fadeEnd = FadeEndRefresh(dir.path() / "probe");
   ASSERT_GT(fadeEnd, 0) << "no snapshot during the morph";
-  // 279 wiped columns, 101 morph steps, two pauses of 1.5 s and the copy.
-  EXPECT_NEAR(static_cast<double>(test::PeriodStart(fadeEnd)) / 1e9, 8.45, 0.1);
+  // 279 wiped columns, 101 morph steps, two pauses of 1.5 s and the copy:
+  // 8.475 s.
+  EXPECT_EQ(fadeEnd, 594);
 
   // Three keys just before the refresh that shows pass kPasses.
   constexpr int kPasses = 40;
-  const double keyAt = static_cast<double>(test::PeriodStart(fadeEnd + kPasses) - 1000000) / 1e9;
+  const double keyAt = static_cast<double>(pc::PeriodStart(fadeEnd + kPasses) - 1000000) / 1e9;
   char keys[96];
   std::snprintf(keys, sizeof keys, "--keys=%.9f,%.9f,%.9f", keyAt, keyAt, keyAt);
   std::string at = "--snapshot-at=";
@@ -148,6 +150,18 @@ TEST(WholeRun, FlightPicturesPassByPassThenThePageAndTheKeys) {
   EXPECT_EQ(test::TextRow(end.text, 12), "Now you know the facts of life....");
   EXPECT_EQ(end.cursorRow, 16);
   EXPECT_EQ(end.keysWaiting, 2);
+}
+
+// The fastest machines still charge every service at least a nanosecond,
+// and run to their time-out like any other.
+TEST(WholeRun, FastestSpeedsRunToTheTimeOut) {
+  const test::TempDir dir;
+  test::WriteFile(dir.path() / "LANDSCAP.DTA", test::FixtureMap());
+  for (const std::string speed : {"40000", "100000"}) {
+    const testsupport::Result run =
+        test::RunLandscape(dir.path(), "--seed=1 --timeout=3 --speed=" + speed);
+    EXPECT_EQ(run.status, 124) << "--speed=" << speed << ": " << run.err;
+  }
 }
 
 }  // namespace

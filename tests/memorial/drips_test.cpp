@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "tests/memorial/fixture.h"
+#include "tests/support/names.h"
 
 namespace memorial::test {
 namespace {
@@ -26,13 +26,10 @@ void Place(const std::vector<Solid>& pixels) {
   for (const Solid& p : pixels) At(p.x, p.y) = 7;
 }
 
-// Test names from the cases' own names.
+// A case prints as its name.
 template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
-  std::string name = param.param.name;
-  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
-}
+requires requires(Case c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // ---- Rain: one drop's turn ----------------------------------------------------
 
@@ -128,9 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         RestCase{"clamp right, below", Falling(320, 50), {{0, 53}}, {2}, {3}, 320, 51, true},
         RestCase{"clamp left", Falling(1, 50), {}, {0}, {3}, 1, 51, false}),
-    CaseName<RestCase>);
+    testsupport::CaseName<RestCase>);
 
 struct BandCase {
+  const char* name;
   std::int16_t x, y;  // before the step
   Draws answers;      // Random(3) first
   Draws asked;
@@ -151,19 +149,24 @@ TEST_P(RainBands, PushOutwardsNearTheTopAndInwardsBelow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pushes, RainBands,
-    ::testing::Values(BandCase{100, 10, {1, 1, 7}, {3, 2, 10}, 93},         // thrown left
-                      BandCase{100, 10, {1, 0, 7}, {3, 2, 10}, 100},        // both factors drawn
-                      BandCase{100, 23, {1, 1, 9}, {3, 2, 10}, 91},         // row 24 still throws
-                      BandCase{100, 24, {1, 1, 3, 1}, {3, 2, 4, 2}, 103},   // row 25 pulls right
-                      BandCase{200, 10, {1, 1, 9}, {3, 2, 10}, 209},        // thrown right
-                      BandCase{200, 100, {1, 1, 2, 1}, {3, 2, 4, 2}, 198},  // pulled left
-                      BandCase{160, 10, {1}, {3}, 160},                     // the middle column
-                      BandCase{26, 10, {0}, {3}, 25},               // swayed out of the band
-                      BandCase{25, 10, {2, 1, 1}, {3, 2, 10}, 25},  // swayed into it
-                      BandCase{295, 10, {1}, {3}, 295},
-                      BandCase{295, 10, {0, 1, 1}, {3, 2, 10}, 295},
-                      // Pulled from the left band into the right one, which pulls it back.
-                      BandCase{158, 100, {2, 1, 3, 1, 1, 2, 1}, {3, 2, 4, 2, 2, 4, 2}, 160}));
+    ::testing::Values(BandCase{"thrown left", 100, 10, {1, 1, 7}, {3, 2, 10}, 93},
+                      BandCase{"both factors drawn", 100, 10, {1, 0, 7}, {3, 2, 10}, 100},
+                      BandCase{"row 24 still throws", 100, 23, {1, 1, 9}, {3, 2, 10}, 91},
+                      BandCase{"row 25 pulls right", 100, 24, {1, 1, 3, 1}, {3, 2, 4, 2}, 103},
+                      BandCase{"thrown right", 200, 10, {1, 1, 9}, {3, 2, 10}, 209},
+                      BandCase{"pulled left", 200, 100, {1, 1, 2, 1}, {3, 2, 4, 2}, 198},
+                      BandCase{"the middle column", 160, 10, {1}, {3}, 160},
+                      BandCase{"swayed out of the band", 26, 10, {0}, {3}, 25},
+                      BandCase{"swayed into it", 25, 10, {2, 1, 1}, {3, 2, 10}, 25},
+                      BandCase{"right band edge unswayed", 295, 10, {1}, {3}, 295},
+                      BandCase{"right band edge swayed", 295, 10, {0, 1, 1}, {3, 2, 10}, 295},
+                      BandCase{"pulled from the left band into the right one and back",
+                               158,
+                               100,
+                               {2, 1, 3, 1, 1, 2, 1},
+                               {3, 2, 4, 2, 2, 4, 2},
+                               160}),
+    testsupport::CaseName<BandCase>);
 
 TEST(RainSpawn, FreeColumnSpawnsAndStepsAtOnce) {
   FreshGraphicsMachine();
@@ -301,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                  50,
                  100,
                  true}),
-    CaseName<DripCase>);
+    testsupport::CaseName<DripCase>);
 
 TEST(SingleDrips, AWaitingKeyStopsThemBeforeTheFirstStep) {
   FreshGraphicsMachine();

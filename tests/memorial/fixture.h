@@ -12,6 +12,7 @@
 #include "memorial/memorial.h"
 #include "platform/machine.h"
 #include "platform/testing.h"
+#include "tests/support/screen.h"
 
 namespace memorial::test {
 
@@ -23,14 +24,7 @@ inline std::uint8_t Attribute(int column, int row) {
   return pc::machine.text[static_cast<std::size_t>(pc::TextOffset(column, row) + 1)];
 }
 
-// The characters of a text row, trailing blanks dropped.
-inline std::string TextRow(const std::array<std::uint8_t, pc::kTextSize>& text, int row) {
-  std::string line;
-  for (int column = 0; column < pc::kTextColumns; ++column) {
-    line += static_cast<char>(text[static_cast<std::size_t>(pc::TextOffset(column, row))]);
-  }
-  return line.substr(0, line.find_last_not_of(' ') + 1);
-}
+using testsupport::TextRow;
 
 // Random(n) answers from a script, in order; `asked` keeps every n.
 class ScriptedRandom {

@@ -31,6 +31,26 @@ TEST(Pacing, SingleDripPhase) {
   EXPECT_LE(durations.back(), 20.0);
 }
 
+// Emulated time is exact: a drip steps after 20000 key tests of 1.2 us each,
+// so that a phase's length follows from the seed to the nanosecond.
+TEST(Pacing, SingleDripPhaseLastsExactlyAsLongForTheSameSeed) {
+  const struct {
+    std::uint32_t seed;
+    std::int64_t nanoseconds;
+  } cases[] = {
+      {1, 5'195'900'000},   // 216 steps
+      {4, 17'560'170'000},  // 730 steps
+      {7, 9'405'525'000},   // 391 steps
+  };
+  for (const auto& c : cases) {
+    FreshGraphicsMachine(c.seed);
+    DrawOpening();
+    const std::int64_t start = pc::machine.time;
+    ASSERT_FALSE(RunSingleDrips());
+    EXPECT_EQ(pc::machine.time - start, c.nanoseconds) << "seed " << c.seed;
+  }
+}
+
 TEST(Pacing, RainAndParade) {
   FreshGraphicsMachine(2);
   DrawOpening();
@@ -39,16 +59,14 @@ TEST(Pacing, RainAndParade) {
   // A drop falls one row per frame: the screen's height takes 197 frames.
   std::int64_t start = pc::machine.time;
   for (int frame = 0; frame < 197; ++frame) RainFrame();
-  const double fall = Seconds(pc::machine.time - start);
-  EXPECT_GE(fall, 1.0);
-  EXPECT_LE(fall, 3.0);
+  const std::int64_t fall = pc::machine.time - start;
+  EXPECT_EQ(fall, 1'606'956'000);
 
   start = pc::machine.time;
   RunChomperParade();
-  const double parade = Seconds(pc::machine.time - start);
-  EXPECT_GE(parade, 0.5);
-  EXPECT_LE(parade, 5.0);
-  std::printf("a fall of 197 rain frames %.2f s, parade %.2f s\n", fall, parade);
+  const std::int64_t parade = pc::machine.time - start;
+  EXPECT_EQ(parade, 2'085'286'500);
+  std::printf("a fall of 197 rain frames %.2f s, parade %.2f s\n", Seconds(fall), Seconds(parade));
 }
 
 }  // namespace

@@ -127,7 +127,10 @@ TEST_P(WholeParade, WipesEverythingButTheLastRow) {
   EXPECT_EQ(pc::machine.keys.Count(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromDripsOrRain, WholeParade, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(FromDripsOrRain, WholeParade, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "FromRain" : "FromDrips");
+                         });
 
 }  // namespace
 }  // namespace memorial::test

@@ -9,6 +9,8 @@
 
 #include "platform/host/capture/snapshot.h"
 #include "tests/memorial/fixture.h"
+#include "tests/memorial/pages.h"
+#include "tests/support/names.h"
 #include "tests/support/process.h"
 
 namespace memorial::test {
@@ -36,7 +38,7 @@ Outcome RunMemorial(const std::string& options, const std::string& tail) {
   run.dir = fs::temp_directory_path() / ("memorial-" + name);
   fs::remove_all(run.dir);
   const testsupport::Result result =
-      testsupport::Run(MEMORIAL " --display=none --seed=1 " + options +
+      testsupport::Run(MEMORIAL_PROGRAM " --display=none --seed=1 " + options +
                        " --snapshot-dir=" + testsupport::Quote(run.dir.string()) + " " + tail);
   run.status = result.status;
   run.out = result.out;
@@ -64,9 +66,11 @@ std::string Lines(const auto& lines) {
 }
 
 struct ArgumentCase {
+  const char* name;
   const char* tail;
   bool credits;
 };
+void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.name; }
 
 class FirstArgument : public RunDir, public ::testing::WithParamInterface<ArgumentCase> {};
 
@@ -83,20 +87,28 @@ TEST_P(FirstArgument, ChoosesCreditsOrScene) {
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->mode, pc::kTextMode);
   EXPECT_EQ(exit->keysWaiting, 1);
-  EXPECT_EQ(TextRow(exit->text, 23), CreditsSecondScreen.back());
+  EXPECT_EQ(TextRow(exit->text, 23), kCreditsSecondScreenText[17]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, FirstArgument,
-                         ::testing::Values(ArgumentCase{"/?", true}, ArgumentCase{"/? extra", true},
-                                           ArgumentCase{"", false}, ArgumentCase{"/?x", false},
-                                           ArgumentCase{"/", false}, ArgumentCase{"?/", false},
-                                           ArgumentCase{"x /?", false},
-                                           ArgumentCase{"-- --foo", false}));
+                         ::testing::Values(ArgumentCase{"credits", "/?", true},
+                                           ArgumentCase{"credits and a second word", "/? extra",
+                                                        true},
+                                           ArgumentCase{"no tail", "", false},
+                                           ArgumentCase{"longer first word", "/?x", false},
+                                           ArgumentCase{"slash alone", "/", false},
+                                           ArgumentCase{"reversed", "?/", false},
+                                           ArgumentCase{"credits second", "x /?", false},
+                                           ArgumentCase{"passed after dashes", "-- --foo", false}),
+                         testsupport::CaseName<ArgumentCase>);
 
 struct KeyCase {
   const char* keys;
   bool early;
 };
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << "key at " << c.keys << " s" << (c.early ? " exits early" : " closes");
+}
 
 class KeyTime : public RunDir, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -116,11 +128,12 @@ TEST_P(KeyTime, PicksTheEndText) {
   EXPECT_EQ(exit->mode, pc::kTextMode);
   EXPECT_EQ(exit->keysWaiting, 1);
   if (c.early) {
-    EXPECT_EQ(TextRow(exit->text, 0), kEarlyExitMessage);
+    EXPECT_EQ(TextRow(exit->text, 0), kEarlyExitText);
     EXPECT_EQ(TextRow(exit->text, 1), "");
   } else {
-    EXPECT_EQ(TextRow(exit->text, 0), ClosingPage[0].text);
-    EXPECT_EQ(TextRow(exit->text, 22), ClosingPage[22].text);
+    for (int row = 0; row < 23; ++row) {
+      EXPECT_EQ(TextRow(exit->text, row), kClosingPageText[row]) << "row " << row;
+    }
     EXPECT_EQ(exit->cursorColumn, 56);
     EXPECT_EQ(exit->cursorRow, 22);
     EXPECT_EQ(exit->text[3609], 0x0A);
@@ -129,7 +142,8 @@ TEST_P(KeyTime, PicksTheEndText) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyTime,
                          ::testing::Values(KeyCase{"0", true}, KeyCase{"5", true},
-                                           KeyCase{"30", false}));
+                                           KeyCase{"30", false}),
+                         testsupport::CaseName<KeyCase>);
 
 TEST_F(RunDir, WithoutAKeyTheRainNeverEnds) {
   const Outcome& run = Start("--console=screen --timeout=60");
@@ -142,7 +156,7 @@ TEST_F(RunDir, WithoutAKeyTheRainNeverEnds) {
 TEST_F(RunDir, RedirectedCredits) {
   const Outcome& run = Start("--console=stdout --keys=0", "/?");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, Lines(CreditsFirstScreen) + Lines(CreditsSecondScreen));
+  EXPECT_EQ(run.out, Lines(kCreditsFirstScreenText) + Lines(kCreditsSecondScreenText));
   const auto exit = run.Snapshot("exit");
   ASSERT_TRUE(exit);
   for (std::size_t offset = 1; offset < 4000; offset += 2) {
@@ -153,14 +167,17 @@ TEST_F(RunDir, RedirectedCredits) {
   }
   const Outcome& waiting = Start("--console=stdout --timeout=5", "/?");
   EXPECT_EQ(waiting.status, 124);
-  EXPECT_EQ(waiting.out, Lines(CreditsFirstScreen));
+  EXPECT_EQ(waiting.out, Lines(kCreditsFirstScreenText));
 }
 
 TEST_F(RunDir, RedirectedScene) {
   const Outcome& run = Start("--console=stdout --keys=30");
   EXPECT_EQ(run.status, 0);
   std::string expected = "\n       In memory of...\n\n           The Lantern Chamber";
-  for (const PageLine& line : ClosingPage) (expected += line.text) += line.lineEnd ? "\n" : "";
+  // Rows that fill the screen wrap at its edge; the shorter ones end their
+  // line, all but the signature, where the cursor stays.
+  for (std::string_view row : kClosingPageText)
+    (expected += row) += row.size() < 80 && row != kClosingPageText[22] ? "\n" : "";
   EXPECT_EQ(run.out, expected);
   const auto exit = run.Snapshot("exit");
   ASSERT_TRUE(exit);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/session.h"
 #include "tests/memorial/fixture.h"
+#include "tests/memorial/pages.h"
 
 namespace memorial::test {
 namespace {
@@ -18,6 +21,15 @@ constexpr std::size_t CreditsLengths[42] = {
 std::vector<std::string_view> CreditsLines() {
   std::vector<std::string_view> lines(CreditsFirstScreen.begin(), CreditsFirstScreen.end());
   lines.insert(lines.end(), CreditsSecondScreen.begin(), CreditsSecondScreen.end());
+  return lines;
+}
+
+// The credits word for word, as a person reads them.
+std::vector<std::string_view> CreditsText() {
+  std::vector<std::string_view> lines(std::begin(kCreditsFirstScreenText),
+                                      std::end(kCreditsFirstScreenText));
+  lines.insert(lines.end(), std::begin(kCreditsSecondScreenText),
+               std::end(kCreditsSecondScreenText));
   return lines;
 }
 
@@ -111,7 +123,7 @@ TEST(Credits, TwoScreensAndTheColouredPhrase) {
   FreshTextMachine();
   pc::testing::PressKey();
   ShowCreditsPage();
-  const std::vector<std::string_view> lines = CreditsLines();
+  const std::vector<std::string_view> lines = CreditsText();
   for (int row = 0; row < 24; ++row) {
     EXPECT_EQ(TextRow(pc::machine.text, row), lines[static_cast<std::size_t>(row + 18)]);
   }
@@ -127,6 +139,25 @@ TEST(Credits, TwoScreensAndTheColouredPhrase) {
     EXPECT_EQ(Accents(row), row == 1 ? phrase : Accented{}) << row;
   }
   EXPECT_EQ(pc::machine.keys.Count(), 1);
+}
+
+// Until the key, the screen shows the first 24 lines, rows 0..23.
+TEST(Credits, FirstScreenUntilTheKey) {
+  FreshTextMachine();
+  pc::testing::PressKeyAt(1'000'000'000);
+  struct BeforeTheKey : pc::Observer {
+    void Refresh(const pc::Machine& machine) override {
+      if (machine.keys.Count() == 0) text = machine.text;
+    }
+    std::array<std::uint8_t, pc::kTextSize> text{};
+  } shown;
+  pc::session.observers.push_back(&shown);
+  ShowCreditsPage();
+  pc::session.observers.clear();
+  for (int row = 0; row < 24; ++row) {
+    EXPECT_EQ(TextRow(shown.text, row), kCreditsFirstScreenText[row]) << "row " << row;
+  }
+  EXPECT_EQ(TextRow(shown.text, 24), "");
 }
 
 // The second screen follows only once the key is there.
@@ -145,8 +176,7 @@ TEST(EndText, ClosingPageRowsCursorAndSignature) {
   ShowEndText();
   EXPECT_EQ(pc::machine.mode, pc::kTextMode);
   for (int row = 0; row < 23; ++row) {
-    std::string_view text = ClosingPage[static_cast<std::size_t>(row)].text;
-    EXPECT_EQ(TextRow(pc::machine.text, row), text) << "row " << row;
+    EXPECT_EQ(TextRow(pc::machine.text, row), kClosingPageText[row]) << "row " << row;
   }
   EXPECT_EQ(TextRow(pc::machine.text, 23), "");
   EXPECT_EQ(TextRow(pc::machine.text, 24), "");
@@ -168,7 +198,7 @@ TEST(EndText, kEarlyExitMessage) {
   pc::testing::ResetMachine();
   notFinished = true;
   ShowEndText();
-  EXPECT_EQ(TextRow(pc::machine.text, 0), "You didn't let the loader finish!");
+  EXPECT_EQ(TextRow(pc::machine.text, 0), kEarlyExitText);
   for (int row = 1; row < 25; ++row) EXPECT_EQ(TextRow(pc::machine.text, row), "");
   EXPECT_EQ(pc::machine.cursorColumn, 0);
   EXPECT_EQ(pc::machine.cursorRow, 1);

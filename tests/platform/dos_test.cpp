@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -201,6 +202,28 @@ TEST(DosCommandTail, FirstArgumentIsTheFirstRunAboveCode32) {
     pc::testing::ResetMachine(1, c.tail);
     EXPECT_EQ(pc::FirstArgument(), c.first) << c.tail;
   }
+}
+
+// A file this user may not read is DOS's access denied (5). Root reads
+// every file: the open runs in a child that drops to nobody first.
+TEST_F(DosFiles, AnUnreadableFileIsAccessDenied) {
+  Make("LANDSCAP.DTA", "abc");
+  fs::permissions("LANDSCAP.DTA", fs::perms::none);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    try {
+      pc::OpenFile("LANDSCAP.DTA");
+    } catch (const pc::RunTimeError& error) {
+      _exit(error.code);
+    }
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5);
 }
 
 }  // namespace

@@ -50,4 +50,38 @@ TEST(Vga, ARefreshDuringABlockCopyShowsThePartCopiedSoFar) {
   }
 }
 
+// A colour register holds 6 bits a component: the DAC drops the top two.
+TEST(Vga, ColourRegistersKeepSixBits) {
+  pc::testing::ResetMachine();
+  pc::Out(pc::kDacWriteIndex, 7);
+  const std::uint8_t written[] = {0xFF, 0x40, 0x7F, 0x3F, 0xC1, 0x80};
+  for (const std::uint8_t value : written) pc::Out(pc::kDacData, value);
+  const std::uint8_t kept[] = {63, 0, 63, 63, 1, 0};
+  EXPECT_TRUE(std::equal(std::begin(kept), std::end(kept), pc::machine.dac.begin() + 7 * 3));
+}
+
+// The read-pixel service works on a 16-bit offset: a column or row past the
+// picture wraps around the segment into it.
+TEST(Vga, ReadPixelOffsetWrapsAt16Bits) {
+  pc::testing::ResetMachine();
+  pc::SetVideoMode(pc::kGraphicsMode);
+  for (std::size_t i = 0; i < pc::kFrameSize; ++i)
+    pc::machine.frame[i] = static_cast<std::uint8_t>(i % 251 + 1);
+  const struct {
+    std::uint16_t column, row;
+    std::size_t offset;  // into the frame; kFrameSize: past it, read as 0
+  } cases[] = {
+      {319, 0, 319},
+      {320, 0, 320},                // row 1's first pixel
+      {0xFFFF, 1, 319},             // column -1 of row 1: row 0's last
+      {0, 205, 205 * 320 - 65536},  // 65600 wraps to 64
+      {0xFFFF, 0, pc::kFrameSize},  // 65535
+      {0, 200, pc::kFrameSize},     // 64000
+  };
+  for (const auto& c : cases) {
+    const std::uint8_t expected = c.offset < pc::kFrameSize ? pc::machine.frame[c.offset] : 0;
+    EXPECT_EQ(pc::ReadPixel(c.column, c.row), expected) << c.column << ", " << c.row;
+  }
+}
+
 }  // namespace

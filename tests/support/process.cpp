@@ -19,12 +19,6 @@ extern char** environ;
 namespace testsupport {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   for (std::string& s : strings) pointers.push_back(s.data());
@@ -51,6 +45,10 @@ int StatusOf(int status) {
 }
 
 }  // namespace
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -152,7 +150,7 @@ pid_t SpawnInTerminal(const Command& command, int columns, int rows, int& termin
 }
 
 std::optional<Ended> Wait(pid_t child, double seconds) {
-  const auto start = Clock::now();
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
     int status = 0;
     rusage usage{};
@@ -187,7 +185,7 @@ std::optional<std::string> Capture(const std::vector<std::string>& argv,
   });
   close(pipeEnds[1]);
   std::string output;
-  const auto start = Clock::now();
+  const auto start = std::chrono::steady_clock::now();
   bool reading = child > 0;
   while (reading && SecondsSince(start) < seconds) {
     pollfd ready{pipeEnds[0], POLLIN, 0};

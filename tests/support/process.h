@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,6 +15,9 @@
 namespace testsupport {
 
 namespace fs = std::filesystem;
+
+// Wall-clock seconds since `start`.
+double SecondsSince(std::chrono::steady_clock::time_point start);
 
 // The whole contents of a file ("" when it cannot be read).
 std::string ReadFile(const fs::path& path);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png.h"
 #include "tests/support/process.h"
 #include "tools/mkland/heightmap.h"
 
@@ -56,12 +57,7 @@ Bytes Pgm(int width, int height, int maxValue, const std::vector<int>& samples) 
 // A PNG written by libpng: `format` PNG_FORMAT_GRAY or PNG_FORMAT_RGB.
 void WritePngFile(const fs::path& path, int width, int height, png_uint_32 format,
                   const Bytes& pixels) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = format;
-  ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
+  ASSERT_TRUE(testsupport::WritePng(path, width, height, format, pixels)) << path;
 }
 
 class MklandTest : public testing::Test {
@@ -73,7 +69,7 @@ class MklandTest : public testing::Test {
   // Runs mkland in the test's folder; its standard output and error are
   // kept in out_ and err_.
   int Run(const std::string& arguments) {
-    const testsupport::Result result = testsupport::Run(MKLAND_PATH " " + arguments, dir_);
+    const testsupport::Result result = testsupport::Run(MKLAND_PROGRAM " " + arguments, dir_);
     out_ = result.out;
     err_ = result.err;
     return result.status;
@@ -154,6 +150,7 @@ struct WriteFailure {
   const char* options;  // before -o
   const char* message;  // after "mkland: OUTPUT"
 };
+void PrintTo(const WriteFailure& c, std::ostream* out) { *out << c.name; }
 
 class WriteFailureTest : public MklandTest, public testing::WithParamInterface<WriteFailure> {
  protected:
@@ -195,8 +192,8 @@ TEST_P(WriteFailureTest, RefusedOrFailedAndNothingLost) {
   };
   const std::vector<fs::path> before = entries();
   const testsupport::Result result =
-      testsupport::Run(std::string(failure.shell) + " " MKLAND_PATH " " + failure.options + " -o " +
-                           testsupport::Quote(output.string()),
+      testsupport::Run(std::string(failure.shell) + " " MKLAND_PROGRAM " " + failure.options +
+                           " -o " + testsupport::Quote(output.string()),
                        dir_);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("mkland: " + output.string() + failure.message), std::string::npos)
@@ -344,6 +341,7 @@ struct BadPicture {
   const char* message;
   std::uintmax_t sparseSize = 0;  // else a file of this many zero bytes, made sparse
 };
+void PrintTo(const BadPicture& c, std::ostream* out) { *out << c.name; }
 
 class BadPictureTest : public MklandTest, public testing::WithParamInterface<BadPicture> {};
 
@@ -434,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MklandTest, FromPipe) {
   WriteBytes(dir_ / "up.pgm", Pgm(2, 1, 255, {10, 20}));
   const testsupport::Result result =
-      testsupport::Run("cat up.pgm | " MKLAND_PATH " --from=/dev/stdin -o map.dta", dir_);
+      testsupport::Run("cat up.pgm | " MKLAND_PROGRAM " --from=/dev/stdin -o map.dta", dir_);
   ASSERT_EQ(result.status, 0) << result.err;
   const Bytes map = ReadBytes(dir_ / "map.dta");
   ASSERT_EQ(map.size(), kMapSize);
@@ -460,7 +458,7 @@ TEST_P(StandardInputTest, ReadAsAFileIs) {
   const StandardInput& input = GetParam();
   WriteBytes(dir_ / "up.pgm", Pgm(2, 1, 255, {10, 20}));
   std::string command = input.command;
-  command.replace(command.find("%s"), 2, MKLAND_PATH " --from=- -o map.dta");
+  command.replace(command.find("%s"), 2, MKLAND_PROGRAM " --from=- -o map.dta");
   const testsupport::Result result = testsupport::Run(command, dir_);
   EXPECT_EQ(result.status, input.status);
   EXPECT_EQ(result.err, input.said);

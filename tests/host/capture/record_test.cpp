@@ -326,7 +326,7 @@ TEST_F(RecordTest, RecordingThatCannotBeMadeIsStatus2BeforeTheRun) {
   };
   for (const auto& c : cases) {
     const testsupport::Result run = testsupport::Run(
-        testsupport::Quote(MEMORIAL_PATH) + " --display=none --keys=1 " + c.option, dir());
+        testsupport::Quote(MEMORIAL_PROGRAM) + " --display=none --keys=1 " + c.option, dir());
     EXPECT_EQ(run.status, 2) << c.option;
     EXPECT_EQ(run.out, "") << c.option;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.option << ": " << run.err;
@@ -356,7 +356,7 @@ TEST_F(RecordTest, FailedWriteStopsTheRecordingAndEndsWithStatus74) {
     // 100 KiB in the 512-byte blocks of sh: room for a snapshot, not for
     // the recording.
     const testsupport::Result run = testsupport::Run(
-        "ulimit -f 200; " + testsupport::Quote(MEMORIAL_PATH) + " --display=none --seed=1 " +
+        "ulimit -f 200; " + testsupport::Quote(MEMORIAL_PROGRAM) + " --display=none --seed=1 " +
             c.options + " --snapshot-dir=snaps --record=" + c.name,
         dir());
     EXPECT_EQ(run.status, 74) << c.name << ": " << run.err;
@@ -383,7 +383,7 @@ class ProgramRecordTest : public RecordTest, public testing::WithParamInterface<
 
 TEST_P(ProgramRecordTest, RecordingMatchesSnapshots) {
   const ProgramRun& run = GetParam();
-  ASSERT_EQ(testsupport::Run(MKLAND_PATH, dir()).status, 0);
+  ASSERT_EQ(testsupport::Run(MKLAND_PROGRAM, dir()).status, 0);
   const testsupport::Result result =
       testsupport::Run(testsupport::Quote(run.binary) + " --display=none --seed=1 " + run.options +
                            " --snapshot-dir=snaps --snapshot-every=2 --record=run.gif",
@@ -394,10 +394,10 @@ TEST_P(ProgramRecordTest, RecordingMatchesSnapshots) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, ProgramRecordTest,
-    testing::Values(ProgramRun{"landscape", LANDSCAPE_PATH, "--keys=3 --timeout=40"},
-                    ProgramRun{"memorial", MEMORIAL_PATH, "--keys=4 --timeout=40 --console=screen"},
-                    ProgramRun{"credits", MEMORIAL_PATH,
-                               "--keys=1,2 --timeout=10 --console=screen /?"}),
+    testing::Values(
+        ProgramRun{"landscape", LANDSCAPE_PROGRAM, "--keys=3 --timeout=40"},
+        ProgramRun{"memorial", MEMORIAL_PROGRAM, "--keys=4 --timeout=40 --console=screen"},
+        ProgramRun{"credits", MEMORIAL_PROGRAM, "--keys=1,2 --timeout=10 --console=screen /?"}),
     [](const testing::TestParamInfo<ProgramRun>& param) { return std::string(param.param.name); });
 
 // Every recording carries the options of its run, its seed chosen even
@@ -419,7 +419,7 @@ TEST_P(ReplayTest, RecordingCarriesTheOptionsThatMakeTheSameRun) {
   const Replay& replay = GetParam();
   if (capturetest::IsVideo(replay.file) && !capturetest::kVideoBuild)
     GTEST_SKIP() << "this build makes no videos";
-  ASSERT_EQ(testsupport::Run(MKLAND_PATH, dir()).status, 0);
+  ASSERT_EQ(testsupport::Run(MKLAND_PROGRAM, dir()).status, 0);
   const std::string snapshots = " --snapshot-at=0.5,2.25,f400,f700 --snapshot-dir=";
   const std::string binary = testsupport::Quote(replay.binary);
   const testsupport::Result first =
@@ -455,12 +455,12 @@ TEST_P(ReplayTest, RecordingCarriesTheOptionsThatMakeTheSameRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, ReplayTest,
-    testing::Values(Replay{"memorial_gif", MEMORIAL_PATH, "--keys=4,4.000000001", "run.gif",
+    testing::Values(Replay{"memorial_gif", MEMORIAL_PROGRAM, "--keys=4,4.000000001", "run.gif",
                            " --speed=100 --keys=4,4.000000001 --console=screen"},
-                    Replay{"landscape_cut_short_mp4", LANDSCAPE_PATH,
+                    Replay{"landscape_cut_short_mp4", LANDSCAPE_PROGRAM,
                            "--keys=2.5 --timeout=11.3 --record-size=320x240", "run.mp4",
                            " --keys=2.5 --timeout=11.3 --console=screen"},
-                    Replay{"credits_to_stdout_webm", MEMORIAL_PATH,
+                    Replay{"credits_to_stdout_webm", MEMORIAL_PROGRAM,
                            "--keys=1 --console=stdout --record-size=160x120 /?", "run.webm",
                            " --keys=1 --console=stdout '/?'"}),
     [](const testing::TestParamInfo<Replay>& param) { return std::string(param.param.name); });
@@ -469,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
 // do: the replay, with no one typing, makes the same run.
 TEST_F(RecordTest, TypedKeysAreCarriedToTheReplay) {
   testsupport::Command command;
-  command.argv = {MEMORIAL_PATH, "--display=none", "--record=typed.gif", "--snapshot-dir=first",
+  command.argv = {MEMORIAL_PROGRAM, "--display=none", "--record=typed.gif", "--snapshot-dir=first",
                   "/?"};
   command.folder = dir().string();
   int terminal = -1;
@@ -501,9 +501,10 @@ TEST_F(RecordTest, TypedKeysAreCarriedToTheReplay) {
   const std::string comment = capturetest::RecordingComment(dir() / "typed.gif");
   ASSERT_NE(comment.find(" --keys="), std::string::npos) << comment;
   const std::string options = comment.substr(std::string("memorial ").size());
-  const testsupport::Result again = testsupport::Run(
-      testsupport::Quote(MEMORIAL_PATH) + " " + options + " --display=none --snapshot-dir=second",
-      dir());
+  const testsupport::Result again =
+      testsupport::Run(testsupport::Quote(MEMORIAL_PROGRAM) + " " + options +
+                           " --display=none --snapshot-dir=second",
+                       dir());
   EXPECT_EQ(again.status, 0) << again.err;
   const Snapshots first = ReadSnapshots(dir() / "first");
   const Snapshots second = ReadSnapshots(dir() / "second");

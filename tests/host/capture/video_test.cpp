@@ -113,7 +113,7 @@ TEST_P(VideoTest, FramesShowTheSnapshotsOfTheirRefreshesForTheTimeOfTheRun) {
   if (!capturetest::kVideoBuild) GTEST_SKIP() << "this build makes no videos";
   const VideoRun& run = GetParam();
   const fs::path dir = dir_.path();
-  ASSERT_EQ(testsupport::Run(MKLAND_PATH, dir).status, 0);
+  ASSERT_EQ(testsupport::Run(MKLAND_PROGRAM, dir).status, 0);
   const testsupport::Result result =
       testsupport::Run(Quote(run.binary) + " --display=none --seed=3 " + run.options +
                            " --snapshot-dir=snaps --snapshot-every=23 --record=" + run.file,
@@ -195,19 +195,19 @@ TEST_P(VideoTest, FramesShowTheSnapshotsOfTheirRefreshesForTheTimeOfTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, VideoTest,
     testing::Values(VideoRun{"memorial_mp4",
-                             MEMORIAL_PATH,
+                             MEMORIAL_PROGRAM,
                              "--keys=4 --console=screen",
                              "run.mp4",
                              {1440, 1080},
                              "h264"},
                     VideoRun{"landscape_webm",
-                             LANDSCAPE_PATH,
+                             LANDSCAPE_PROGRAM,
                              "--keys=3 --timeout=12 --record-size=960x720",
                              "run.webm",
                              {960, 720},
                              "vp9"},
                     VideoRun{"credits_wide_mp4",
-                             MEMORIAL_PATH,
+                             MEMORIAL_PROGRAM,
                              "--keys=4,8 --console=screen --record-size=1280x720 /?",
                              "run.mp4",
                              {1280, 720},

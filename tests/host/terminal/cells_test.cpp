@@ -20,6 +20,9 @@ struct FitCase {
   int columns, rows;
   Layout layout;
 };
+void PrintTo(const FitCase& c, std::ostream* out) {
+  *out << "mode " << std::hex << int{c.mode} << std::dec << " in " << c.columns << "x" << c.rows;
+}
 
 class FitPictureTest : public ::testing::TestWithParam<FitCase> {};
 
@@ -149,6 +152,9 @@ struct TextCase {
   std::uint8_t attribute;
   Cell cell;
 };
+void PrintTo(const TextCase& c, std::ostream* out) {
+  *out << "code " << std::hex << int{c.character} << " attribute " << int{c.attribute};
+}
 
 class TextCellsTest : public ::testing::TestWithParam<TextCase> {};
 

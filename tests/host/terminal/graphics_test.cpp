@@ -93,6 +93,7 @@ Sixel DecodeSixel(const std::string& s) {
 struct SixelSize {
   int width, height;
 };
+void PrintTo(const SixelSize& size, std::ostream* out) { *out << size.width << "x" << size.height; }
 
 class SixelTest : public ::testing::TestWithParam<SixelSize> {};
 

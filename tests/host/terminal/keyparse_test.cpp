@@ -14,6 +14,7 @@ struct Case {
   std::vector<std::string> reads;  // what successive reads of the terminal gave
   Keys keys;                       // the keystrokes, in order, after a final Flush
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // Keystrokes of the PC's BIOS (scan code high, ASCII low).
 constexpr std::uint16_t kA = 0x1E61, kShiftA = 0x1E41, kEnter = 0x1C0D, kEsc = 0x011B,

@@ -181,6 +181,9 @@ struct Shape {
   int columns, rows;
   Layout layout;
 };
+void PrintTo(const Shape& shape, std::ostream* out) {
+  *out << shape.columns << "x" << shape.rows << " cells";
+}
 
 class ScreenWriterPictureTest : public ::testing::TestWithParam<Shape> {};
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/host/capture/snapshot.h"
-#include "tests/host/window/x_session.h"
 #include "tests/support/process.h"
+#include "tests/support/x_server.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ class WindowX : public ::testing::Test {
     child_ = testsupport::Spawn(command);
     EXPECT_GT(child_, 0);
     const std::string name = fs::path(program).filename().string();
-    const auto window = xtest::FindWindow(server_, "^" + name, 30);
+    const auto window = testsupport::FindWindow(server_, "^" + name, 30);
     EXPECT_TRUE(window.has_value()) << "no window; stderr: " << ReadFile(folder_ / "stderr.txt");
     return window.value_or("");
   }
@@ -90,12 +90,12 @@ class WindowX : public ::testing::Test {
     const auto start = std::chrono::steady_clock::now();
     std::string counts;
     do {
-      const auto shot = xtest::TakeScreenshot(server_, window);
+      const auto shot = testsupport::TakeScreenshot(server_, window);
       if (!shot) continue;
       counts.clear();
       bool all = true;
       for (const std::uint32_t colour : colours) {
-        const int count = xtest::CountColour(*shot, colour, 4);
+        const int count = testsupport::CountColour(*shot, colour, 4);
         counts += ' ';
         counts += std::to_string(count);
         all = all && count >= pixels;
@@ -120,7 +120,7 @@ class WindowX : public ::testing::Test {
     Xdotool({"windowmove", "--sync", window, "0", "0"});
     Xdotool({"windowsize", "--sync", window, "600", "800"});
     EXPECT_TRUE(Shows(window, kGroundColours, 300, 10));
-    const auto shot = xtest::TakeScreenshot(server_, window);
+    const auto shot = testsupport::TakeScreenshot(server_, window);
     ASSERT_TRUE(shot.has_value());
     ASSERT_EQ(shot->width, 600);
     ASSERT_EQ(shot->height, 800);
@@ -135,7 +135,7 @@ class WindowX : public ::testing::Test {
 
   // True once a window's title matches `pattern` (within `seconds`).
   bool TitleSays(const std::string& pattern, double seconds) {
-    return xtest::FindWindow(server_, pattern, seconds).has_value();
+    return testsupport::FindWindow(server_, pattern, seconds).has_value();
   }
 
   // Saves what the window shows with F12 and returns the picture's bytes.
@@ -157,7 +157,7 @@ class WindowX : public ::testing::Test {
     return ended ? ended->status : -1;
   }
 
-  xtest::XServer server_;
+  testsupport::XServer server_;
   fs::path folder_;
   pid_t child_ = -1;
 };
@@ -200,17 +200,17 @@ TEST_F(WindowX, HeadingOnTheScreenWhenStandardOutputIsNoTerminal) {
   // The heading's letters above the valley, in colour 7, which the scene
   // makes the blue of the ground's second colour.
   EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
-  const auto shot = xtest::TakeScreenshot(server_, window);
+  const auto shot = testsupport::TakeScreenshot(server_, window);
   ASSERT_TRUE(shot.has_value());
-  xtest::Screenshot heading;  // text row 1 of 25, columns 7 to 21 of 40
+  testsupport::Screenshot heading;  // text row 1 of 25, columns 7 to 21 of 40
   for (int y = shot->height / 25; y < shot->height * 2 / 25; ++y) {
     for (int x = shot->width * 7 / 40; x < shot->width * 22 / 40; ++x) {
       heading.pixels.push_back(shot->pixels[static_cast<std::size_t>(y) * shot->width + x]);
     }
   }
-  EXPECT_GE(xtest::CountColour(heading, kGroundColours[1], 4), 500);
+  EXPECT_GE(testsupport::CountColour(heading, kGroundColours[1], 4), 500);
   EXPECT_EQ(ReadFile(folder_ / "stdout.txt").find("memory"), std::string::npos);
-  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  ASSERT_TRUE(testsupport::AskToClose(server_, window));
   EXPECT_EQ(EndStatus(10), 0);
 }
 
@@ -247,7 +247,7 @@ TEST_F(WindowX, PauseHoldsTheMachineAndSwallowsTheKeyThatGoesOn) {
   PressKey(window, "ctrl+F11");
   PressKey(window, "ctrl+F11");
   EXPECT_TRUE(TitleSays("memorial \\(50% speed\\)", 10));
-  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  ASSERT_TRUE(testsupport::AskToClose(server_, window));
   EXPECT_EQ(EndStatus(10), 0);
   const auto exit = host::ReadSnapshotFile((folder_ / "snaps" / "exit.state").string());
   ASSERT_TRUE(exit.has_value());
@@ -273,7 +273,7 @@ TEST_F(WindowX, SeekKeysMoveThePausedRunAndTheTitleTellsWhere) {
   PressKey(window, "ctrl+Left");
   EXPECT_TRUE(TitleSays("memorial \\(at 5\\.0 s, paused", 10));
   EXPECT_TRUE(Shows(window, kGroundColours, 500, 10));
-  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  ASSERT_TRUE(testsupport::AskToClose(server_, window));
   EXPECT_EQ(EndStatus(10), 0);
   const auto exit = host::ReadSnapshotFile((folder_ / "snaps" / "exit.state").string());
   ASSERT_TRUE(exit.has_value());
@@ -291,7 +291,7 @@ TEST_F(WindowX, SeekKeysWhileRecordingAreRefusedInTheTitle) {
   EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
   PressKey(window, "ctrl+Home");
   EXPECT_TRUE(TitleSays("memorial \\(no seeking while recording\\)", 10));
-  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  ASSERT_TRUE(testsupport::AskToClose(server_, window));
   EXPECT_EQ(EndStatus(20), 0);
   EXPECT_NE(ReadFile(folder_ / "stderr.txt").find("to record this run again"), std::string::npos);
 }
@@ -300,11 +300,11 @@ TEST_F(WindowX, ScaleTwoOpensAt640By480) {
   const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60", "--scale=2"});
   ASSERT_FALSE(window.empty());
   EXPECT_TRUE(Shows(window, kGroundColours, 300, 20));
-  const auto shot = xtest::TakeScreenshot(server_, window);
+  const auto shot = testsupport::TakeScreenshot(server_, window);
   ASSERT_TRUE(shot.has_value());
   EXPECT_EQ(shot->width, 640);
   EXPECT_EQ(shot->height, 480);
-  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  ASSERT_TRUE(testsupport::AskToClose(server_, window));
   EXPECT_EQ(EndStatus(10), 0);
 }
 
@@ -312,8 +312,17 @@ TEST_F(WindowX, ClosingTheWindowEndsTheRunWithStatusZero) {
   const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60"});
   ASSERT_FALSE(window.empty());
   EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
-  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  ASSERT_TRUE(testsupport::AskToClose(server_, window));
   EXPECT_EQ(EndStatus(10), 0) << ReadFile(folder_ / "stderr.txt");
+}
+
+// A time-out ends the run at once: the window holds only a screen the
+// program left of itself.
+TEST_F(WindowX, TimeOutClosesTheWindowWithStatus124) {
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=2"});
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(EndStatus(20), 124) << ReadFile(folder_ / "stderr.txt");
+  EXPECT_EQ(ReadFile(folder_ / "stderr.txt"), "stopped after 2 s of emulated time\n");
 }
 
 // The GPU's path (enlarge into a texture, scale smoothly), here through
@@ -331,7 +340,7 @@ TEST_F(WindowX, MemorialThroughTheGlRenderer) {
   ASSERT_FALSE(window.empty());
   EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
   ExpectTallWindowKeepsTheShape(window);
-  ASSERT_TRUE(xtest::AskToClose(server_, window));
+  ASSERT_TRUE(testsupport::AskToClose(server_, window));
   EXPECT_EQ(EndStatus(10), 0) << ReadFile(folder_ / "stderr.txt");
 }
 

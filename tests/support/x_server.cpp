@@ -1,5 +1,5 @@
 // A private X server for the window's tests.
-#include "tests/host/window/x_session.h"
+#include "tests/support/x_server.h"
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -16,21 +16,11 @@
 
 #include "tests/support/process.h"
 
-namespace xtest {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-}  // namespace
-
+namespace testsupport {
 XServer::~XServer() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
-  if (!testsupport::Wait(pid_, 5)) kill(pid_, SIGKILL);
+  if (!Wait(pid_, 5)) kill(pid_, SIGKILL);
 }
 
 bool XServer::Start(int width, int height, std::string& why) {
@@ -42,17 +32,17 @@ bool XServer::Start(int width, int height, std::string& why) {
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   // -displayfd: the server takes the first free display number and writes
   // it to the pipe once it accepts clients.
-  pid_ = testsupport::Launch({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
-                              screen, "-nolisten", "tcp", "-noreset"},
-                             testsupport::ChildEnvironment({}), [&] {
-                               close(pipeEnds[0]);
-                               const int quiet = open("/dev/null", O_WRONLY);
-                               dup2(quiet, STDOUT_FILENO);
-                               dup2(quiet, STDERR_FILENO);
-                             });
+  pid_ = Launch({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", screen,
+                 "-nolisten", "tcp", "-noreset"},
+                ChildEnvironment({}), [&] {
+                  close(pipeEnds[0]);
+                  const int quiet = open("/dev/null", O_WRONLY);
+                  dup2(quiet, STDOUT_FILENO);
+                  dup2(quiet, STDERR_FILENO);
+                });
   close(pipeEnds[1]);
   std::string number;
-  const auto start = Clock::now();
+  const auto start = std::chrono::steady_clock::now();
   while (pid_ > 0 && number.find('\n') == std::string::npos && SecondsSince(start) < 20) {
     pollfd ready{pipeEnds[0], POLLIN, 0};
     if (poll(&ready, 1, 100) <= 0) continue;
@@ -87,8 +77,8 @@ double XServer::CpuSeconds() const {
 }
 
 std::optional<Screenshot> TakeScreenshot(const XServer& server, const std::string& window) {
-  const auto ppm = testsupport::Capture({"import", "-window", window, "-depth", "8", "ppm:-"},
-                                        {server.Environment()}, 20);
+  const auto ppm =
+      Capture({"import", "-window", window, "-depth", "8", "ppm:-"}, {server.Environment()}, 20);
   if (!ppm) return std::nullopt;
   // P6, width, height, maximum 255, one white space, then the pixels.
   std::istringstream header(*ppm);
@@ -123,10 +113,10 @@ int CountColour(const Screenshot& shot, std::uint32_t colour, int tolerance) {
 
 std::optional<std::string> FindWindow(const XServer& server, const std::string& pattern,
                                       double seconds) {
-  const auto start = Clock::now();
+  const auto start = std::chrono::steady_clock::now();
   do {
-    const auto ids = testsupport::Capture({"xdotool", "search", "--onlyvisible", "--name", pattern},
-                                          {server.Environment()}, 10);
+    const auto ids = Capture({"xdotool", "search", "--onlyvisible", "--name", pattern},
+                             {server.Environment()}, 10);
     if (ids && !ids->empty()) return ids->substr(0, ids->find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   } while (SecondsSince(start) < seconds);
@@ -148,4 +138,4 @@ bool AskToClose(const XServer& server, const std::string& window) {
   return sent != 0;
 }
 
-}  // namespace xtest
+}  // namespace testsupport

@@ -1,6 +1,7 @@
 // Shared helpers of the landscape tests: fixture maps and folders, the
 // program's state as at start, runs of a phase inside the test with an
-// observer at every refresh, and whole runs of the built program.
+// observer at every refresh (or the log of the pictures shown), the tag's
+// glyphs, and whole runs of the built program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/host/startup.h"
 #include "platform/machine.h"
 #include "tests/support/process.h"
+#include "tests/support/screen.h"
 
 namespace landscape::test {
 
@@ -59,6 +61,35 @@ class Watch : public pc::Observer {
   std::function<void(const pc::Machine&)> onRefresh_;
 };
 
+using Frame = std::array<std::uint8_t, pc::kFrameSize>;
+using Dac = std::array<std::uint8_t, 768>;
+
+// A mode 13h picture as the refreshes showed it, and for how many in a row.
+struct Shown {
+  Frame frame;
+  Dac dac;
+  int refreshes;
+};
+
+// Keeps every mode 13h picture the refreshes show, a repeated one counted
+// in its run.
+class PictureLog : public pc::Observer {
+ public:
+  void Refresh(const pc::Machine& machine) override;
+  std::vector<Shown> shown;
+};
+
+// The tag's glyphs as the program's font gives them: 16 rows of 8 pixels.
+struct GlyphRows {
+  char code;
+  std::array<std::uint8_t, 16> rows;
+};
+constexpr GlyphRows kTagGlyphs[] = {
+    {'z', {0x00, 0x00, 0x00, 0x00, 0xFF, 0x02, 0x06, 0x0C, 0x18, 0x70, 0xFF, 0, 0, 0, 0, 0}},
+    {'A', {0x00, 0x00, 0x10, 0x18, 0x38, 0x2C, 0x24, 0x2E, 0x7A, 0x42, 0x43, 0xC1, 0x80, 0, 0, 0}},
+    {'R', {0x00, 0x7E, 0x43, 0x41, 0x41, 0x47, 0x7C, 0xC4, 0x84, 0x86, 0x83, 0, 0, 0, 0, 0}},
+};
+
 // Runs `entry` as a headless program in this process (host options
 // `args` besides --display=none) and gives its exit status.
 int RunHeadless(host::Entry entry, pc::Observer* watch, const std::vector<std::string>& args = {});
@@ -86,11 +117,6 @@ inline Position Project(int row, int column, int height) {
   return {(8 * column - 168) * 256 / depth + 160, (170 - height / 2) * 256 / depth};
 }
 
-// The characters of a text row, trailing blanks dropped.
-std::string TextRow(const std::array<std::uint8_t, pc::kTextSize>& text, int row);
-
-// Start of refresh period n in emulated ns: 800 x 449 pixel clocks of
-// 25.175 MHz each.
-constexpr std::int64_t PeriodStart(std::int64_t n) { return n * 14368000000 / 1007; }
+using testsupport::TextRow;
 
 }  // namespace landscape::test

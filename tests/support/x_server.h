@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace xtest {
+namespace testsupport {
 
 // A private Xvfb server, ended with the object.
 class XServer {
@@ -56,4 +56,4 @@ std::optional<std::string> FindWindow(const XServer& server, const std::string& 
 // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
 bool AskToClose(const XServer& server, const std::string& window);
 
-}  // namespace xtest
+}  // namespace testsupport

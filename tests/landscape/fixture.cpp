@@ -1,4 +1,4 @@
-#include "tests/landscape/support.h"
+#include "tests/landscape/fixture.h"
 
 #include <fstream>
 
@@ -30,6 +30,15 @@ void InstallMap(const Map& map) {
   std::copy(map.begin(), map.end(), HeightMap);
 }
 
+void PictureLog::Refresh(const pc::Machine& machine) {
+  if (machine.mode != pc::kGraphicsMode) return;
+  if (!shown.empty() && shown.back().frame == machine.frame && shown.back().dac == machine.dac) {
+    ++shown.back().refreshes;
+  } else {
+    shown.push_back({machine.frame, machine.dac, 1});
+  }
+}
+
 int RunHeadless(host::Entry entry, pc::Observer* watch, const std::vector<std::string>& args) {
   std::vector<std::string> all = {"--display=none", "--seed=1"};
   all.insert(all.end(), args.begin(), args.end());
@@ -39,7 +48,7 @@ int RunHeadless(host::Entry entry, pc::Observer* watch, const std::vector<std::s
 }
 
 testsupport::Result RunLandscape(const fs::path& dir, const std::string& args) {
-  return testsupport::Run(LANDSCAPE " --display=none " + args, dir);
+  return testsupport::Run(LANDSCAPE_PROGRAM " --display=none " + args, dir);
 }
 
 host::Snapshot ReadState(const fs::path& file) {
@@ -49,13 +58,6 @@ host::Snapshot ReadState(const fs::path& file) {
     return {};
   }
   return *snapshot;
-}
-
-std::string TextRow(const std::array<std::uint8_t, pc::kTextSize>& text, int row) {
-  std::string line;
-  for (int column = 0; column < pc::kTextColumns; ++column)
-    line += static_cast<char>(text[static_cast<std::size_t>(pc::TextOffset(column, row))]);
-  return line.substr(0, line.find_last_not_of(' ') + 1);
 }
 
 }  // namespace landscape::test

@@ -28,7 +28,7 @@ class Startup : public ::testing::Test {
   // Runs the probe headless with `args` in the test's folder; `redirect`
   // takes its standard output elsewhere.
   Result Probe(const std::string& args, const std::string& redirect = "") {
-    return testsupport::Run(PROBE " --display=none " + args + " " + redirect, dir_.path());
+    return testsupport::Run(PROBE_PROGRAM " --display=none " + args + " " + redirect, dir_.path());
   }
   testsupport::TempDir dir_;
 };
@@ -63,7 +63,7 @@ TEST_F(Startup, BadHostOptionIsOneLineAndStatus2BeforeAnythingRuns) {
 // A display asked for by name that cannot be had is a bad option too;
 // only the default gives way to the next display.
 TEST_F(Startup, DisplayAskedForByNameThatCannotBeHadIsStatus2) {
-  const std::string headless = "env -u DISPLAY -u WAYLAND_DISPLAY " PROBE " ";
+  const std::string headless = "env -u DISPLAY -u WAYLAND_DISPLAY " PROBE_PROGRAM " ";
   const struct {
     std::string args;
     int status;
@@ -92,8 +92,8 @@ TEST_F(Startup, SnapshotFolderUnderOneThatCannotBeSearchedIsStatus2) {
   const bool root = geteuid() == 0;
   if (root && !testsupport::HaveProgram("setpriv")) GTEST_SKIP() << "no setpriv to run as nobody";
   const std::string as = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  const Result run =
-      testsupport::Run(as + PROBE " --display=none --snapshot-dir=locked/sub write", dir_.path());
+  const Result run = testsupport::Run(
+      as + PROBE_PROGRAM " --display=none --snapshot-dir=locked/sub write", dir_.path());
   fs::permissions(dir_.path() / "locked", fs::perms::owner_all);
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_EQ(run.out, "");
@@ -154,9 +154,10 @@ TEST_F(Startup, FailedSnapshotWriteStopsTheSnapshots) {
   };
   for (const auto& c : cases) {
     fs::remove_all(dir_.path() / "snaps");
-    const Result run = testsupport::Run(
-        "ulimit -f " + c.blocks + "; " PROBE " --display=none --snapshot-dir=snaps " + c.args,
-        dir_.path());
+    const Result run =
+        testsupport::Run("ulimit -f " + c.blocks +
+                             "; " PROBE_PROGRAM " --display=none --snapshot-dir=snaps " + c.args,
+                         dir_.path());
     EXPECT_EQ(run.status, c.status) << c.args;
     EXPECT_EQ(run.err.rfind("probe: cannot write 'snaps/", 0), 0u) << c.args << ": " << run.err;
     EXPECT_NE(run.err.find("File too large (no more snapshots are written)\n"), std::string::npos)

@@ -20,8 +20,8 @@
 #include "platform/host/capture/record.h"
 #include "platform/host/capture/snapshot.h"
 #include "platform/host/displays.h"
+#include "platform/host/signals.h"
 #include "platform/host/textdump.h"
-#include "platform/host/tty.h"
 #include "platform/session.h"
 
 namespace host {

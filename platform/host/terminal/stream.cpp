@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/host/tty.h"
+#include "platform/host/signals.h"
 
 namespace host {
 

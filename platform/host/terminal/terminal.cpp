@@ -4,9 +4,9 @@
 // kitty pictures when asked for; the keyboard read from the same terminal
 // in raw mode. Only what changed since the last refresh is sent, so a still
 // picture costs nothing. For a while after a seek key, the last row says
-// where the run went. The terminal is always put
-// back (platform/host/tty.h): at the end of the run, on every signal that
-// ends it, and while it is stopped.
+// where the run went. The terminal is always put back (platform/host/tty.h,
+// signals.h): at the end of the run, on every signal that ends it, and
+// while it is stopped.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/host/displays.h"
 #include "platform/host/screen.h"
+#include "platform/host/signals.h"
 #include "platform/host/terminal/cells.h"
 #include "platform/host/terminal/graphics.h"
 #include "platform/host/terminal/keyparse.h"

@@ -19,7 +19,7 @@
 #include "platform/host/displays.h"
 #include "platform/host/scale.h"
 #include "platform/host/screen.h"
-#include "platform/host/tty.h"
+#include "platform/host/signals.h"
 #include "platform/host/window/keys.h"
 #include "platform/host/window/presenter.h"
 #include "platform/host/window/sdl.h"

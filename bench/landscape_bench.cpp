@@ -16,27 +16,18 @@
 #include "platform/session.h"
 #include "platform/testing.h"
 #include "tests/support/process.h"
+#include "tests/support/terrain.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Rolling terrain with every height from water to peaks.
-std::vector<std::uint8_t> Terrain() {
-  std::vector<std::uint8_t> map(landscape::kMapSize);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      map[static_cast<std::size_t>(y * 320 + x)] =
-          static_cast<std::uint8_t>((x * x / 7 + y * y / 5 + x * y / 3) % 256);
-  return map;
-}
 
 // Flight passes over a moving window, as in the flight.
 void BM_ReliefPass(benchmark::State& state) {
   pc::testing::ResetMachine(1);
   landscape::ResetLandscape();
   pc::SetVideoMode(pc::kGraphicsMode);
-  const std::vector<std::uint8_t> map = Terrain();
+  const std::vector<std::uint8_t> map = testsupport::RollingTerrain();
   landscape::HeightMap = pc::GetMem(landscape::kHeightMapSize);
   std::copy(map.begin(), map.end(), landscape::HeightMap);
   std::uint16_t window = 0;
@@ -54,7 +45,7 @@ void BM_WholeHeadlessRun(benchmark::State& state) {
   const fs::path dir = fs::temp_directory_path() / ("landscape_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
   {
-    const std::vector<std::uint8_t> map = Terrain();
+    const std::vector<std::uint8_t> map = testsupport::RollingTerrain();
     std::ofstream(dir / "LANDSCAP.DTA", std::ios::binary)
         .write(reinterpret_cast<const char*>(map.data()), static_cast<std::streamsize>(map.size()));
   }

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/host/startup.h"
 #include "platform/session.h"
+#include "tests/support/terrain.h"
 
 namespace {
 
@@ -51,22 +52,12 @@ class SeekOnce : public pc::Observer {
   Wall::time_point start_;
 };
 
-// Rolling terrain with every height from water to peaks, for landscape.
-void WriteMap(const fs::path& path) {
-  std::vector<char> map(64000);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      map[static_cast<std::size_t>(y * 320 + x)] =
-          static_cast<char>((x * x / 7 + y * y / 5 + x * y / 3) % 256);
-  std::ofstream(path, std::ios::binary).write(map.data(), static_cast<std::streamsize>(map.size()));
-}
-
 // A seek from range(0) + 5 s back to range(0) seconds of the program.
 template <bool kLandscape>
 void BM_SeekBackTo(benchmark::State& state) {
   const fs::path dir = fs::temp_directory_path() / ("seek_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  WriteMap(dir / "LANDSCAP.DTA");
+  testsupport::WriteRollingTerrain(dir / "LANDSCAP.DTA");
   const fs::path home = fs::current_path();
   fs::current_path(dir);
   const std::int64_t to = state.range(0) * 1'000'000'000;

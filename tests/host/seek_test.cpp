@@ -21,6 +21,7 @@
 #include "platform/picture.h"
 #include "platform/session.h"
 #include "tests/support/process.h"
+#include "tests/support/terrain.h"
 
 namespace {
 
@@ -102,21 +103,11 @@ void ExpectSame(const host::Snapshot& got, const host::Snapshot& expected, const
       << what << ": the snapshots differ";
 }
 
-// Rolling terrain with every height from water to peaks, for landscape.
-void WriteMap(const fs::path& path) {
-  std::vector<char> map(64000);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      map[static_cast<std::size_t>(y * 320 + x)] =
-          static_cast<char>((x * x / 7 + y * y / 5 + x * y / 3) % 256);
-  std::ofstream(path, std::ios::binary).write(map.data(), static_cast<std::streamsize>(map.size()));
-}
-
 // Each test in a folder of its own holding a map, as the current folder.
 class SeekTest : public testing::Test {
  protected:
   SeekTest() : home_(fs::current_path()) {
-    WriteMap(dir_.path() / "LANDSCAP.DTA");
+    testsupport::WriteRollingTerrain(dir_.path() / "LANDSCAP.DTA");
     fs::current_path(dir_.path());
   }
   ~SeekTest() override { fs::current_path(home_); }

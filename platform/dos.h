@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -15,6 +16,9 @@ struct DosState {
   std::uint32_t randSeed = 0;                                // the generator's state
   std::function<std::uint16_t(std::uint16_t)> randomSource;  // tests only
   std::uint32_t heapUsed = 0;
+  // The host paths of the files the program opened, in order: what a
+  // recording names as the data of the run.
+  std::vector<std::string> filesOpened;
 };
 extern DosState dos;
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,13 +205,18 @@ Outcome Run(Entry entry, const HostOptions& options) {
 // person sees it (the terminal is back on its normal screen by then), and
 // a run that ends in text mode leaves its page on the host's standard
 // output. False when that page could not be written.
-bool Finish(pc::Display& display, const Outcome& outcome, const char* program) {
+bool Finish(pc::Display& display, const Outcome& outcome, const char* program,
+            Recording* recorder) {
+  const auto holding = std::chrono::steady_clock::now();
   if (outcome.byProgram) display.Hold(pc::machine);
+  if (recorder != nullptr)
+    recorder->Held(std::chrono::nanoseconds(std::chrono::steady_clock::now() - holding).count());
   for (pc::Observer* observer : pc::session.observers) observer->Exit(pc::machine);
   display.Finish(pc::machine);
   pc::CloseFiles();
   std::fflush(stdout);
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  if (recorder != nullptr) recorder->SayAgain();
   if (pc::machine.mode != pc::kTextMode || display.ShowsFinalText() ||
       pc::consoleRouting.wentToHost) {
     return true;
@@ -242,7 +248,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());
   const Outcome outcome = Run(entry, options);
   if (outputs.recorder && !outcome.byProgram) outputs.recorder->CutShort();
-  const bool pageWritten = Finish(*display, outcome, info.name);
+  const bool pageWritten = Finish(*display, outcome, info.name, outputs.recorder.get());
   ReleaseSignals();
   pc::session = pc::Session{};
   return StatusWithWrites(outcome.status, outputs.Failed() || !pageWritten);

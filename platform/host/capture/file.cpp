@@ -19,10 +19,13 @@ constexpr std::size_t kBufferSize = 1 << 16;
 OutputFile::~OutputFile() { Close(); }
 
 bool OutputFile::Create(const std::string& path, Existing existing) {
-  path_ = path;
   const int mode = existing == Existing::kRefuse ? O_EXCL : O_TRUNC;
   descriptor_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
-  if (descriptor_ >= 0) return true;
+  // Only a file made here is ours to remove.
+  if (descriptor_ >= 0) {
+    path_ = path;
+    return true;
+  }
   why_ = errno == EEXIST ? "it exists already" : std::strerror(errno);
   return false;
 }

@@ -65,7 +65,8 @@ constexpr const char* kKeys =
     "it) stops the machine, Ctrl-Z suspends the run.\n"
     "\n"
     "Environment: LOADERS_PICTURE_DIR is the folder for F12's pictures (default: the\n"
-    "current folder); LOADERS_TERMINAL_GRAPHICS=sixel or kitty draws mode 13h in a\n"
+    "current folder when it can be written, else XDG_PICTURES_DIR or ~/Pictures);\n"
+    "LOADERS_TERMINAL_GRAPHICS=sixel or kitty draws mode 13h in a\n"
     "terminal as pixels, for terminals that understand those protocols.\n";
 
 // Parses the host options; the status to end with at once when there is

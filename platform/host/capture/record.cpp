@@ -217,8 +217,9 @@ class Recorder final : public Recording {
     const std::string options = ReplayOptions(facts);
     const std::string data = RunData(program());
     Stop(program() + " " + options + note + "\n" + data);
-    again_ = program() + ": to record this run again (" + data + ")" + note + ": " +
-             StartedAs(program()) + " " + options + AgainOptions();
+    again_ = program() + ": to record this run again (" + data +
+             (limit.empty() ? "" : "; " + limit) + "): " + StartedAs(program()) + " " + options +
+             AgainOptions();
   }
 
  private:

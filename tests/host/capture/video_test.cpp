@@ -6,15 +6,20 @@
 // hold. Names that FFmpeg would read as addresses are files; a run that
 // is killed leaves a video that plays up to a moment before.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -288,5 +293,81 @@ INSTANTIATE_TEST_SUITE_P(
                              "bgr0",
                              0}),
     [](const testing::TestParamInfo<VideoRun>& param) { return std::string(param.param.name); });
+
+// A recording's name is a file's name, whatever FFmpeg would read in it:
+// the file of that very name is written (and nothing else: not a file
+// the name's tail names, not standard output), and it decodes.
+TEST(VideoNames, EveryNameIsAFile) {
+  if (!capturetest::kVideoBuild) GTEST_SKIP() << "this build makes no videos";
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() / "victim.mp4") << "keep me";
+  for (const char* name : {"file:victim.mp4", "pipe:1.webm", "rec-12:30.mkv"}) {
+    const testsupport::Result run =
+        testsupport::Run(Quote(MEMORIAL_PATH) + " --display=none --keys=1 --record-hold=0 " +
+                             "--console=screen --record=" + Quote(name),
+                         dir.path());
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_EQ(run.out.find("webm"), std::string::npos) << name << ": the video on standard output";
+    EXPECT_LT(run.out.size(), 4096u) << name << ": the video on standard output";
+    const std::string address = "file:" + (dir.path() / name).string();
+    EXPECT_FALSE(Probe(address, "stream=codec_name").empty()) << name;
+  }
+  EXPECT_EQ(testsupport::ReadFile(dir.path() / "victim.mp4"), "keep me");
+}
+
+// A run killed in the middle leaves a video that decodes up to at most 2
+// seconds before the last snapshot written: written as it goes, on disk
+// within 2 seconds of video.
+class KilledTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(KilledTest, VideoDecodesUpToAMomentBeforeTheKill) {
+  if (!capturetest::kVideoBuild) GTEST_SKIP() << "this build makes no videos";
+  testsupport::TempDir dir;
+  ASSERT_EQ(testsupport::Run(MKLAND_PATH, dir.path()).status, 0);
+  const std::string file = std::string("killed.") + GetParam();
+  testsupport::Command command;
+  command.argv = {LANDSCAPE_PATH,         "--display=none",      "--seed=3",        "--keys=60",
+                  "--snapshot-dir=snaps", "--snapshot-every=35", "--record=" + file};
+  command.folder = dir.path().string();
+  command.output = "/dev/null";
+  command.errors = "/dev/null";
+  const pid_t child = testsupport::Spawn(command);
+  ASSERT_GT(child, 0);
+  // Several seconds of the flight, at whatever pace this build runs.
+  const fs::path snaps = dir.path() / "snaps";
+  const auto refreshesWritten = [&] {
+    std::int64_t last = 0;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(snaps, error)) {
+      const std::string name = entry.path().stem().string();
+      if (name.size() == 7 && name[0] == 'f')
+        last = std::max<std::int64_t>(last, std::stoll(name.substr(1)));
+    }
+    return last;
+  };
+  for (int wait = 0; wait < 600 && refreshesWritten() < 8 * 70; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  // The last snapshot may be half written; the one before was done.
+  const std::int64_t reached = pc::RetraceStart(refreshesWritten() - 35);
+  ASSERT_GT(reached, 5'000'000'000);
+
+  const fs::path video = dir.path() / file;
+  const testsupport::Result decoded =
+      testsupport::Run("ffmpeg -v error -i " + Quote(video.string()) + " -f null -");
+  EXPECT_EQ(decoded.status, 0) << decoded.err;
+  std::vector<double> starts;
+  for (const std::string& line : Probe(video, "frame=pts_time")) starts.push_back(std::stod(line));
+  ASSERT_FALSE(starts.empty());
+  EXPECT_GE(starts.back(), static_cast<double>(reached) / 1e9 - 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, KilledTest, testing::Values("mp4", "webm", "mkv"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.param);
+                         });
 
 }  // namespace

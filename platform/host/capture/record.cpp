@@ -77,11 +77,11 @@ std::string RunData(const std::string& program) {
     if (std::find(named.begin(), named.end(), path) != named.end()) continue;
     named.push_back(path);
     std::ifstream file(path, std::ios::binary);
-    char crc[9] = {};
-    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(Crc32(file)));
+    char crc[16] = "unreadable";
+    if (file) std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(Crc32(file)));
     const std::size_t slash = path.rfind('/');
-    data += ", over " + path.substr(slash == std::string::npos ? 0 : slash + 1) + " of CRC-32 " +
-            (file.bad() ? std::string("unreadable") : std::string(crc));
+    data +=
+        ", over " + path.substr(slash == std::string::npos ? 0 : slash + 1) + " of CRC-32 " + crc;
   }
   return data;
 }

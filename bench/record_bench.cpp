@@ -1,7 +1,10 @@
-// What a recording costs: the recorder at one refresh for each format, and
+// What a recording costs: the recorder at one refresh for each format,
 // whole headless runs of the programs with and without --record, against
-// the emulated time they record.
+// the emulated time they record, and the recorder's peak memory and speed
+// against FFmpeg's command-line encoder coding the same frames with the
+// same settings.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +18,10 @@
 
 #include "platform/clock.h"
 #include "platform/host/capture/record.h"
+#include "platform/host/scale.h"
+#include "platform/host/scaler.h"
 #include "platform/machine.h"
+#include "platform/picture.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -192,5 +198,190 @@ MEMORIAL_RUN(mp4_960, "run.mp4 --record-size=960x720");
 MEMORIAL_RUN(webm_1440, "run.webm");
 MEMORIAL_RUN(webm_960, "run.webm --record-size=960x720");
 #endif
+
+// The recorder against `ffmpeg`: 700 refreshes (10 s at 70 Hz) of falling
+// drops on a mode 13h picture, each refresh a new frame. The recorder
+// codes the machine's pictures in a process of its own; ffmpeg codes the
+// same pictures, scaled as the recorder scales them, read as raw frames
+// from a pipe, with the recorder's codec settings. Counters: each one's
+// peak resident memory (ru_maxrss) and wall time, and the idle fork's
+// memory the recorder's figure includes.
+constexpr int kComparedRefreshes = 700;
+
+struct Compared {
+  const char* file;
+  host::RecordFormat format;
+  host::Size size;       // of the coded frames
+  const char* pixels;    // ffmpeg's name for them as the pipe carries them
+  const char* settings;  // the recorder's, as ffmpeg's options
+};
+const Compared kCompared[] = {
+    {"compare.mp4",
+     host::RecordFormat::kMp4,
+     {1440, 1080},
+     "bgr0",
+     "-c:v libx264 -preset veryfast -tune zerolatency -crf 23 -g 350 -pix_fmt yuv420p "
+     "-vf scale=out_color_matrix=bt709:out_range=tv -colorspace bt709"},
+    {"compare.webm",
+     host::RecordFormat::kWebm,
+     {1440, 1080},
+     "bgr0",
+     "-c:v libvpx-vp9 -deadline realtime -cpu-used 6 -row-mt 1 -lag-in-frames 0 -crf 36 -g 350 "
+     "-pix_fmt yuv420p -vf scale=out_color_matrix=bt709:out_range=tv -colorspace bt709"},
+    {"compare.mkv",
+     host::RecordFormat::kMkv,
+     {720, 400},
+     "bgr0",
+     "-c:v ffv1 -level 3 -slicecrc 1 -slices 4 -g 1"},
+};
+
+// The machine at every compared refresh, the same for both; the last.
+template <typename Visit>
+std::unique_ptr<pc::Machine> EachRefresh(Visit visit) {
+  auto machine = std::make_unique<pc::Machine>();
+  machine->mode = pc::kGraphicsMode;
+  for (std::size_t i = 0; i < pc::kFrameSize; ++i)
+    machine->frame[i] = static_cast<std::uint8_t>(i % 251);
+  for (std::size_t i = 0; i < machine->dac.size(); ++i)
+    machine->dac[i] = static_cast<std::uint8_t>(i % 64);
+  std::uint32_t random = 1;
+  for (int refresh = 1; refresh <= kComparedRefreshes; ++refresh) {
+    Step(*machine, Change::kScatteredPixels, random);
+    machine->refreshes = refresh;
+    machine->time = pc::RetraceStart(refresh);
+    visit(*machine);
+  }
+  return machine;
+}
+
+// Peak memory (MB) and wall time (s) of a child from its start.
+struct Cost {
+  double megabytes = -1;
+  double seconds = -1;
+};
+Cost Reap(pid_t child, std::chrono::steady_clock::time_point start) {
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return {};
+  return {static_cast<double>(usage.ru_maxrss) / 1024,
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+Cost Recorder(const Compared& compared, const fs::path& path) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    host::HostOptions options;
+    options.record = path.string();
+    options.recordFormat = compared.format;
+    options.recordHold = 0;
+    std::string error;
+    std::unique_ptr<host::Recording> recorder = host::MakeRecorder(options, "bench", error);
+    if (!recorder) _exit(1);
+    const std::unique_ptr<pc::Machine> last =
+        EachRefresh([&](const pc::Machine& machine) { recorder->Refresh(machine); });
+    recorder->Exit(*last);
+    _exit(recorder->Failed() ? 1 : 0);
+  }
+  return Reap(child, start);
+}
+
+// The frames the recorder codes, as 0xRRGGBB rows of `size`.
+void ScaledFrame(const pc::Machine& machine, host::Size size, bool exact,
+                 std::vector<std::uint32_t>& frame, host::Scaler& scaler) {
+  const pc::Picture picture = pc::Render(machine);
+  frame.assign(static_cast<std::size_t>(size.width) * size.height, 0);
+  const host::Size pictureSize{picture.width, picture.height};
+  if (exact) {
+    const int left = (size.width - picture.width) / 2;
+    const int top = (size.height - picture.height) / 2;
+    for (int y = 0; y < picture.height; ++y)
+      std::copy_n(&picture.pixels[static_cast<std::size_t>(y) * picture.width], picture.width,
+                  &frame[static_cast<std::size_t>(top + y) * size.width + left]);
+    return;
+  }
+  const host::Rect area = host::AspectRect(size);
+  const host::Size areaSize{area.width, area.height};
+  if (scaler.picture() != pictureSize || scaler.target() != areaSize)
+    scaler.Prepare(pictureSize, areaSize, host::UpscaleFactor(pictureSize, areaSize, 1 << 16));
+  scaler.Draw(picture.pixels.data(),
+              reinterpret_cast<std::uint8_t*>(
+                  &frame[static_cast<std::size_t>(area.y) * size.width + area.x]),
+              size.width * 4);
+}
+
+Cost CommandLine(const Compared& compared, const fs::path& path) {
+  const std::string command =
+      "exec ffmpeg -v error -y -f rawvideo -pix_fmt " + std::string(compared.pixels) + " -s " +
+      std::to_string(compared.size.width) + "x" + std::to_string(compared.size.height) +
+      " -framerate 125875/1796 -i - -threads 2 " + compared.settings + " '" + path.string() + "'";
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeEnds[0], STDIN_FILENO);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeEnds[0]);
+  std::vector<std::uint32_t> frame;
+  host::Scaler scaler;
+  bool written = true;
+  EachRefresh([&](const pc::Machine& machine) {
+    if (!written) return;
+    ScaledFrame(machine, compared.size, compared.format == host::RecordFormat::kMkv, frame, scaler);
+    const auto* bytes = reinterpret_cast<const char*>(frame.data());
+    std::size_t left = frame.size() * sizeof(std::uint32_t);
+    while (written && left > 0) {
+      const ssize_t wrote = write(pipeEnds[1], bytes, left);
+      written = wrote > 0;
+      bytes += wrote;
+      left -= static_cast<std::size_t>(std::max<ssize_t>(wrote, 0));
+    }
+  });
+  close(pipeEnds[1]);
+  return Reap(child, start);
+}
+
+Cost IdleFork() {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  return Reap(child, start);
+}
+
+void BM_RecorderAgainstCommandLine(benchmark::State& state) {
+  const Compared& compared = kCompared[state.range(0)];
+  const fs::path folder = BenchFolder();
+  Cost ours;
+  Cost theirs;
+  for (auto _ : state) {
+    fs::remove(folder / compared.file);
+    ours = Recorder(compared, folder / compared.file);
+    fs::remove(folder / compared.file);
+    theirs = CommandLine(compared, folder / compared.file);
+    if (ours.seconds < 0 || theirs.seconds < 0) {
+      state.SkipWithError("a coder failed (is Debian's ffmpeg installed?)");
+      break;
+    }
+    state.SetIterationTime(ours.seconds);
+  }
+  state.counters["recorder_MB"] = ours.megabytes;
+  state.counters["ffmpeg_MB"] = theirs.megabytes;
+  state.counters["fork_MB"] = IdleFork().megabytes;
+  state.counters["recorder_s"] = ours.seconds;
+  state.counters["ffmpeg_s"] = theirs.seconds;
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_RecorderAgainstCommandLine)
+    ->ArgName("format")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace

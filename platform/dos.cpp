@@ -167,6 +167,7 @@ FileHandle OpenFile(std::string_view name) {
     RaiseRunError(kDosFileNotFound, RunTimeUnit::kFiles);
   }
   openFiles.push_back(descriptor);
+  dos.filesOpened.push_back(*path);
   return static_cast<FileHandle>(openFiles.size() - 1);
 }
 

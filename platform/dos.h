@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -22,6 +23,9 @@ struct DosState {
   // current folder: the program still sees one folder.
   std::string folder = ".";
   std::string fallbackFolder;
+  // The host paths of the files the program opened, in order: what a
+  // recording names as the data of the run.
+  std::vector<std::string> filesOpened;
 };
 extern DosState dos;
 

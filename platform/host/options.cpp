@@ -83,8 +83,10 @@ std::optional<SnapshotTime> ParseSnapshotTime(std::string_view text) {
 
 // The recording format that a file name's ending names, in either case.
 std::optional<RecordFormat> FormatOf(std::string_view name) {
-  static const std::map<std::string, RecordFormat> endings = {
-      {".gif", RecordFormat::kGif}, {".mp4", RecordFormat::kMp4}, {".webm", RecordFormat::kWebm}};
+  static const std::map<std::string, RecordFormat> endings = {{".gif", RecordFormat::kGif},
+                                                              {".mp4", RecordFormat::kMp4},
+                                                              {".webm", RecordFormat::kWebm},
+                                                              {".mkv", RecordFormat::kMkv}};
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0 || name[dot - 1] == '/') return std::nullopt;
   std::string ending(name.substr(dot));
@@ -96,20 +98,21 @@ std::optional<RecordFormat> FormatOf(std::string_view name) {
   return found->second;
 }
 
-// A video picture's sides: even, as 4:2:0 colour needs, and at most as
-// large as the window enlarges a picture.
-constexpr std::pair<int, int> kVideoSides = {16, 8192};
+// A video picture's sides: even, as 4:2:0 colour needs, and no more than
+// 3840x2160 (or 2160x3840).
+constexpr int kSmallestVideoSide = 16;
 
 std::optional<VideoSize> ParseVideoSize(std::string_view text) {
   const std::size_t x = text.find('x');
   if (x == std::string_view::npos) return std::nullopt;
   const auto side = [](std::string_view digits) {
-    const auto value = ParseWhole<int>(digits, kVideoSides.first, kVideoSides.second);
+    const auto value = ParseWhole<int>(digits, kSmallestVideoSide, kLargestVideoSize.width);
     return value && *value % 2 == 0 ? value : std::nullopt;
   };
   const auto width = side(text.substr(0, x));
   const auto height = side(text.substr(x + 1));
   if (!width || !height) return std::nullopt;
+  if (std::min(*width, *height) > kLargestVideoSize.height) return std::nullopt;
   return VideoSize{*width, *height};
 }
 
@@ -261,23 +264,34 @@ const std::vector<Option>& Options() {
          return std::nullopt;
        }},
       {"--record", "FILE",
-       "record what the display shows: FILE.gif (exact colours), FILE.mp4 (H.264) or "
-       "FILE.webm (VP9); FILE must not exist",
+       "record what the display shows: FILE.gif (exact colours), FILE.mp4 (H.264), FILE.webm "
+       "(VP9) or FILE.mkv (lossless FFV1 at the PC's own size, for archives); FILE must not "
+       "exist",
        [](std::string_view v, HostOptions& o) -> Error {
          const std::optional<RecordFormat> format = FormatOf(v);
-         if (!format) return Bad("--record", v, "a file name ending in .gif, .mp4 or .webm");
+         if (!format) return Bad("--record", v, "a file name ending in .gif, .mp4, .webm or .mkv");
          o.record = std::string(v);
          o.recordFormat = *format;
          return std::nullopt;
        }},
-      {"--record-size", "WxH", "the video's picture size (default 1440x1080)",
+      {"--record-size", "WxH", "the video's picture size (default 1440x1080, at most 3840x2160)",
        [](std::string_view v, HostOptions& o) -> Error {
          const std::optional<VideoSize> size = ParseVideoSize(v);
          if (!size)
            return Bad("--record-size", v,
-                      "WxH, even numbers of pixels from " + std::to_string(kVideoSides.first) +
-                          " to " + std::to_string(kVideoSides.second));
+                      "WxH, even numbers of pixels from " + std::to_string(kSmallestVideoSide) +
+                          ", at most " + std::to_string(kLargestVideoSize.width) + "x" +
+                          std::to_string(kLargestVideoSize.height));
          o.recordSize = size;
+         return std::nullopt;
+       }},
+      {"--record-hold", "T",
+       "the last screen lasts T seconds in the recording (default: as long as the window "
+       "holds it, else 5; 0: no hold)",
+       [](std::string_view v, HostOptions& o) -> Error {
+         const auto time = ParseSeconds(v);
+         if (!time) return Bad("--record-hold", v, "a time in seconds (0: no hold)");
+         o.recordHold = *time;
          return std::nullopt;
        }},
       {"--help", "", "this text", Flag(&HostOptions::help)},
@@ -381,8 +395,11 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args
   const bool timedSnapshots = !options.snapshotAt.empty() || options.snapshotEvery > 0;
   if (timedSnapshots && options.snapshotDir.empty())
     return "--snapshot-at and --snapshot-every need --snapshot-dir";
-  if (options.recordSize && (options.record.empty() || options.recordFormat == RecordFormat::kGif))
+  const bool scaledVideo =
+      options.recordFormat == RecordFormat::kMp4 || options.recordFormat == RecordFormat::kWebm;
+  if (options.recordSize && (options.record.empty() || !scaledVideo))
     return "--record-size is for video recordings: --record=FILE.mp4 or FILE.webm";
+  if (options.recordHold && options.record.empty()) return "--record-hold needs --record=FILE";
   return std::nullopt;
 }
 

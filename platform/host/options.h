@@ -15,7 +15,7 @@ namespace host {
 enum class DisplayChoice { kAuto, kWindow, kTerminal, kNone };
 enum class ConsoleChoice { kAuto, kScreen, kStdout };
 // What --record writes, from the file name's ending.
-enum class RecordFormat { kGif, kMp4, kWebm };
+enum class RecordFormat { kGif, kMp4, kWebm, kMkv };
 
 // The picture size of a video recording (--record-size).
 struct VideoSize {
@@ -24,6 +24,8 @@ struct VideoSize {
 };
 // Where --record-size does not say: the 4:3 picture of a 1080-line video.
 constexpr VideoSize kDefaultVideoSize = {1440, 1080};
+// The largest --record-size: the coder's pictures grow with the area.
+constexpr VideoSize kLargestVideoSize = {3840, 2160};
 
 // A timed snapshot: at emulated time `time` (ns), or at refresh `refresh`.
 struct SnapshotTime {
@@ -47,8 +49,9 @@ struct HostOptions {
   std::string record;
   RecordFormat recordFormat = RecordFormat::kGif;
   std::optional<VideoSize> recordSize;
-  bool fullscreen = false;  // the window starts fullscreen
-  int scale = 0;            // the window opens at scale x 320x240 (0: to fit the desktop)
+  std::optional<std::int64_t> recordHold;  // emulated ns the last screen lasts (--record-hold)
+  bool fullscreen = false;                 // the window starts fullscreen
+  int scale = 0;  // the window opens at scale x 320x240 (0: to fit the desktop)
   bool help = false;
   bool version = false;
   std::vector<std::string> commandTail;  // everything else, in order

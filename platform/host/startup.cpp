@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +67,8 @@ constexpr const char* kKeys =
     "while recording); the keys typed after a seek replace those after it.\n"
     "\n"
     "Environment: LOADERS_PICTURE_DIR is the folder for F12's pictures (default: the\n"
-    "current folder); LOADERS_TERMINAL_GRAPHICS=sixel or kitty draws mode 13h in a\n"
+    "current folder when it can be written, else XDG_PICTURES_DIR or ~/Pictures);\n"
+    "LOADERS_TERMINAL_GRAPHICS=sixel or kitty draws mode 13h in a\n"
     "terminal as pixels, for terminals that understand those protocols.\n";
 
 // Parses the host options; the status to end with at once when there is
@@ -201,15 +203,20 @@ Outcome Run(const ProgramInfo& info, Entry entry, const HostOptions& options, pc
 // person sees it (the terminal is back on its normal screen by then), and
 // a run that ends in text mode leaves its page on the host's standard
 // output. False when that page could not be written.
-bool Finish(pc::Display& display, const Outcome& outcome, const char* program) {
+bool Finish(pc::Display& display, const Outcome& outcome, const char* program,
+            Recording* recorder) {
   // A run that ended before the time it was to be shown from shows its end.
   pc::ShowFromNow();
+  const auto holding = std::chrono::steady_clock::now();
   if (outcome.byProgram) display.Hold(pc::machine);
+  if (recorder != nullptr)
+    recorder->Held(std::chrono::nanoseconds(std::chrono::steady_clock::now() - holding).count());
   for (pc::Observer* observer : pc::session.observers) observer->Exit(pc::machine);
   display.Finish(pc::machine);
   pc::CloseFiles();
   std::fflush(stdout);
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  if (recorder != nullptr) recorder->SayAgain();
   if (pc::machine.mode != pc::kTextMode || display.ShowsFinalText() ||
       pc::consoleRouting.wentToHost) {
     return true;
@@ -262,7 +269,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   if (outputs.recorder) pc::session.seekRefusal = "no seeking while recording";
   const Outcome outcome = Run(info, entry, options, setup);
   if (outputs.recorder && !outcome.byProgram) outputs.recorder->CutShort();
-  const bool pageWritten = Finish(*display, outcome, info.name);
+  const bool pageWritten = Finish(*display, outcome, info.name, outputs.recorder.get());
   ReleaseSignals();
   pc::session = pc::Session{};
   return StatusWithWrites(outcome.status, outputs.Failed() || !pageWritten);

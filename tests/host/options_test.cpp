@@ -181,7 +181,7 @@ TEST(HostOptions, MessagesQuoteControlCharactersEscaped) {
        "from 1 to 100000"},
       {"--record=caf\xc3\xa9\x7f.png",
        "bad value 'caf\xc3\xa9\\x7f.png' for --record: expected a file name ending in .gif, "
-       ".mp4 or .webm"},
+       ".mp4, .webm or .mkv"},
       {"--seed=\xc2\x9b"
        "31m\xff\xc0\xaf",
        "bad value '\\xc2\\x9b"

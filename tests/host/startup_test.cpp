@@ -49,7 +49,7 @@ TEST_F(Startup, BadHostOptionIsOneLineAndStatus2BeforeAnythingRuns) {
       {"--snapshot-dir=" + tooLong + " write", "File name too long"},
       {"--snapshot-dir=loop/sub write", "Too many levels of symbolic links"},
       {"--record=there.gif write", "exists already"},
-      {"--record=run.png write", ".gif, .mp4 or .webm"},
+      {"--record=run.png write", ".gif, .mp4, .webm or .mkv"},
   };
   for (const auto& c : cases) {
     const Result run = Probe(c.args);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,10 @@ class Encoder {
   // for at least `shortest` emulated ns (less would not be seen).
   virtual std::int64_t keepEvery() const = 0;
   virtual std::int64_t shortest() const = 0;
+  // A picture that stays longer than `longest` emulated ns is added again
+  // (with nothing changed) each time it has: a format written as it goes
+  // then holds the screen up to a moment ago when the run is killed.
+  virtual std::int64_t longest() const { return std::numeric_limits<std::int64_t>::max(); }
 
   // `picture` shows from `start` to `end` (emulated ns); `changed` is the
   // part of it that differs from the picture before (all of it at first).
@@ -41,8 +46,9 @@ class Encoder {
 // An animated GIF at `path` (which must not exist); nullptr with `error`.
 std::unique_ptr<Encoder> MakeGifEncoder(const std::string& path, std::string& error);
 
-// A video (MP4 or WebM, by `format`) at `path` with pictures of `size`;
-// nullptr with `error`, also in builds without FFmpeg's libraries.
+// A video (MP4 or WebM, by `format`) at `path` with pictures of `size`,
+// or the lossless archive (MKV) at the machine's own size; nullptr with
+// `error`, also in builds without FFmpeg's libraries.
 std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat format,
                                           VideoSize size, std::string& error);
 

@@ -29,7 +29,7 @@ namespace host {
   X(avcodec_find_encoder_by_name) X(avcodec_free_context) X(avcodec_open2) \
   X(avcodec_parameters_from_context) X(avcodec_receive_packet) X(avcodec_send_frame) \
   X(avformat_alloc_output_context2) X(avformat_free_context) X(avformat_new_stream) \
-  X(avformat_write_header) X(avio_closep) X(avio_open) X(sws_alloc_context) \
+  X(avformat_write_header) X(avio_closep) X(avio_flush) X(avio_open) X(sws_alloc_context) \
   X(sws_freeContext) X(sws_getCoefficients) X(sws_init_context) X(sws_scale_frame) \
   X(sws_setColorspaceDetails)
 // clang-format on

@@ -44,15 +44,21 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Create(const std::string& path, Existing existing) {
-  path_ = path;
   if (existing == Existing::kReplace) {
     descriptor_ = CreateBeside(path, temporary_);
-    if (descriptor_ >= 0) return true;
-    temporary_.clear();
-    return Failed(errno);
+    if (descriptor_ < 0) {
+      temporary_.clear();
+      return Failed(errno);
+    }
+    path_ = path;
+    return true;
   }
   descriptor_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_EXCL, 0666);
-  if (descriptor_ >= 0) return true;
+  // Only a file made here is ours to remove.
+  if (descriptor_ >= 0) {
+    path_ = path;
+    return true;
+  }
   why_ = errno == EEXIST ? "it exists already" : std::strerror(errno);
   return false;
 }

@@ -7,19 +7,26 @@
 // program left it ends the recording: a text page printed after the last
 // refresh is its last picture, which takes the place of the one before
 // when that would show for less than the format's shortest time, and
-// shows at least that long itself.
+// shows at least that long itself, and as long as the run held it: a
+// window until the key or the close that ends it, other displays for 5 s
+// (or --record-hold).
 //
 // The worker takes pictures through a short queue. When it falls behind,
 // the run waits for it rather than lose a refresh, and a paced run (in a
 // window or terminal) says so once.
 #include "platform/host/capture/record.h"
 
+#include <errno.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -28,6 +35,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/host/capture/replay.h"
 #include "platform/session.h"
 
@@ -36,6 +44,56 @@ namespace {
 
 // Pictures waiting for the worker: a few refreshes of slack.
 constexpr std::size_t kQueueLength = 8;
+
+// How long the last screen lasts when the display did not hold it.
+constexpr std::int64_t kDefaultHold = 5'000'000'000;
+// A display that returns from holding within a refresh did not wait for
+// anyone: only a window waits for a key.
+constexpr std::int64_t kHeldByPerson = pc::PeriodStart(1);
+
+// The CRC-32 of ISO 3309 (as zlib and `gzip -l` compute it).
+std::uint32_t Crc32(std::istream& in) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> entries{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int bit = 0; bit < 8; ++bit) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      entries[n] = c;
+    }
+    return entries;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  char byte = 0;
+  while (in.get(byte)) crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+// What the run depended on besides its options: "landscape 1.0, over
+// LANDSCAP.DTA of CRC-32 1a2b3c4d", each file the program opened once.
+std::string RunData(const std::string& program) {
+  std::string data = program + " " + PROJECT_VERSION;
+  std::vector<std::string> named;
+  for (const std::string& path : pc::dos.filesOpened) {
+    if (std::find(named.begin(), named.end(), path) != named.end()) continue;
+    named.push_back(path);
+    std::ifstream file(path, std::ios::binary);
+    char crc[16] = "unreadable";
+    if (file) std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(Crc32(file)));
+    const std::size_t slash = path.rfind('/');
+    data +=
+        ", over " + path.substr(slash == std::string::npos ? 0 : slash + 1) + " of CRC-32 " + crc;
+  }
+  return data;
+}
+
+// The command that started the program: ./play says how it was started
+// (LOADERS_STARTED_AS), else the name it was started by.
+std::string StartedAs(const std::string& program) {
+  if (const char* started = std::getenv("LOADERS_STARTED_AS"); started != nullptr && *started)
+    return started;
+  const std::string invoked = program_invocation_name;
+  return invoked.find('/') != std::string::npos ? invoked : program;
+}
 
 // Where two pictures differ within `within` (the tracker's change, which
 // can be larger: a palette write that changes no shown colour); the
@@ -110,19 +168,28 @@ class Recorder final : public Recording {
   }
 
   void CutShort() override { cutShort_ = true; }
+  void Held(std::int64_t nanoseconds) override { held_ = nanoseconds; }
+
+  void SayAgain() const override {
+    if (!again_.empty()) std::fprintf(stderr, "%s\n", again_.c_str());
+  }
 
   void Refresh(const pc::Machine& machine) override {
     if (!speedChangedAt_ && pc::clock.speedPercent != options_.speedPercent)
       speedChangedAt_ = lastRefresh_;
     lastRefresh_ = machine.time;
     if (Failed() || machine.refreshes % encoder_->keepEvery() != 0) return;
+    // Frame times count from where the run is shown (--start-at).
+    const std::int64_t now = pc::RetraceStart(machine.refreshes) - pc::session.showFrom;
     const Damage changed = changes_.Look(machine, false);
-    if (changed.Empty()) return;
+    if (changed.Empty()) return Renew(now);
     pc::Render(machine, false, next_);
     if (!pending_) {
       Begin(0, {0, 0, next_.width, next_.height});
     } else if (const Damage differing = Change(changed); !differing.Empty()) {
-      Begin(pc::RetraceStart(machine.refreshes) - pc::session.showFrom, differing);
+      Begin(now, differing);
+    } else {
+      Renew(now);
     }
   }
 
@@ -143,23 +210,42 @@ class Recorder final : public Recording {
           pending_->changed.Add(differing);
         }
       }
-      pending_->end = std::max(end, pending_->start + encoder_->shortest());
+      pending_->end = std::max(end + Hold(), pending_->start + encoder_->shortest());
       Submit(std::move(*pending_));
     }
     const RunFacts facts = Facts(machine.time);
     const std::string limit = ReplayLimit(facts);
     const std::string note = limit.empty() ? "" : " (" + limit + ")";
-    const std::string run = program() + " " + ReplayOptions(facts);
-    Stop(run + note);
-    std::fprintf(stderr, "%s: to record this run again%s: %s%s\n", program().c_str(), note.c_str(),
-                 run.c_str(), AgainOptions().c_str());
+    const std::string options = ReplayOptions(facts);
+    const std::string data = RunData(program());
+    Stop(program() + " " + options + note + "\n" + data);
+    again_ = program() + ": to record this run again (" + data +
+             (limit.empty() ? "" : "; " + limit) + "): " + StartedAs(program()) + " " + options +
+             AgainOptions();
   }
 
  private:
+  // How long the last screen lasts after the run's end.
+  std::int64_t Hold() const {
+    if (options_.recordHold) return *options_.recordHold;
+    if (cutShort_) return 0;
+    return held_ >= kHeldByPerson ? held_ : kDefaultHold;
+  }
+
   // Where next_ differs from the pending picture, given the tracker's
   // `changed`.
   Damage Change(const Damage& changed) const {
     return changed.Empty() ? Damage{} : Differing(pending_->picture, next_, changed);
+  }
+
+  // A picture that has shown for the format's longest time ends at `now`
+  // and shows on from there, unchanged.
+  void Renew(std::int64_t now) {
+    if (!pending_ || now - pending_->start < encoder_->longest()) return;
+    Job same{pending_->picture, {}, now, 0};
+    std::swap(same, *pending_);
+    same.end = now;
+    Submit(std::move(same));
   }
 
   // The picture in next_ shows from `start` on, differing from the one
@@ -233,13 +319,14 @@ class Recorder final : public Recording {
   // What makes the replay of the run record again: no display, a file
   // again.EXT of the same kind and size.
   std::string AgainOptions() const {
-    static const char* const kEndings[] = {".gif", ".mp4", ".webm"};
+    static const char* const kEndings[] = {".gif", ".mp4", ".webm", ".mkv"};
     std::string options = " --display=none --record=again";
     options += kEndings[static_cast<int>(options_.recordFormat)];
     if (options_.recordSize) {
       options += " --record-size=" + std::to_string(options_.recordSize->width) + "x" +
                  std::to_string(options_.recordSize->height);
     }
+    if (options_.recordHold) options += " --record-hold=" + SecondsText(*options_.recordHold);
     return options;
   }
 
@@ -251,7 +338,9 @@ class Recorder final : public Recording {
   std::int64_t lastRefresh_ = 0;
   std::optional<std::int64_t> speedChangedAt_;
   bool cutShort_ = false;
+  std::int64_t held_ = 0;  // wall ns the display held the last screen
   bool saidBehind_ = false;
+  std::string again_;  // the line SayAgain says
 
   std::mutex mutex_;
   std::condition_variable waiting_;  // the worker waits for a job

@@ -4,6 +4,7 @@
 // run again, and the end of the run says them on standard error.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,15 @@ class Recording : public Output {
   // The run ended before the program did (a time-out, a signal, the window
   // closed): its replay must end at the same time.
   virtual void CutShort() = 0;
+
+  // The display held the program's last screen for `nanoseconds` of wall
+  // time before the run's end (a window waits for a key; the others do
+  // not hold it): said before the end.
+  virtual void Held(std::int64_t nanoseconds) = 0;
+
+  // Says on standard error the options that record the run again, once
+  // the recording has ended and the display has given the terminal back.
+  virtual void SayAgain() const = 0;
 };
 
 // A recording of the run of `program` with `options` (its seed already

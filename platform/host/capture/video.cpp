@@ -1,23 +1,45 @@
 // Video recordings through FFmpeg's libraries: H.264 in MP4 or VP9 in
-// WebM, 4:2:0 colour as every player and site takes it.
+// WebM, 4:2:0 colour as every player and site takes it; and the archive,
+// FFV1 in Matroska, lossless RGB at the machine's own size.
 //
-// Each picture is scaled as the window scales it (a 4:3 area of the frame,
-// black bands beside it when the frame is wider or taller, the picture
-// enlarged by a whole factor with nearest pixels and then smoothed to the
-// area) and becomes one frame, stamped with the emulated time it first
+// Each picture of an MP4 or WebM is scaled as the window scales it (a 4:3
+// area of the frame, black bands beside it when the frame is wider or
+// taller, the picture enlarged by a whole factor with nearest pixels and
+// then smoothed to the area). The archive's frames are 720x400, the text
+// screen's size: a 320x200 picture of mode 13h sits at its centre, at
+// (200, 100), pixel for pixel, on black. FFV1 keeps its picture size in
+// the stream's header, so one stream has one size; the centre is where
+// the smaller picture is found again exactly, and the container's display
+// aspect (4:3) is the text screen's.
+//
+// Every picture becomes one frame, stamped with the emulated time it first
 // showed on a clock of 125875 Hz: the refresh rate is 25.175 MHz / (800 x
 // 449) = 125875 / 1796 Hz, so a refresh lasts exactly 1796 ticks and the
 // video plays at the PC's 70.086 Hz. Frames come only when the picture
-// changed, each lasting until the next; the last until the end of the run.
+// changed, each lasting until the next, or after a second unchanged; the
+// last until the end of the run and its hold.
 //
-// The comment with the run's options is known only at the end, and a WebM
-// file takes its tags before its frames. So the coded frames go to a
-// nameless file beside the recording during the run, and the container is
-// written from it at the end; the recording's name is held from the start.
+// During the run the recording's name holds the frames as they are coded,
+// in a form that stays playable however the run ends: fragmented MP4 (a
+// fragment a second), Matroska clusters of a second, on disk at least
+// every two seconds. The comment with the run's options is known only at
+// the end, and both containers take their tags before their frames; so
+// the coded frames also go to a nameless file, and at the end the whole
+// container, with its comment, durations and an index for seeking, is
+// written beside the recording and takes its name.
+//
+// FFmpeg reads a bare name as an address ("pipe:1", "rec-12:30.webm"):
+// it is only ever given "file:" and an absolute path, of files this
+// encoder has made itself.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -28,6 +50,7 @@
 #include "platform/host/capture/file.h"
 #include "platform/host/scale.h"
 #include "platform/host/scaler.h"
+#include "platform/picture.h"
 
 namespace host {
 namespace {
@@ -37,11 +60,19 @@ constexpr AVRational kRefreshRate = {125875, 1796};
 constexpr std::int64_t kKeepEvery = 1;
 // A frame shorter than a refresh would not be seen at 70 Hz.
 constexpr std::int64_t kShortest = pc::PeriodStart(1);
+// An unchanged picture is coded again every second, so that the file
+// written during the run reaches a moment ago.
+constexpr std::int64_t kLongest = 1'000'000'000;
+// What is written during the run reaches the disk at least this often
+// (ticks of video).
+constexpr std::int64_t kSyncEvery = 2 * 125875;
 // A key frame at least every 5 s, for seeking.
 constexpr int kKeyFrameEvery = 350;
 // The scaler never holds the enlarged picture, so unlike a window's
 // texture it has no largest side.
 constexpr int kNoLargestSide = std::numeric_limits<int>::max();
+// The archive's frame: the text screen.
+constexpr Size kArchiveSize = {pc::kTextPictureWidth, pc::kTextPictureHeight};
 
 // The libraries, loaded by MakeVideoEncoder before any encoder exists.
 const FfmpegApi& Ff() {
@@ -53,9 +84,10 @@ std::int64_t Ticks(std::int64_t nanoseconds) {
   return Ff().av_rescale_q(nanoseconds, AVRational{1, 1'000'000'000}, kTick);
 }
 
-// Threads for the codec and the colour conversion: more than eight add
-// memory (a frame each) and little speed.
-int Threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
+// Threads for the codec and the colour conversion: two code a flight over
+// the landscape at 1440x1080 in half the time it lasts; more add memory
+// (a frame's worth each) for little speed.
+int Threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 2u)); }
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -63,23 +95,67 @@ std::string AvError(int code) {
   return text;
 }
 
-// The format's codec and its settings: x264's default quality at a fast
-// preset; VP9 at the slowest real-time speed that still codes a flight
-// over the landscape in less time than it lasts (its "good" speeds take
-// several times longer), at a quality that keeps edges of single pixels.
+// The format's codec and its settings. Each codes a frame as it comes and
+// keeps none back (no look-ahead, no reordering), so that what the run has
+// shown is in the file within the second, and memory stays a few frames:
+// x264's default quality at a fast preset, tuned for no latency; VP9 at
+// the slowest real-time speed that still codes a flight over the landscape
+// in less time than it lasts, at a quality that keeps edges of single
+// pixels; FFV1 version 3 with a CRC in each slice, every frame a key frame.
 struct Format {
   const char* container;
   const char* encoder;
+  AVPixelFormat pixels;
+  bool archive;  // the machine's own picture, exact
   std::vector<std::pair<const char*, const char*>> settings;
 };
 
 const Format& FormatOf(RecordFormat format) {
-  static const Format kMp4 = {"mp4", "libx264", {{"preset", "veryfast"}, {"crf", "23"}}};
-  static const Format kWebm = {
-      "webm",
-      "libvpx-vp9",
-      {{"deadline", "realtime"}, {"cpu-used", "6"}, {"row-mt", "1"}, {"crf", "36"}}};
-  return format == RecordFormat::kMp4 ? kMp4 : kWebm;
+  static const Format kMp4 = {"mp4",
+                              "libx264",
+                              AV_PIX_FMT_YUV420P,
+                              false,
+                              {{"preset", "veryfast"}, {"tune", "zerolatency"}, {"crf", "23"}}};
+  static const Format kWebm = {"webm",
+                               "libvpx-vp9",
+                               AV_PIX_FMT_YUV420P,
+                               false,
+                               {{"deadline", "realtime"},
+                                {"cpu-used", "6"},
+                                {"row-mt", "1"},
+                                {"lag-in-frames", "0"},
+                                {"crf", "36"}}};
+  static const Format kMkv = {
+      "matroska", "ffv1", AV_PIX_FMT_0RGB32, true, {{"slicecrc", "1"}, {"slices", "4"}}};
+  switch (format) {
+    case RecordFormat::kMp4:
+      return kMp4;
+    case RecordFormat::kMkv:
+      return kMkv;
+    default:
+      return kWebm;
+  }
+}
+
+// The container's settings while the run writes it (a fragment or cluster
+// a second, readable when cut off), and at the end (an index for seeking;
+// an MP4's index first, so that players on the web start before the whole
+// file has come).
+using Settings = std::vector<std::pair<const char*, const char*>>;
+Settings LiveSettings(const Format& format) {
+  if (std::string_view(format.container) == "mp4")
+    return {{"movflags", "empty_moov+default_base_moof"}, {"frag_duration", "1000000"}};
+  return {{"cluster_time_limit", "1000"}};
+}
+Settings FinalSettings(const Format& format) {
+  if (std::string_view(format.container) == "mp4") return {{"movflags", "+faststart"}};
+  return {};
+}
+
+// What FFmpeg opens for `path`: nothing but a file.
+std::string FileAddress(const std::string& path) {
+  std::error_code failed;
+  return "file:" + std::filesystem::absolute(path, failed).string();
 }
 
 // A coded frame as the nameless file holds it: these fields, then its bytes.
@@ -101,10 +177,96 @@ bool ReadAll(int descriptor, void* data, std::size_t size) {
   return true;
 }
 
+// A container being written to a file, with one video stream.
+class Container {
+ public:
+  Container() = default;
+  ~Container() { Close(); }
+  Container(const Container&) = delete;
+  Container& operator=(const Container&) = delete;
+
+  // Opens `address` and writes the header; false with `why` set.
+  bool Open(const char* name, const std::string& address, const AVCodecContext* codec,
+            const std::string& comment, const Settings& settings, std::string& why) {
+    if (const int error =
+            Ff().avformat_alloc_output_context2(&out_, nullptr, name, address.c_str());
+        error < 0)
+      return Failed(AvError(error), why);
+    stream_ = Ff().avformat_new_stream(out_, nullptr);
+    if (stream_ == nullptr) return Failed("out of memory", why);
+    Ff().avcodec_parameters_from_context(stream_->codecpar, codec);
+    stream_->time_base = kTick;
+    stream_->avg_frame_rate = kRefreshRate;
+    stream_->sample_aspect_ratio = codec->sample_aspect_ratio;
+    if (!comment.empty()) Ff().av_dict_set(&out_->metadata, "comment", comment.c_str(), 0);
+    if (const int error = Ff().avio_open(&out_->pb, address.c_str(), AVIO_FLAG_WRITE); error < 0)
+      return Failed(AvError(error), why);
+    AVDictionary* options = nullptr;
+    for (const auto& [key, value] : settings) Ff().av_dict_set(&options, key, value, 0);
+    const int header = Ff().avformat_write_header(out_, &options);
+    Ff().av_dict_free(&options);
+    if (header < 0) return Failed(AvError(header), why);
+    return true;
+  }
+
+  // Writes `packet` (in kTick), which keeps its times.
+  bool Write(AVPacket* packet, std::string& why) {
+    const std::int64_t pts = packet->pts;
+    const std::int64_t dts = packet->dts;
+    const std::int64_t duration = packet->duration;
+    Ff().av_packet_rescale_ts(packet, kTick, stream_->time_base);
+    const int error = Ff().av_write_frame(out_, packet);
+    packet->pts = pts;
+    packet->dts = dts;
+    packet->duration = duration;
+    return error >= 0 || Failed(AvError(error), why);
+  }
+
+  // Writes out what the container holds back, to the disk.
+  bool Sync(std::string& why) {
+    Ff().av_write_frame(out_, nullptr);
+    Ff().avio_flush(out_->pb);
+    if (out_->pb->error < 0) return Failed(AvError(out_->pb->error), why);
+    return true;
+  }
+
+  // Writes the trailer and closes the file; false with `why` set.
+  bool Finish(std::string& why) {
+    if (const int error = Ff().av_write_trailer(out_); error < 0) Failed(AvError(error), why);
+    return Close(why);
+  }
+
+ private:
+  static bool Failed(const std::string& what, std::string& why) {
+    if (why.empty()) why = what;
+    return false;
+  }
+
+  bool Close(std::string& why) {
+    if (out_ == nullptr) return why.empty();
+    if (out_->pb != nullptr) {
+      if (out_->pb->error < 0) Failed(AvError(out_->pb->error), why);
+      if (const int error = Ff().avio_closep(&out_->pb); error < 0) Failed(AvError(error), why);
+    }
+    Ff().avformat_free_context(out_);
+    out_ = nullptr;
+    return why.empty();
+  }
+  void Close() {
+    std::string unused;
+    Close(unused);
+  }
+
+  AVFormatContext* out_ = nullptr;
+  AVStream* stream_ = nullptr;
+};
+
 class VideoEncoder final : public Encoder {
  public:
   VideoEncoder(std::string path, const Format& format, VideoSize size)
-      : path_(std::move(path)), format_(format), size_{size.width, size.height} {}
+      : path_(std::move(path)),
+        format_(format),
+        size_(format.archive ? kArchiveSize : Size{size.width, size.height}) {}
 
   ~VideoEncoder() override {
     Remove();
@@ -115,46 +277,53 @@ class VideoEncoder final : public Encoder {
     Ff().avcodec_free_context(&codec_);
   }
 
-  // Holds the name, opens the codec and the pictures; false with why()
-  // set.
+  // Makes the recording's file, opens the codec, the pictures and the
+  // container written during the run; false with why() set.
   bool Open() {
-    OutputFile held;
-    if (!held.Create(path_, OutputFile::Existing::kRefuse)) return Failed(held.why());
-    held_ = true;
-    held.Close();
+    if (!named_.Create(path_, OutputFile::Existing::kRefuse)) return Failed(named_.why());
     if (!spool_.CreateUnnamed(path_)) return Failed(spool_.why());
-    return OpenCodec() && OpenPictures() && OpenConversion();
+    return OpenCodec() && OpenPictures() && (format_.archive || OpenConversion()) &&
+           live_.Open(format_.container, FileAddress(path_), codec_, "", LiveSettings(format_),
+                      why_);
   }
 
   std::int64_t keepEvery() const override { return kKeepEvery; }
   std::int64_t shortest() const override { return kShortest; }
+  std::int64_t longest() const override { return kLongest; }
 
   bool Add(const pc::Picture& picture, const Damage&, std::int64_t start,
            std::int64_t end) override {
     Draw(picture);
-    if (Ff().av_frame_make_writable(frame_) < 0) return Failed("out of memory");
-    if (const int error = Ff().sws_scale_frame(convert_, frame_, canvas_); error < 0)
-      return Failed(AvError(error));
-    frame_->pts = Ticks(start);
-    starts_.push_back(frame_->pts);
+    AVFrame* coded = canvas_;
+    if (!format_.archive) {
+      if (Ff().av_frame_make_writable(frame_) < 0) return Failed("out of memory");
+      if (const int error = Ff().sws_scale_frame(convert_, frame_, canvas_); error < 0)
+        return Failed(AvError(error));
+      coded = frame_;
+    }
+    coded->pts = Ticks(start);
+    starts_.push_back(coded->pts);
     end_ = Ticks(end);
-    return Encode(frame_);
+    if (!Encode(coded)) return false;
+    if (coded->pts - synced_ < kSyncEvery) return true;
+    synced_ = coded->pts;
+    return live_.Sync(why_) &&
+           (fdatasync(named_.descriptor()) == 0 || Failed(std::strerror(errno)));
   }
 
   bool Finish(const std::string& comment) override {
-    if (!Encode(nullptr) || !spool_.Flush()) return false;
-    if (!Mux(comment)) {
+    if (!Encode(nullptr) || !spool_.Flush()) return Failed(spool_.why());
+    if (!Complete(comment)) {
       Remove();
       return false;
     }
-    held_ = false;  // complete: Remove leaves it
+    complete_ = true;  // Remove leaves it
     return true;
   }
 
   void Remove() override {
     spool_.Remove();
-    if (held_) std::remove(path_.c_str());
-    held_ = false;
+    if (!complete_) named_.Remove();
   }
 
   const std::string& why() const override { return why_; }
@@ -175,15 +344,22 @@ class VideoEncoder final : public Encoder {
     if (codec_ == nullptr) return Failed("out of memory");
     codec_->width = size_.width;
     codec_->height = size_.height;
-    codec_->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec_->pix_fmt = format_.pixels;
     codec_->time_base = kTick;
     codec_->framerate = kRefreshRate;
-    codec_->gop_size = kKeyFrameEvery;
     codec_->thread_count = Threads();
-    codec_->color_range = AVCOL_RANGE_MPEG;
-    codec_->colorspace = AVCOL_SPC_BT709;
-    codec_->color_primaries = AVCOL_PRI_BT709;
-    codec_->color_trc = AVCOL_TRC_BT709;
+    if (format_.archive) {
+      codec_->level = 3;
+      codec_->gop_size = 1;
+      // 720x400 shown 4:3: pixels 20/27 as wide as high.
+      codec_->sample_aspect_ratio = {4 * size_.height, 3 * size_.width};
+    } else {
+      codec_->gop_size = kKeyFrameEvery;
+      codec_->color_range = AVCOL_RANGE_MPEG;
+      codec_->colorspace = AVCOL_SPC_BT709;
+      codec_->color_primaries = AVCOL_PRI_BT709;
+      codec_->color_trc = AVCOL_TRC_BT709;
+    }
     if ((container->flags & AVFMT_GLOBALHEADER) != 0) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     for (const auto& [name, value] : format_.settings)
       Ff().av_opt_set(codec_->priv_data, name, value, 0);
@@ -207,10 +383,14 @@ class VideoEncoder final : public Encoder {
       picture->height = size_.height;
       if (Ff().av_frame_get_buffer(picture, 0) < 0) return Failed("out of memory");
     }
+    ClearCanvas();
+    return true;
+  }
+
+  void ClearCanvas() {
     for (int y = 0; y < size_.height; ++y)
       std::fill_n(canvas_->data[0] + static_cast<std::ptrdiff_t>(y) * canvas_->linesize[0],
                   size_.width * sizeof(std::uint32_t), 0);
-    return true;
   }
 
   // RGB to the codec's BT.709 colours, limited range as video has it, in
@@ -230,10 +410,25 @@ class VideoEncoder final : public Encoder {
     return true;
   }
 
-  // The picture into the canvas, scaled as the window scales it.
+  // The picture into the canvas: scaled as the window scales it, or in
+  // the archive as it is, centred.
   void Draw(const pc::Picture& picture) {
-    const Rect area = AspectRect(size_);
     const Size pictureSize{picture.width, picture.height};
+    if (format_.archive) {
+      if (pictureSize != drawn_) ClearCanvas();
+      drawn_ = pictureSize;
+      const int left = (size_.width - picture.width) / 2;
+      const int top = (size_.height - picture.height) / 2;
+      for (int y = 0; y < picture.height; ++y) {
+        std::copy_n(
+            &picture.pixels[static_cast<std::size_t>(y) * picture.width], picture.width,
+            reinterpret_cast<std::uint32_t*>(
+                canvas_->data[0] + static_cast<std::ptrdiff_t>(top + y) * canvas_->linesize[0]) +
+                left);
+      }
+      return;
+    }
+    const Rect area = AspectRect(size_);
     const Size areaSize{area.width, area.height};
     if (scaler_.picture() != pictureSize || scaler_.target() != areaSize) {
       scaler_.Prepare(pictureSize, areaSize, UpscaleFactor(pictureSize, areaSize, kNoLargestSide));
@@ -244,7 +439,8 @@ class VideoEncoder final : public Encoder {
     scaler_.Draw(picture.pixels.data(), corner, canvas_->linesize[0]);
   }
 
-  // Sends a frame (nullptr: the end) and keeps the coded frames it gives.
+  // Sends a frame (nullptr: the end) and writes the coded frames it gives,
+  // to the nameless file and to the recording.
   bool Encode(const AVFrame* frame) {
     if (const int error = Ff().avcodec_send_frame(codec_, frame); error < 0)
       return Failed(AvError(error));
@@ -255,8 +451,12 @@ class VideoEncoder final : public Encoder {
       const PacketHeader header{packet_->pts, packet_->dts, packet_->flags, packet_->size};
       const bool kept = spool_.Write(&header, sizeof header) &&
                         spool_.Write(packet_->data, static_cast<std::size_t>(packet_->size));
+      // Its end is not known yet: a refresh, until the next frame's start.
+      packet_->duration = Ticks(kShortest);
+      const bool written = kept && live_.Write(packet_, why_);
       Ff().av_packet_unref(packet_);
       if (!kept) return Failed(spool_.why());
+      if (!written) return false;
     }
   }
 
@@ -267,38 +467,35 @@ class VideoEncoder final : public Encoder {
     return (next == starts_.end() ? end_ : *next) - pts;
   }
 
-  // The container at the recording's name, from the nameless file.
-  bool Mux(const std::string& comment) {
-    AVFormatContext* out = nullptr;
-    if (const int error =
-            Ff().avformat_alloc_output_context2(&out, nullptr, format_.container, path_.c_str());
-        error < 0)
-      return Failed(AvError(error));
-    const bool written = WriteContainer(out, comment);
-    if (out->pb != nullptr) {
-      if (out->pb->error < 0) Failed(AvError(out->pb->error));
-      if (const int error = Ff().avio_closep(&out->pb); error < 0) Failed(AvError(error));
+  // The whole container, with `comment`, beside the recording; then in its
+  // place.
+  bool Complete(const std::string& comment) {
+    const std::size_t slash = path_.rfind('/');
+    std::string beside =
+        (slash == std::string::npos ? "" : path_.substr(0, slash + 1)) + ".recording-XXXXXX";
+    const int made = mkostemp(beside.data(), O_CLOEXEC);
+    if (made < 0) return Failed(std::strerror(errno));
+    // Readable by all, as the recording's name was made.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(made, 0666 & ~mask);
+    close(made);
+    Container whole;
+    const bool written = whole.Open(format_.container, FileAddress(beside), codec_, comment,
+                                    FinalSettings(format_), why_) &&
+                         CopyFrames(whole) && whole.Finish(why_);
+    std::string unused;
+    live_.Finish(unused);
+    if (!written || rename(beside.c_str(), path_.c_str()) != 0) {
+      Failed(std::strerror(errno));
+      std::remove(beside.c_str());
+      return false;
     }
-    Ff().avformat_free_context(out);
-    return written && why_.empty();
+    return true;
   }
 
-  bool WriteContainer(AVFormatContext* out, const std::string& comment) {
-    AVStream* stream = Ff().avformat_new_stream(out, nullptr);
-    if (stream == nullptr) return Failed("out of memory");
-    Ff().avcodec_parameters_from_context(stream->codecpar, codec_);
-    stream->time_base = kTick;
-    stream->avg_frame_rate = kRefreshRate;
-    Ff().av_dict_set(&out->metadata, "comment", comment.c_str(), 0);
-    if (const int error = Ff().avio_open(&out->pb, path_.c_str(), AVIO_FLAG_WRITE); error < 0)
-      return Failed(AvError(error));
-    AVDictionary* settings = nullptr;
-    // Players on the web start before the whole file has come.
-    if (std::string_view(format_.container) == "mp4")
-      Ff().av_dict_set(&settings, "movflags", "+faststart", 0);
-    const int header = Ff().avformat_write_header(out, &settings);
-    Ff().av_dict_free(&settings);
-    if (header < 0) return Failed(AvError(header));
+  // The coded frames from the nameless file, each lasting until the next.
+  bool CopyFrames(Container& whole) {
     if (lseek(spool_.descriptor(), 0, SEEK_SET) != 0) return Failed("cannot read the frames back");
     AVPacket* packet = Ff().av_packet_alloc();
     if (packet == nullptr) return Failed("out of memory");
@@ -315,27 +512,27 @@ class VideoEncoder final : public Encoder {
       packet->dts = kept.dts;
       packet->flags = kept.flags;
       packet->duration = Duration(kept.pts);
-      Ff().av_packet_rescale_ts(packet, kTick, stream->time_base);
-      if (const int error = Ff().av_write_frame(out, packet); error < 0)
-        written = Failed(AvError(error));
+      written = whole.Write(packet, why_);
       Ff().av_packet_unref(packet);
     }
     Ff().av_packet_free(&packet);
-    if (!written) return false;
-    if (const int error = Ff().av_write_trailer(out); error < 0) return Failed(AvError(error));
-    return true;
+    return written;
   }
 
   std::string path_;
   const Format& format_;
   Size size_;
-  bool held_ = false;  // the recording's name is ours
-  OutputFile spool_;   // the coded frames during the run
+  OutputFile named_;         // the recording's name, made by us, held until complete
+  bool complete_ = false;    // the whole container has taken the name
+  OutputFile spool_;         // the coded frames during the run
+  Container live_;           // the recording as the run writes it
+  std::int64_t synced_ = 0;  // the frame's start when the recording was last synced, ticks
   AVCodecContext* codec_ = nullptr;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   SwsContext* convert_ = nullptr;
   Scaler scaler_;
+  Size drawn_;                        // the archive's last picture size
   AVFrame* canvas_ = nullptr;         // the frame as 0xRRGGBB, black bands included
   std::vector<std::int64_t> starts_;  // every frame's start, ticks
   std::int64_t end_ = 0;              // the last frame's end, ticks

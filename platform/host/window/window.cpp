@@ -3,11 +3,13 @@
 // of a CRT in a resizable window, enlarged by a whole factor with nearest
 // pixels and then scaled smoothly, so that pixels stay crisp at any size
 // (presenter.h). The window's keys become BIOS keystrokes; the player's own
-// keys (Pause, Ctrl+F11/F12 for the speed, Ctrl+Left/Right/Home to seek, F12
-// for a picture, Alt+Enter for fullscreen) never reach the program. When the program ends, the
-// window keeps its last screen until a key. When the window opens is the start-up's choice
-// (displays.cpp).
+// keys (Pause, Ctrl+F11/F12 for the speed, Ctrl+Left/Right/Home to seek,
+// F12 for a picture, Alt+Enter for fullscreen) never reach the program.
+// When the program ends, the window keeps its last screen until a key.
+// When the window opens is the start-up's choice (displays.cpp).
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "platform/host/capture/png.h"
 #include "platform/host/displays.h"
 #include "platform/host/scale.h"
+#include "platform/host/scaler.h"
 #include "platform/host/screen.h"
 #include "platform/host/signals.h"
 #include "platform/host/window/keys.h"
@@ -34,6 +37,7 @@ constexpr Size kGraphicsSize{pc::kScreenWidth, pc::kScreenHeight};
 constexpr Size kScaleUnit{320, 240};  // mode 13h on a 4:3 tube, a pixel across
 constexpr std::chrono::seconds kPointerLinger{2};
 constexpr std::chrono::seconds kSeekNoteLinger{3};
+constexpr std::chrono::seconds kNoticeLasts{2};
 
 const char* ProgramName() { return program_invocation_short_name; }
 
@@ -54,27 +58,62 @@ std::string Title(bool ended, bool seekNoted) {
   return state.empty() ? name : name + " (" + state + ")";
 }
 
-// The picture as the window shows it, into the first free NAME-NNN.png of
-// LOADERS_PICTURE_DIR, or of the current folder.
-void SavePicture(const pc::Machine& machine, bool cursor) {
+// Where F12's pictures go: LOADERS_PICTURE_DIR; else the folder the
+// program was started from when it can be written (not an installed
+// share folder); else the person's pictures folder, XDG_PICTURES_DIR or
+// ~/Pictures, made when missing.
+std::filesystem::path PictureFolder() {
+  namespace fs = std::filesystem;
+  if (const char* chosen = std::getenv("LOADERS_PICTURE_DIR"); chosen != nullptr && *chosen)
+    return chosen;
+  std::error_code error;
+  const fs::path current = fs::current_path(error);
+  if (!error && access(current.c_str(), W_OK | X_OK) == 0) return current;
+  fs::path pictures;
+  if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg != nullptr && *xdg) {
+    pictures = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home) {
+    pictures = fs::path(home) / "Pictures";
+  } else {
+    return current;
+  }
+  fs::create_directories(pictures, error);
+  return pictures;
+}
+
+// The picture as the window shows it in its 4:3 `area` (enlarged by a
+// whole factor with nearest pixels, then smoothed to the area), into the
+// first free NAME-NNN.png of the picture folder; what became of it, for
+// the title.
+std::string SavePicture(const pc::Machine& machine, bool cursor, Size area) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const char* chosen = std::getenv("LOADERS_PICTURE_DIR");
-  const fs::path folder =
-      chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::current_path(error);
+  const fs::path folder = PictureFolder();
   for (int number = 1; number <= 999; ++number) {
     char name[64];
     std::snprintf(name, sizeof name, "%s-%03d.png", ProgramName(), number);
     const fs::path path = folder / name;
     if (fs::exists(path, error)) continue;
-    if (WritePng(path.string(), pc::Render(machine, cursor))) {
-      std::fprintf(stderr, "%s: picture saved in %s\n", ProgramName(), path.c_str());
-    } else {
-      std::fprintf(stderr, "%s: cannot write %s\n", ProgramName(), path.c_str());
+    const pc::Picture picture = pc::Render(machine, cursor);
+    const Size size{picture.width, picture.height};
+    pc::Picture shown;
+    shown.width = area.width;
+    shown.height = area.height;
+    shown.pixels.resize(static_cast<std::size_t>(area.width) * area.height);
+    Scaler scaler;
+    scaler.Prepare(size, area, UpscaleFactor(size, area, std::max(area.width, area.height)));
+    scaler.Draw(picture.pixels.data(), reinterpret_cast<std::uint8_t*>(shown.pixels.data()),
+                area.width * static_cast<int>(sizeof(std::uint32_t)));
+    std::string why;
+    if (!WritePng(path.string(), shown, &why)) {
+      std::fprintf(stderr, "%s: cannot write %s: %s\n", ProgramName(), path.c_str(), why.c_str());
+      return "cannot save " + path.string() + ": " + why;
     }
-    return;
+    std::fprintf(stderr, "%s: picture saved in %s\n", ProgramName(), path.c_str());
+    return "saved " + path.string();
   }
   std::fprintf(stderr, "%s: no free picture name in %s\n", ProgramName(), folder.c_str());
+  return "no free picture name in " + folder.string();
 }
 
 class WindowDisplay final : public pc::Display {
@@ -170,7 +209,10 @@ class WindowDisplay final : public pc::Display {
       seekNotedAt_ = Clock::now();
     }
     const bool seekNoted = seeksNoted_ > 0 && Clock::now() - seekNotedAt_ < kSeekNoteLinger;
-    const std::string title = Title(ended_, seekNoted);
+    // A picture's notice (F12) stands in for the title a while.
+    const std::string title = Clock::now() < noticeUntil_
+                                  ? std::string(ProgramName()) + ": " + notice_
+                                  : Title(ended_, seekNoted);
     if (title != title_) {
       sdl_.SDL_SetWindowTitle(window_, title.c_str());
       title_ = title;
@@ -218,7 +260,7 @@ class WindowDisplay final : public pc::Display {
     const SDL_Keycode code = key.keysym.sym;
     const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
     if (code == SDLK_F12 && !ctrl) {
-      if (key.repeat == 0) SavePicture(machine, cursorOn_);
+      if (key.repeat == 0) Notice(SavePicture(machine, cursorOn_, ShownArea()));
     } else if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
       if (key.repeat == 0) ToggleFullscreen();
     } else if (ended_) {
@@ -226,6 +268,23 @@ class WindowDisplay final : public pc::Display {
     } else if (const auto keystroke = KeystrokeForSdlKey(code, key.keysym.mod)) {
       keys_.push_back(*keystroke);
     }
+  }
+
+  // The window's 4:3 area, where it shows the picture.
+  Size ShownArea() const {
+    int width = 0;
+    int height = 0;
+    if (sdl_.SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0)
+      return {kScaleUnit.width * 4, kScaleUnit.height * 4};
+    const Rect area = AspectRect({width, height});
+    return {area.width, area.height};
+  }
+
+  // `text` in the title for a while: the only sign a window gives that
+  // a person sees.
+  void Notice(std::string text) {
+    notice_ = std::move(text);
+    noticeUntil_ = Clock::now() + kNoticeLasts;
   }
 
   bool Fullscreen() const { return (sdl_.SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN); }
@@ -263,6 +322,8 @@ class WindowDisplay final : public pc::Display {
   std::uint32_t seeksNoted_ = 0;  // the seeks told in the title so far
   Clock::time_point seekNotedAt_;
   std::string title_;
+  std::string notice_;  // said in the title until noticeUntil_
+  Clock::time_point noticeUntil_;
   ChangeTracker changes_;
   pc::Picture picture_;
   std::vector<std::uint16_t> keys_;

@@ -142,8 +142,12 @@ Gif ReadGif(const fs::path& path) {
   return result;
 }
 
-// The recording of a run with --snapshot-every=2 against its snapshots.
-void CheckRecording(const fs::path& gifPath, const fs::path& snapshotDir) {
+// What a recording holds the last screen for when the display did not.
+constexpr std::int64_t kDefaultHold = 5'000'000'000;
+
+// The recording of a run with --snapshot-every=2 against its snapshots,
+// its last screen held for `hold` ns.
+void CheckRecording(const fs::path& gifPath, const fs::path& snapshotDir, std::int64_t hold) {
   const Gif gif = ReadGif(gifPath);
   const std::vector<GifFrame>& frames = gif.frames;
   const Snapshots snapshots = ReadSnapshots(snapshotDir);
@@ -179,11 +183,12 @@ void CheckRecording(const fs::path& gifPath, const fs::path& snapshotDir) {
   }
   EXPECT_EQ(frames.size(), changes);
 
-  // The delays add up to the emulated time of the run, the last frame
-  // showing for as long as it showed, and at least 2 cs.
+  // The delays add up to the emulated time of the run and the hold, the
+  // last frame showing for as long as it showed and was held, and at
+  // least 2 cs.
   const GifFrame& last = frames.back();
   EXPECT_EQ(last.start, Cs(lastStart));
-  EXPECT_EQ(last.delay, std::max<std::int64_t>(Cs(end) - Cs(lastStart), 2));
+  EXPECT_EQ(last.delay, std::max<std::int64_t>(Cs(end + hold) - Cs(lastStart), 2));
 
   std::size_t at = 0;  // the frame shown at a sample's time
   for (const auto& [time, picture] : samples) {
@@ -268,7 +273,7 @@ TEST_F(RecordTest, SceneMatchesItsSnapshots) {
                               "--snapshot-dir=" + snaps, "--snapshot-every=2"},
                              kScene, Scene),
             0);
-  CheckRecording(gif, snaps);
+  CheckRecording(gif, snaps, kDefaultHold);
 
   const std::vector<GifFrame> frames = ReadGif(gif).frames;
   ASSERT_GT(frames.size(), 40u);
@@ -288,7 +293,8 @@ TEST_F(RecordTest, SceneMatchesItsSnapshots) {
 }
 
 // A GIF delay holds at most 655.35 s: a still screen longer than that is
-// carried on by further frames, and the total still matches.
+// carried on by further frames, and the total still matches (the 12
+// minutes and the last screen's 5 s).
 TEST_F(RecordTest, StillScreenLongerThanAGifDelay) {
   const std::string gif = (dir() / "still.gif").string();
   ASSERT_EQ(host::RunProgram({"--display=none", "--record=" + gif}, kScene,
@@ -300,7 +306,7 @@ TEST_F(RecordTest, StillScreenLongerThanAGifDelay) {
   const std::vector<GifFrame> frames = ReadGif(gif).frames;
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0].delay, 65535);
-  EXPECT_EQ(frames[1].delay, 72000 - 65535);
+  EXPECT_EQ(frames[1].delay, 72000 + 500 - 65535);
   EXPECT_EQ(frames[1].width * frames[1].height, 1);
   EXPECT_EQ(frames[1].shown, frames[0].shown);
 }
@@ -308,10 +314,12 @@ TEST_F(RecordTest, StillScreenLongerThanAGifDelay) {
 // Nothing runs when the recording cannot be made: one line and status 2,
 // and a file that was there is left as it was.
 TEST_F(RecordTest, RecordingThatCannotBeMadeIsStatus2BeforeTheRun) {
-  std::FILE* existing = std::fopen((dir() / "there.gif").c_str(), "w");
-  ASSERT_NE(existing, nullptr);
-  std::fputs("keep me", existing);
-  std::fclose(existing);
+  for (const char* name : {"there.gif", "there.mp4"}) {
+    std::FILE* existing = std::fopen((dir() / name).c_str(), "w");
+    ASSERT_NE(existing, nullptr);
+    std::fputs("keep me", existing);
+    std::fclose(existing);
+  }
   const struct {
     std::string option;
     std::string said;
@@ -319,10 +327,17 @@ TEST_F(RecordTest, RecordingThatCannotBeMadeIsStatus2BeforeTheRun) {
       {"--record=missing/run.gif", "No such file"},
       {"--record=missing/run.mp4", capturetest::kVideoBuild ? "No such file" : "libavcodec-dev"},
       {"--record=there.gif", "exists already"},
-      {"--record=run.png", ".gif, .mp4 or .webm"},
-      {"--record=run", ".gif, .mp4 or .webm"},
+      {"--record=./there.mp4", capturetest::kVideoBuild ? "exists already" : "libavcodec-dev"},
+      {"--record=run.png", ".gif, .mp4, .webm or .mkv"},
+      {"--record=run", ".gif, .mp4, .webm or .mkv"},
       {"--record=run.gif --record-size=320x240", "video"},
+      {"--record=run.mkv --record-size=320x240", "video"},
       {"--record=run.mp4 --record-size=321x240", "even"},
+      {"--record=run.mp4 --record-size=3842x2160", "at most 3840x2160"},
+      {"--record=run.webm --record-size=2162x2162", "at most 3840x2160"},
+      {"--record=run.webm --record-size=8192x8192", "at most 3840x2160"},
+      {"--record-hold=1", "needs --record"},
+      {"--record=run.gif --record-hold=-1", "--record-hold"},
   };
   for (const auto& c : cases) {
     const testsupport::Result run = testsupport::Run(
@@ -333,6 +348,7 @@ TEST_F(RecordTest, RecordingThatCannotBeMadeIsStatus2BeforeTheRun) {
     EXPECT_NE(run.err.find(c.said), std::string::npos) << c.option << ": " << run.err;
   }
   EXPECT_EQ(testsupport::ReadFile(dir() / "there.gif"), "keep me");
+  EXPECT_EQ(testsupport::ReadFile(dir() / "there.mp4"), "keep me");
   for (const char* name : {"run", "run.gif", "run.mp4", "run.png"})
     EXPECT_FALSE(fs::exists(dir() / name)) << name;
 }
@@ -389,7 +405,8 @@ TEST_P(ProgramRecordTest, RecordingMatchesSnapshots) {
                            " --snapshot-dir=snaps --snapshot-every=2 --record=run.gif",
                        dir());
   ASSERT_TRUE(result.status == 0 || result.status == 124) << result.status << result.err;
-  CheckRecording(dir() / "run.gif", dir() / "snaps");
+  // A run cut short ends where it was cut.
+  CheckRecording(dir() / "run.gif", dir() / "snaps", result.status == 0 ? kDefaultHold : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -409,7 +426,18 @@ struct Replay {
   const char* options;  // of the first run: no seed
   const char* file;
   const char* carried;  // in the options it carries
+  bool readsMap;        // it reads LANDSCAP.DTA
 };
+
+// The CRC-32 of a file, as zlib computes it.
+std::string Crc32(const fs::path& file) {
+  const testsupport::Result crc = testsupport::Run(
+      "python3 -c 'import sys, zlib; print(\"%08x\" % zlib.crc32(open(sys.argv[1], "
+      "\"rb\").read()))' " +
+      testsupport::Quote(file.string()));
+  EXPECT_EQ(crc.status, 0) << crc.err;
+  return crc.out.substr(0, crc.out.find('\n'));
+}
 
 void PrintTo(const Replay& replay, std::ostream* out) { *out << replay.name; }
 
@@ -428,15 +456,26 @@ TEST_P(ReplayTest, RecordingCarriesTheOptionsThatMakeTheSameRun) {
                        dir());
   ASSERT_TRUE(first.status == 0 || first.status == 124) << first.status << first.err;
 
+  // The options, then what the run read: the program's version and the
+  // files it opened, with their checksums.
   const std::string comment = capturetest::RecordingComment(dir() / replay.file);
-  const std::string program = fs::path(replay.binary).filename().string() + " ";
-  ASSERT_EQ(comment.rfind(program + "--seed=", 0), 0u) << comment;
-  const std::string options = comment.substr(program.size());
+  const std::size_t lineEnd = comment.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << comment;
+  const std::string program = fs::path(replay.binary).filename().string();
+  ASSERT_EQ(comment.rfind(program + " --seed=", 0), 0u) << comment;
+  const std::string options = comment.substr(program.size() + 1, lineEnd - program.size() - 1);
   EXPECT_NE(options.find(replay.carried), std::string::npos) << options;
-  const std::string again = "to record this run again: " + comment +
-                            " --display=none --record=again" +
-                            fs::path(replay.file).extension().string();
-  EXPECT_NE(first.err.find(again), std::string::npos) << first.err;
+  const std::string data = comment.substr(lineEnd + 1);
+  EXPECT_EQ(data,
+            program + " " + PROJECT_VERSION +
+                (replay.readsMap ? ", over LANDSCAP.DTA of CRC-32 " + Crc32(dir() / "LANDSCAP.DTA")
+                                 : ""));
+  // Said once the run has ended, naming the program as it was started.
+  const std::string again =
+      program + ": to record this run again (" + data + "): " + replay.binary + " " + options +
+      " --display=none --record=again" + fs::path(replay.file).extension().string();
+  const std::size_t lastLine = first.err.rfind('\n', first.err.size() - 2) + 1;
+  EXPECT_EQ(first.err.find(again), lastLine) << first.err;
 
   const testsupport::Result second =
       testsupport::Run(binary + " " + options + " --display=none" + snapshots + "second", dir());
@@ -456,13 +495,13 @@ TEST_P(ReplayTest, RecordingCarriesTheOptionsThatMakeTheSameRun) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, ReplayTest,
     testing::Values(Replay{"memorial_gif", MEMORIAL_PROGRAM, "--keys=4,4.000000001", "run.gif",
-                           " --speed=100 --keys=4,4.000000001 --console=screen"},
+                           " --speed=100 --keys=4,4.000000001 --console=screen", false},
                     Replay{"landscape_cut_short_mp4", LANDSCAPE_PROGRAM,
                            "--keys=2.5 --timeout=11.3 --record-size=320x240", "run.mp4",
-                           " --keys=2.5 --timeout=11.3 --console=screen"},
+                           " --keys=2.5 --timeout=11.3 --console=screen", true},
                     Replay{"credits_to_stdout_webm", MEMORIAL_PROGRAM,
                            "--keys=1 --console=stdout --record-size=160x120 /?", "run.webm",
-                           " --keys=1 --console=stdout '/?'"}),
+                           " --keys=1 --console=stdout '/?'", false}),
     [](const testing::TestParamInfo<Replay>& param) { return std::string(param.param.name); });
 
 // Keys typed at the terminal of a headless run count as the scripted ones
@@ -500,7 +539,8 @@ TEST_F(RecordTest, TypedKeysAreCarriedToTheReplay) {
 
   const std::string comment = capturetest::RecordingComment(dir() / "typed.gif");
   ASSERT_NE(comment.find(" --keys="), std::string::npos) << comment;
-  const std::string options = comment.substr(std::string("memorial ").size());
+  const std::string options =
+      comment.substr(std::string("memorial ").size(), comment.find('\n') - 9);
   const testsupport::Result again =
       testsupport::Run(testsupport::Quote(MEMORIAL_PROGRAM) + " " + options +
                            " --display=none --snapshot-dir=second",
@@ -509,6 +549,38 @@ TEST_F(RecordTest, TypedKeysAreCarriedToTheReplay) {
   const Snapshots first = ReadSnapshots(dir() / "first");
   const Snapshots second = ReadSnapshots(dir() / "second");
   EXPECT_EQ(host::EncodeSnapshot(second.exit), host::EncodeSnapshot(first.exit));
+}
+
+// Under the terminal display, the line that records the run again comes
+// after the terminal has left its alternate screen, so that it stays on
+// the normal screen, and it names the program as ./play started it.
+TEST_F(RecordTest, AgainLineStaysOnTheTerminalsNormalScreen) {
+  testsupport::Command command;
+  command.argv = {MEMORIAL_PROGRAM, "--display=terminal", "--keys=1", "--record=shown.gif", "/?"};
+  command.environment = {"LOADERS_STARTED_AS=./play memorial"};
+  command.folder = dir().string();
+  int terminal = -1;
+  const pid_t child = testsupport::SpawnInTerminal(command, 80, 25, terminal);
+  ASSERT_GT(child, 0);
+  std::string shown;
+  for (;;) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 30000) <= 0) break;
+    char bytes[4096];
+    const ssize_t got = read(terminal, bytes, sizeof bytes);
+    if (got <= 0) break;
+    shown.append(bytes, static_cast<std::size_t>(got));
+  }
+  close(terminal);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << shown;
+  const std::size_t left = shown.rfind("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos) << shown;
+  const std::size_t said = shown.find("memorial: to record this run again (memorial ");
+  ASSERT_NE(said, std::string::npos) << shown;
+  EXPECT_GT(said, left) << shown;
+  EXPECT_NE(shown.find("): ./play memorial --seed=", said), std::string::npos) << shown;
 }
 
 // A format slower than the run: the run waits, never dropping a picture,
@@ -580,6 +652,7 @@ TEST(Recorder, FormatThatFallsBehindHoldsTheRunBackAndIsSaidOnce) {
       recording->Refresh(*machine);
     }
     recording->Exit(*machine);
+    recording->SayAgain();
     EXPECT_EQ(format.added, 40);
   }
   const std::string said = testing::internal::GetCapturedStderr();
@@ -609,13 +682,16 @@ TEST(Recorder, SpeedChangedDuringTheRunIsNamedInTheComment) {
       recording->Refresh(*machine);
     }
     recording->Exit(*machine);
+    recording->SayAgain();
     pc::SetSpeed(100);
     EXPECT_NE(format.comment.find("the speed changed at " + host::SecondsText(pc::RetraceStart(5))),
               std::string::npos)
         << format.comment;
   }
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("speedy: to record this run again (the speed changed at"), std::string::npos)
+  EXPECT_NE(said.find("speedy: to record this run again (speedy " PROJECT_VERSION
+                      "; the speed changed at"),
+            std::string::npos)
       << said;
 }
 

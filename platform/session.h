@@ -34,6 +34,9 @@ struct Session {
   const char* seekRefusal = nullptr;  // why the seek keys do nothing in this run, or nullptr
   std::int64_t wallStart = 0;         // host steady clock when time was 0, ns
   std::vector<std::int64_t> keyLog;   // when each keystroke entered the buffer, ns
+  // The machine's checksum just after each of them entered: a replay
+  // tells by the last where it became another run.
+  std::vector<std::uint32_t> keyChecksums;
   std::vector<SpeedChange> speedLog;  // each speed change, as keyLog does for keys
 };
 extern Session session;

@@ -38,6 +38,7 @@ struct HostOptions {
   int speedPercent = 100;
   std::optional<std::uint32_t> seed;
   std::vector<std::int64_t> keys;       // scripted keystrokes, emulated ns, ascending
+  std::vector<pc::SpeedChange> speedChanges;  // scripted, ascending (a replayed run's)
   std::optional<std::int64_t> timeout;  // emulated ns
   std::string timeoutText;              // the value as given, for the message
   std::optional<std::int64_t> startAt;  // emulated ns: the run is shown from there
@@ -46,6 +47,7 @@ struct HostOptions {
   std::string snapshotDir;
   std::vector<SnapshotTime> snapshotAt;
   std::int64_t snapshotEvery = 0;
+  std::string replay;  // the address or recording of the run to play (--replay)
   std::string record;
   RecordFormat recordFormat = RecordFormat::kGif;
   std::optional<VideoSize> recordSize;

@@ -37,11 +37,11 @@ struct HostOptions {
   DisplayChoice display = DisplayChoice::kAuto;
   int speedPercent = 100;
   std::optional<std::uint32_t> seed;
-  std::vector<std::int64_t> keys;       // scripted keystrokes, emulated ns, ascending
+  std::vector<std::int64_t> keys;             // scripted keystrokes, emulated ns, ascending
   std::vector<pc::SpeedChange> speedChanges;  // scripted, ascending (a replayed run's)
-  std::optional<std::int64_t> timeout;  // emulated ns
-  std::string timeoutText;              // the value as given, for the message
-  std::optional<std::int64_t> startAt;  // emulated ns: the run is shown from there
+  std::optional<std::int64_t> timeout;        // emulated ns
+  std::string timeoutText;                    // the value as given, for the message
+  std::optional<std::int64_t> startAt;        // emulated ns: the run is shown from there
   ConsoleChoice console = ConsoleChoice::kAuto;
   std::string dosDir = ".";  // the folder DOS sees as its current folder
   std::string snapshotDir;

@@ -281,9 +281,9 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   CatchSignals();
   std::unique_ptr<pc::Display> display = ChooseDisplay(options, info.name);
   pc::session.display = display.get();
-  for (pc::Observer* observer : {static_cast<pc::Observer*>(outputs.snapshotter.get()),
-                                  static_cast<pc::Observer*>(outputs.recorder.get()),
-                                  replayWatch.get()}) {
+  for (pc::Observer* observer :
+       {static_cast<pc::Observer*>(outputs.snapshotter.get()),
+        static_cast<pc::Observer*>(outputs.recorder.get()), replayWatch.get()}) {
     if (observer != nullptr) pc::session.observers.push_back(observer);
   }
   pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());

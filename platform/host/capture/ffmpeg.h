@@ -17,8 +17,8 @@ extern "C" {
 
 namespace host {
 
-// The FFmpeg functions the video encoder and the reader of a video's comment use, with FFmpeg's own names and
-// types.
+// The FFmpeg functions the video encoder and the reader of a video's comment use, with FFmpeg's own
+// names and types.
 // clang-format off
 #define HOST_FFMPEG_FUNCTIONS(X) \
   X(av_dict_free) X(av_dict_get) X(av_dict_set) X(av_frame_alloc) X(av_frame_free) X(av_frame_get_buffer) \

@@ -300,6 +300,12 @@ std::unique_ptr<Encoder> MakeGifEncoder(const std::string& path, std::string& er
 
 namespace {
 
+// giflib's words for `code`; it has none for some.
+std::string GifError(int code) {
+  const char* text = GifErrorString(code);
+  return text != nullptr ? text : "not a GIF file that ends";
+}
+
 struct GifCloser {
   void operator()(GifFileType* gif) const {
     int error = 0;
@@ -325,7 +331,7 @@ std::optional<std::string> GifComment(const std::string& path, std::string& why)
   int error = 0;
   const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &error));
   if (!gif) {
-    why = GifErrorString(error);
+    why = GifError(error);
     return std::nullopt;
   }
   std::string comment;
@@ -341,14 +347,14 @@ std::optional<std::string> GifComment(const std::string& path, std::string& why)
              ReadSubBlocks(gif.get(), block, false, nullptr);
     } else if (read && record == EXTENSION_RECORD_TYPE) {
       int code = 0;
-      read = DGifGetExtension(gif.get(), &code, &block) == GIF_OK &&
-             ReadSubBlocks(gif.get(), block, true,
-                           code == COMMENT_EXT_FUNC_CODE ? &comment : nullptr);
+      read =
+          DGifGetExtension(gif.get(), &code, &block) == GIF_OK &&
+          ReadSubBlocks(gif.get(), block, true, code == COMMENT_EXT_FUNC_CODE ? &comment : nullptr);
     } else {
       read = false;
     }
     if (!read) {
-      why = GifErrorString(gif->Error != 0 ? gif->Error : D_GIF_ERR_WRONG_RECORD);
+      why = GifError(gif->Error != 0 ? gif->Error : D_GIF_ERR_WRONG_RECORD);
       return std::nullopt;
     }
   }

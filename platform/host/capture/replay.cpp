@@ -23,8 +23,8 @@ namespace {
 constexpr std::size_t kMapBytes = 64000;
 
 bool Unreserved(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '.' || c == '_' || c == '~';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
 }
 
 // `text` as a query's value: all but the unreserved characters as %XX.
@@ -172,8 +172,7 @@ const std::map<std::string, Reader>& Readers() {
            if (colon == std::string_view::npos) return false;
            const auto time = Seconds(piece.substr(0, colon));
            const auto speed = Speed(piece.substr(colon + 1));
-           if (!time || !speed || (!r.speeds.empty() && *time < r.speeds.back().time))
-             return false;
+           if (!time || !speed || (!r.speeds.empty() && *time < r.speeds.back().time)) return false;
            r.speeds.push_back({*time, *speed});
          }
          return true;

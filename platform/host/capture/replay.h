@@ -26,16 +26,16 @@ struct RunForm {
   std::string program;
   std::string args;  // the DOS command tail
   std::uint32_t seed = 0;
-  int speedPercent = 100;                  // at the start
-  std::vector<std::int64_t> keys;          // emulated ns, ascending
-  std::vector<pc::SpeedChange> speeds;     // made while it ran
-  std::optional<std::uint32_t> mapSeed;    // the page's map, made from this seed
-  std::optional<std::uint32_t> map;        // CRC-32 of the map's bytes
-  std::string version;                     // of the program that made it
-  std::optional<std::uint32_t> check;      // pc::MachineChecksum at the last key
-  std::optional<std::int64_t> timeout;     // where the run was cut short
-  std::optional<std::int64_t> start;       // where it is shown from
-  bool consoleToHost = false;              // DOS output went to the host's standard output
+  int speedPercent = 100;                // at the start
+  std::vector<std::int64_t> keys;        // emulated ns, ascending
+  std::vector<pc::SpeedChange> speeds;   // made while it ran
+  std::optional<std::uint32_t> mapSeed;  // the page's map, made from this seed
+  std::optional<std::uint32_t> map;      // CRC-32 of the map's bytes
+  std::string version;                   // of the program that made it
+  std::optional<std::uint32_t> check;    // pc::MachineChecksum at the last key
+  std::optional<std::int64_t> timeout;   // where the run was cut short
+  std::optional<std::int64_t> start;     // where it is shown from
+  bool consoleToHost = false;            // DOS output went to the host's standard output
 };
 
 // The form's address: its query, "?program=...".
@@ -64,13 +64,13 @@ std::unique_ptr<pc::Observer> MakeReplayWatch(const RunForm& run, const std::str
 
 // The facts of a run as it ends, for its form and its options.
 struct RunFacts {
-  const HostOptions* options = nullptr;        // as the run had them, its seed chosen
-  std::vector<std::int64_t> keys;              // when every keystroke entered the buffer, ns
-  std::vector<pc::SpeedChange> speeds;         // each speed change
-  std::optional<std::uint32_t> check;          // the machine just after the last key
-  std::optional<std::uint32_t> map;            // the map it read
-  std::optional<std::int64_t> cutShortAt;      // the end, when the program did not end the run
-  bool dosOutputToHost = false;                // DOS standard output went to the host's
+  const HostOptions* options = nullptr;    // as the run had them, its seed chosen
+  std::vector<std::int64_t> keys;          // when every keystroke entered the buffer, ns
+  std::vector<pc::SpeedChange> speeds;     // each speed change
+  std::optional<std::uint32_t> check;      // the machine just after the last key
+  std::optional<std::uint32_t> map;        // the map it read
+  std::optional<std::int64_t> cutShortAt;  // the end, when the program did not end the run
+  bool dosOutputToHost = false;            // DOS standard output went to the host's
 };
 
 // The run's form, made by `program` of this build.

@@ -1,6 +1,6 @@
 // The recorder: samples the refreshes that its format keeps, passes each
 // picture that changed to the format on a worker thread, and ends the
-// recording with the options that replay the run.
+// recording with the address that replays the run.
 //
 // A picture shows from the refresh that first showed it until the next
 // picture's; the first from the start of the run. The machine as the

@@ -85,15 +85,18 @@ std::optional<std::uint32_t> ParseHex8(std::string_view text) {
 
 std::string TimesText(const std::vector<std::int64_t>& times) {
   std::string text;
-  for (const std::int64_t time : times) text += (text.empty() ? "" : ",") + SecondsText(time);
+  for (const std::int64_t time : times) {
+    if (!text.empty()) text += ',';
+    text += SecondsText(time);
+  }
   return text;
 }
 
 std::string SpeedsText(const std::vector<pc::SpeedChange>& speeds) {
   std::string text;
   for (const pc::SpeedChange& change : speeds) {
-    text += (text.empty() ? "" : ",") + SecondsText(change.time) + ":" +
-            std::to_string(change.speedPercent);
+    if (!text.empty()) text += ',';
+    text += SecondsText(change.time) + ":" + std::to_string(change.speedPercent);
   }
   return text;
 }
@@ -394,8 +397,10 @@ RunForm FormOf(const RunFacts& facts, const std::string& program) {
   const HostOptions& options = *facts.options;
   RunForm run;
   run.program = program;
-  for (const std::string& word : options.commandTail)
-    run.args += (run.args.empty() ? "" : " ") + word;
+  for (const std::string& word : options.commandTail) {
+    if (!run.args.empty()) run.args += ' ';
+    run.args += word;
+  }
   run.seed = options.seed.value_or(0);
   run.speedPercent = options.speedPercent;
   run.keys = facts.keys;

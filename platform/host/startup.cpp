@@ -287,8 +287,9 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
     if (observer != nullptr) pc::session.observers.push_back(observer);
   }
   pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());
+  pc::session.checksKeys = outputs.recorder || replayWatch;
   // A recording shows one run of the PC, its time going forward, and
-  // carries the options that make it again: a seek would break both.
+  // carries the address that makes it again: a seek would break both.
   if (outputs.recorder) pc::session.seekRefusal = "no seeking while recording";
   const Outcome outcome = Run(info, entry, options, setup);
   if (outputs.recorder && !outcome.byProgram) outputs.recorder->CutShort();

@@ -5,7 +5,6 @@
 #include "platform/host/capture/replay.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -250,9 +249,12 @@ class ReplayWatch final : public pc::Observer {
     if (said_) return;
     if (!run_.version.empty() && run_.version != PROJECT_VERSION)
       return Say("this run was made by version " + run_.version + "; it differs here from 0 s on");
-    if (run_.map && !pc::dos.filesOpened.empty() && MapChecksum() != run_.map)
-      return Say("this run flew another map (CRC-32 " + Hex8(*run_.map) +
-                 "); it differs here from 0 s on");
+    if (run_.map && !pc::dos.filesOpened.empty()) {
+      if (MapChecksum() != run_.map)
+        return Say("this run flew another map (CRC-32 " + Hex8(*run_.map) +
+                   "); it differs here from 0 s on");
+      run_.map.reset();  // the same map: read once
+    }
     if (!run_.check || run_.keys.empty()) return;
     const std::vector<std::uint32_t>& checks = pc::session.keyChecksums;
     if (checks.size() >= run_.keys.size()) {

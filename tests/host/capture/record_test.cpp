@@ -513,7 +513,12 @@ INSTANTIATE_TEST_SUITE_P(
                            "?program=memorial&args=%2F%3F&seed=", false},
                     Replay{"landscape_faster_mkv", LANDSCAPE_PROGRAM,
                            "--speed=400 --keys=1.5 --timeout=4", "run.mkv",
-                           "&speed=400&keys=1.5&map=", true}),
+                           "&speed=400&keys=1.5&map=", true},
+                    // Speed changes as the speed keys make them, from an address.
+                    Replay{"landscape_speed_changes_gif", LANDSCAPE_PROGRAM,
+                           "--replay='?program=landscape&seed=9&speed=100&keys=2&speeds=1:200,"
+                           "2.5:50&timeout=4'",
+                           "run.gif", "&keys=2&speeds=1:200,2.5:50&map=", true}),
     [](const testing::TestParamInfo<Replay>& param) { return std::string(param.param.name); });
 
 // A replay that differs from the run it names says so once, from where

@@ -260,8 +260,8 @@ class ReplayWatch final : public pc::Observer {
     if (checks.size() >= run_.keys.size()) {
       if (checks[run_.keys.size() - 1] != *run_.check) Differs(run_.keys.back());
       run_.check.reset();  // the machine matched at the last key
-    } else if (ended) {
-      Differs(machine.time);  // it ended before its last key
+    } else if (ended && (pc::session.timeout < 0 || machine.time < pc::session.timeout)) {
+      Differs(machine.time);  // it ended before its last key, not by a time-out
     }
   }
 

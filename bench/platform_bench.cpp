@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/pc.h"
+#include "platform/session.h"
 #include "platform/testing.h"
 
 namespace {
@@ -11,6 +12,20 @@ void BM_KeyWaiting(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pc::KeyWaiting());
 }
 BENCHMARK(BM_KeyWaiting);
+
+// A keystroke entering the BIOS buffer, logged, and read; in a run that
+// checks keys (recorded or replayed) with the machine's checksum after it.
+void BM_KeyEntered(benchmark::State& state) {
+  pc::testing::ResetMachine();
+  pc::session.checksKeys = state.range(0) != 0;
+  for (auto _ : state) {
+    pc::testing::PressKey();
+    benchmark::DoNotOptimize(pc::ReadKey());
+    pc::session.keyLog.clear();
+    pc::session.keyChecksums.clear();
+  }
+}
+BENCHMARK(BM_KeyEntered)->ArgName("checked")->Arg(0)->Arg(1);
 
 void BM_ReadPixel(benchmark::State& state) {
   pc::testing::ResetMachine();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/machine.h"
@@ -64,6 +65,10 @@ class Display {
   // The run ends: restore whatever the host needs (terminal modes, the
   // window). Called once, before the final text screen is written out.
   virtual void Finish(const Machine& state) { (void)state; }
+
+  // Something the person should know, shown a few seconds where the
+  // display has a place for it (the window's title).
+  virtual void Notice(const std::string& text) { (void)text; }
 
   // True when the display has already left the final text screen where
   // the person sees it (so the platform need not write it out again).

@@ -2,6 +2,7 @@
 // keyboard services.
 #include <algorithm>
 
+#include "platform/checksum.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/machine.h"
@@ -26,6 +27,7 @@ std::uint16_t KeyBuffer::Pop() {
 void EnterKey(std::uint16_t key) {
   session.keyLog.push_back(machine.time);
   machine.keys.Push(key);
+  if (session.checksKeys) session.keyChecksums.push_back(MachineChecksum(machine));
 }
 
 namespace {

@@ -34,6 +34,11 @@ struct Session {
   const char* seekRefusal = nullptr;  // why the seek keys do nothing in this run, or nullptr
   std::int64_t wallStart = 0;         // host steady clock when time was 0, ns
   std::vector<std::int64_t> keyLog;   // when each keystroke entered the buffer, ns
+  // The machine's checksum just after each of them entered, where the run
+  // takes them (a recording names its run by the last; a replay tells by
+  // it where it became another run): a checksum costs more than a key.
+  bool checksKeys = false;
+  std::vector<std::uint32_t> keyChecksums;
   std::vector<SpeedChange> speedLog;  // each speed change, as keyLog does for keys
 };
 extern Session session;
@@ -78,7 +83,8 @@ void ResetRun(const RunSetup& setup);
 // is shown from, and none after (the keys typed from then on replace them).
 RunSetup SeekSetup(const RunSetup& run, const SeekRequest& seek);
 
-// As ResetRun, keeping the display, the observers and the refusal of seeks;
+// As ResetRun, keeping the display, the observers, the refusal of seeks
+// and whether keys are checked;
 // the files the program opened are closed.
 void RestartRun(const RunSetup& setup);
 

@@ -45,6 +45,7 @@ class WindowFromGraphics final : public pc::Display {
     if (Shown() != nullptr) Current().Finish(machine);
   }
   bool ShowsFinalText() const override { return Shown() != nullptr && Shown()->ShowsFinalText(); }
+  void Notice(const std::string& text) override { Current().Notice(text); }
 
  private:
   bool OpenWindow() {

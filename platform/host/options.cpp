@@ -294,6 +294,14 @@ const std::vector<Option>& Options() {
          o.recordHold = *time;
          return std::nullopt;
        }},
+      {"--replay", "ADDRESS|FILE",
+       "play the run a page's address (...?program=...) or a recording names, saying where it "
+       "differs; its seed, speed, keys, arguments, time-out, start and console are the run's",
+       [](std::string_view v, HostOptions& o) -> Error {
+         if (v.empty()) return Bad("--replay", v, "an address or a recording");
+         o.replay = std::string(v);
+         return std::nullopt;
+       }},
       {"--help", "", "this text", Flag(&HostOptions::help)},
       {"--version", "", "the version", Flag(&HostOptions::version)},
   };
@@ -371,6 +379,7 @@ std::string Unknown(std::string_view name) {
 
 std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args,
                                             HostOptions& options) {
+  std::string_view runOptionGiven;  // --seed, --keys or --speed, the last given
   for (auto arg = args.begin(); arg != args.end(); ++arg) {
     if (*arg == "--") {  // the rest is the program's, as it stands
       options.commandTail.insert(options.commandTail.end(), arg + 1, args.end());
@@ -391,7 +400,13 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args
     }
     const std::string_view value = given ? std::string_view(*arg).substr(equals + 1) : "";
     if (Error error = option->parse(value, options)) return error;
+    if (name == "--seed" || name == "--keys" || name == "--speed") runOptionGiven = name;
   }
+  if (!options.replay.empty() && !runOptionGiven.empty())
+    return "--replay plays the run's own seed, keys and speed: " + std::string(runOptionGiven) +
+           " cannot be given beside it";
+  if (!options.replay.empty() && !options.commandTail.empty())
+    return "--replay plays the run's own program arguments: give none beside it";
   const bool timedSnapshots = !options.snapshotAt.empty() || options.snapshotEvery > 0;
   if (timedSnapshots && options.snapshotDir.empty())
     return "--snapshot-at and --snapshot-every need --snapshot-dir";
@@ -409,6 +424,7 @@ pc::RunSetup RunSetupOf(const HostOptions& options) {
     setup.commandTail += (setup.commandTail.empty() ? "" : " ") + word;
   setup.seed = options.seed;
   setup.keys = options.keys;
+  setup.speedChanges = options.speedChanges;
   setup.timeout = options.timeout;
   setup.speedPercent = options.speedPercent;
   setup.dosFolder = options.dosDir;

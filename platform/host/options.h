@@ -37,15 +37,17 @@ struct HostOptions {
   DisplayChoice display = DisplayChoice::kAuto;
   int speedPercent = 100;
   std::optional<std::uint32_t> seed;
-  std::vector<std::int64_t> keys;       // scripted keystrokes, emulated ns, ascending
-  std::optional<std::int64_t> timeout;  // emulated ns
-  std::string timeoutText;              // the value as given, for the message
-  std::optional<std::int64_t> startAt;  // emulated ns: the run is shown from there
+  std::vector<std::int64_t> keys;             // scripted keystrokes, emulated ns, ascending
+  std::vector<pc::SpeedChange> speedChanges;  // scripted, ascending (a replayed run's)
+  std::optional<std::int64_t> timeout;        // emulated ns
+  std::string timeoutText;                    // the value as given, for the message
+  std::optional<std::int64_t> startAt;        // emulated ns: the run is shown from there
   ConsoleChoice console = ConsoleChoice::kAuto;
   std::string dosDir = ".";  // the folder DOS sees as its current folder
   std::string snapshotDir;
   std::vector<SnapshotTime> snapshotAt;
   std::int64_t snapshotEvery = 0;
+  std::string replay;  // the address or recording of the run to play (--replay)
   std::string record;
   RecordFormat recordFormat = RecordFormat::kGif;
   std::optional<VideoSize> recordSize;

@@ -19,6 +19,7 @@
 #include "platform/dos.h"
 #include "platform/host/capture/output.h"
 #include "platform/host/capture/record.h"
+#include "platform/host/capture/replay.h"
 #include "platform/host/capture/snapshot.h"
 #include "platform/host/displays.h"
 #include "platform/host/signals.h"
@@ -224,6 +225,21 @@ bool Finish(pc::Display& display, const Outcome& outcome, const char* program,
   return WriteStandardOutput(TextScreenLines(pc::machine, isatty(STDOUT_FILENO) != 0), program);
 }
 
+// The run --replay names, its options taken into `options`; nullopt, with
+// one line said, when it names none or a run of another program.
+std::optional<RunForm> TakeReplayedRun(HostOptions& options, const char* program) {
+  std::string why;
+  std::optional<RunForm> run = ReplayedRun(options.replay, why);
+  if (run && run->program != program)
+    why = "--replay names a run of " + Escaped(run->program) + ", not of " + program;
+  if (!why.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+    return std::nullopt;
+  }
+  TakeRun(*run, options);
+  return run;
+}
+
 // The folder of the files installed beside the programs, found from the
 // executable's own place (LOADERS_INSTALLED_FILES is relative to its
 // folder): DOS reads a file there when its own folder lacks it. A program
@@ -246,6 +262,12 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
     std::fprintf(stderr, "%s: %s\n", info.name, why.c_str());
     return kUsageError;
   }
+  std::unique_ptr<pc::Observer> replayWatch;
+  if (!options.replay.empty()) {
+    const std::optional<RunForm> replayed = TakeReplayedRun(options, info.name);
+    if (!replayed) return kUsageError;
+    replayWatch = MakeReplayWatch(*replayed, info.name);
+  }
   // Chosen here rather than when the program seeds its generator, so that
   // a recording can tell it.
   if (!options.seed) options.seed = pc::TimeOfDaySeed();
@@ -259,13 +281,15 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   CatchSignals();
   std::unique_ptr<pc::Display> display = ChooseDisplay(options, info.name);
   pc::session.display = display.get();
-  for (Output* observer :
-       {outputs.snapshotter.get(), static_cast<Output*>(outputs.recorder.get())}) {
+  for (pc::Observer* observer :
+       {static_cast<pc::Observer*>(outputs.snapshotter.get()),
+        static_cast<pc::Observer*>(outputs.recorder.get()), replayWatch.get()}) {
     if (observer != nullptr) pc::session.observers.push_back(observer);
   }
   pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());
+  pc::session.checksKeys = outputs.recorder || replayWatch;
   // A recording shows one run of the PC, its time going forward, and
-  // carries the options that make it again: a seek would break both.
+  // carries the address that makes it again: a seek would break both.
   if (outputs.recorder) pc::session.seekRefusal = "no seeking while recording";
   const Outcome outcome = Run(info, entry, options, setup);
   if (outputs.recorder && !outcome.byProgram) outputs.recorder->CutShort();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/host/options.h"
@@ -51,5 +52,11 @@ std::unique_ptr<Encoder> MakeGifEncoder(const std::string& path, std::string& er
 // `error`, also in builds without FFmpeg's libraries.
 std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat format,
                                           VideoSize size, std::string& error);
+
+// The comment a recording carries: a GIF's comment extensions, a video's
+// container "comment" tag (read with FFmpeg's libraries, loaded as the
+// recorder loads them); nullopt with `why` when it cannot be read.
+std::optional<std::string> GifComment(const std::string& path, std::string& why);
+std::optional<std::string> VideoComment(const std::string& path, std::string& why);
 
 }  // namespace host

@@ -17,18 +17,19 @@ extern "C" {
 
 namespace host {
 
-// The FFmpeg functions the video encoder uses, with FFmpeg's own names and
-// types.
+// The FFmpeg functions the video encoder and the reader of a video's
+// comment use, with FFmpeg's own names and types.
 // clang-format off
 #define HOST_FFMPEG_FUNCTIONS(X) \
-  X(av_dict_free) X(av_dict_set) X(av_frame_alloc) X(av_frame_free) X(av_frame_get_buffer) \
-  X(av_frame_make_writable) X(av_guess_format) X(av_log_set_level) X(av_new_packet) \
-  X(av_opt_set) X(av_opt_set_int) X(av_packet_alloc) X(av_packet_free) \
+  X(av_dict_free) X(av_dict_get) X(av_dict_set) X(av_frame_alloc) X(av_frame_free) \
+  X(av_frame_get_buffer) X(av_frame_make_writable) X(av_guess_format) X(av_log_set_level) \
+  X(av_new_packet) X(av_opt_set) X(av_opt_set_int) X(av_packet_alloc) X(av_packet_free) \
   X(av_packet_rescale_ts) X(av_packet_unref) X(av_rescale_q) X(av_strerror) \
   X(av_write_frame) X(av_write_trailer) X(avcodec_alloc_context3) \
   X(avcodec_find_encoder_by_name) X(avcodec_free_context) X(avcodec_open2) \
   X(avcodec_parameters_from_context) X(avcodec_receive_packet) X(avcodec_send_frame) \
-  X(avformat_alloc_output_context2) X(avformat_free_context) X(avformat_new_stream) \
+  X(avformat_alloc_output_context2) X(avformat_close_input) X(avformat_free_context) \
+  X(avformat_new_stream) X(avformat_open_input) \
   X(avformat_write_header) X(avio_closep) X(avio_flush) X(avio_open) X(sws_alloc_context) \
   X(sws_freeContext) X(sws_getCoefficients) X(sws_init_context) X(sws_scale_frame) \
   X(sws_setColorspaceDetails)

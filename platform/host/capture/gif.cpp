@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "platform/host/capture/encoder.h"
@@ -295,6 +296,68 @@ std::unique_ptr<Encoder> MakeGifEncoder(const std::string& path, std::string& er
     return nullptr;
   }
   return std::make_unique<GifEncoder>(std::move(file), gif);
+}
+
+namespace {
+
+// giflib's words for `code`; it has none for some.
+std::string GifError(int code) {
+  const char* text = GifErrorString(code);
+  return text != nullptr ? text : "not a GIF file that ends";
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+
+// The sub-blocks that follow an extension or an image's code, appended to
+// `data` (when not null); false when the file ends early.
+bool ReadSubBlocks(GifFileType* gif, GifByteType* block, bool extension, std::string* data) {
+  while (block != nullptr) {
+    if (data != nullptr) data->append(reinterpret_cast<const char*>(block + 1), block[0]);
+    const int read = extension ? DGifGetExtensionNext(gif, &block) : DGifGetCodeNext(gif, &block);
+    if (read != GIF_OK) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Walks the file's records, the images' codes skipped undecoded.
+std::optional<std::string> GifComment(const std::string& path, std::string& why) {
+  int error = 0;
+  const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &error));
+  if (!gif) {
+    why = GifError(error);
+    return std::nullopt;
+  }
+  std::string comment;
+  for (;;) {
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    bool read = DGifGetRecordType(gif.get(), &record) == GIF_OK;
+    if (read && record == TERMINATE_RECORD_TYPE) return comment;
+    GifByteType* block = nullptr;
+    if (read && record == IMAGE_DESC_RECORD_TYPE) {
+      int codeSize = 0;
+      read = DGifGetImageDesc(gif.get()) == GIF_OK &&
+             DGifGetCode(gif.get(), &codeSize, &block) == GIF_OK &&
+             ReadSubBlocks(gif.get(), block, false, nullptr);
+    } else if (read && record == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      read =
+          DGifGetExtension(gif.get(), &code, &block) == GIF_OK &&
+          ReadSubBlocks(gif.get(), block, true, code == COMMENT_EXT_FUNC_CODE ? &comment : nullptr);
+    } else {
+      read = false;
+    }
+    if (!read) {
+      why = GifError(gif->Error != 0 ? gif->Error : D_GIF_ERR_WRONG_RECORD);
+      return std::nullopt;
+    }
+  }
 }
 
 }  // namespace host

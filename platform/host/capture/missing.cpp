@@ -1,5 +1,6 @@
 // Snapshots and recordings where their libraries are missing (the browser
 // build): none are made.
+#include "platform/host/capture/encoder.h"
 #include "platform/host/capture/record.h"
 #include "platform/host/capture/snapshot.h"
 
@@ -12,5 +13,15 @@ std::unique_ptr<Recording> MakeRecorder(const HostOptions& options, const std::s
 }
 
 std::unique_ptr<Output> MakeSnapshotter(const HostOptions&, const std::string&) { return nullptr; }
+
+std::optional<std::string> GifComment(const std::string&, std::string& why) {
+  why = "this build reads no recordings";
+  return std::nullopt;
+}
+
+std::optional<std::string> VideoComment(const std::string&, std::string& why) {
+  why = "this build reads no recordings";
+  return std::nullopt;
+}
 
 }  // namespace host

@@ -1,6 +1,6 @@
 // The recorder: samples the refreshes that its format keeps, passes each
 // picture that changed to the format on a worker thread, and ends the
-// recording with the options that replay the run.
+// recording with the address that replays the run.
 //
 // A picture shows from the refresh that first showed it until the next
 // picture's; the first from the start of the run. The machine as the
@@ -21,12 +21,10 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -35,7 +33,6 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/dos.h"
 #include "platform/host/capture/replay.h"
 #include "platform/session.h"
 
@@ -51,41 +48,6 @@ constexpr std::int64_t kDefaultHold = 5'000'000'000;
 // anyone: only a window waits for a key.
 constexpr std::int64_t kHeldByPerson = pc::PeriodStart(1);
 
-// The CRC-32 of ISO 3309 (as zlib and `gzip -l` compute it).
-std::uint32_t Crc32(std::istream& in) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> entries{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int bit = 0; bit < 8; ++bit) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      entries[n] = c;
-    }
-    return entries;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  char byte = 0;
-  while (in.get(byte)) crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
-
-// What the run depended on besides its options: "landscape 1.0, over
-// LANDSCAP.DTA of CRC-32 1a2b3c4d", each file the program opened once.
-std::string RunData(const std::string& program) {
-  std::string data = program + " " + PROJECT_VERSION;
-  std::vector<std::string> named;
-  for (const std::string& path : pc::dos.filesOpened) {
-    if (std::find(named.begin(), named.end(), path) != named.end()) continue;
-    named.push_back(path);
-    std::ifstream file(path, std::ios::binary);
-    char crc[16] = "unreadable";
-    if (file) std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(Crc32(file)));
-    const std::size_t slash = path.rfind('/');
-    data +=
-        ", over " + path.substr(slash == std::string::npos ? 0 : slash + 1) + " of CRC-32 " + crc;
-  }
-  return data;
-}
-
 // The command that started the program: ./play says how it was started
 // (LOADERS_STARTED_AS), else the name it was started by.
 std::string StartedAs(const std::string& program) {
@@ -93,6 +55,13 @@ std::string StartedAs(const std::string& program) {
     return started;
   const std::string invoked = program_invocation_name;
   return invoked.find('/') != std::string::npos ? invoked : program;
+}
+
+// The options replay no speed change: they say up to where they hold.
+std::string OptionsLimit(const RunFacts& run) {
+  if (run.speeds.empty()) return "";
+  return " (the speed changed at " + SecondsText(run.speeds.front().time) +
+         " s, which no option replays: the same run up to there)";
 }
 
 // Where two pictures differ within `within` (the tracker's change, which
@@ -175,9 +144,6 @@ class Recorder final : public Recording {
   }
 
   void Refresh(const pc::Machine& machine) override {
-    if (!speedChangedAt_ && pc::clock.speedPercent != options_.speedPercent)
-      speedChangedAt_ = lastRefresh_;
-    lastRefresh_ = machine.time;
     if (Failed() || machine.refreshes % encoder_->keepEvery() != 0) return;
     // Frame times count from where the run is shown (--start-at).
     const std::int64_t now = pc::RetraceStart(machine.refreshes) - pc::session.showFrom;
@@ -213,15 +179,12 @@ class Recorder final : public Recording {
       pending_->end = std::max(end + Hold(), pending_->start + encoder_->shortest());
       Submit(std::move(*pending_));
     }
+    // The run's address, then its options for a reader who wants them.
     const RunFacts facts = Facts(machine.time);
-    const std::string limit = ReplayLimit(facts);
-    const std::string note = limit.empty() ? "" : " (" + limit + ")";
-    const std::string options = ReplayOptions(facts);
-    const std::string data = RunData(program());
-    Stop(program() + " " + options + note + "\n" + data);
-    again_ = program() + ": to record this run again (" + data +
-             (limit.empty() ? "" : "; " + limit) + "): " + StartedAs(program()) + " " + options +
-             AgainOptions();
+    const std::string address = RunAddress(FormOf(facts, program()));
+    Stop(address + "\n" + program() + " " + ReplayOptions(facts) + OptionsLimit(facts));
+    again_ = program() + ": to record this run again: " + StartedAs(program()) +
+             " --replay=" + ShellWord(address) + AgainOptions();
   }
 
  private:
@@ -310,8 +273,10 @@ class Recorder final : public Recording {
     RunFacts facts;
     facts.options = &options_;
     facts.keys = pc::session.keyLog;
+    facts.speeds = pc::session.speedLog;
+    if (!pc::session.keyChecksums.empty()) facts.check = pc::session.keyChecksums.back();
+    facts.map = MapChecksum();
     if (cutShort_) facts.cutShortAt = end;
-    facts.speedChangedAt = speedChangedAt_;
     facts.dosOutputToHost = pc::consoleRouting.dosStdout != nullptr;
     return facts;
   }
@@ -335,8 +300,6 @@ class Recorder final : public Recording {
   ChangeTracker changes_;       // against the last sample
   pc::Picture next_;            // the newest sample
   std::optional<Job> pending_;  // the picture waiting for its end
-  std::int64_t lastRefresh_ = 0;
-  std::optional<std::int64_t> speedChangedAt_;
   bool cutShort_ = false;
   std::int64_t held_ = 0;  // wall ns the display held the last screen
   bool saidBehind_ = false;

@@ -1,7 +1,7 @@
 // Recording what the display shows (--record): an animated GIF in exact
 // colours, or a video (H.264 in MP4, VP9 in WebM) through FFmpeg's
-// libraries. Each recording carries the host options that make the same
-// run again, and the end of the run says them on standard error.
+// libraries. Each recording carries the address of its run (replay.h),
+// and the end of the run says on standard error how to record it again.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,7 @@ class Recording : public Output {
   // not hold it): said before the end.
   virtual void Held(std::int64_t nanoseconds) = 0;
 
-  // Says on standard error the options that record the run again, once
+  // Says on standard error the command that records the run again, once
   // the recording has ended and the display has given the terminal back.
   virtual void SayAgain() const = 0;
 };

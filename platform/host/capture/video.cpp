@@ -559,4 +559,19 @@ std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat 
   return encoder;
 }
 
+std::optional<std::string> VideoComment(const std::string& path, std::string& why) {
+  if (LoadFfmpeg(why) == nullptr) return std::nullopt;
+  Ff().av_log_set_level(AV_LOG_QUIET);
+  AVFormatContext* in = nullptr;
+  if (const int error = Ff().avformat_open_input(&in, path.c_str(), nullptr, nullptr); error < 0) {
+    why = AvError(error);
+    return std::nullopt;
+  }
+  // The tag's name is matched in either case: Matroska writes COMMENT.
+  const AVDictionaryEntry* tag = Ff().av_dict_get(in->metadata, "comment", nullptr, 0);
+  std::string comment = tag != nullptr ? tag->value : "";
+  Ff().avformat_close_input(&in);
+  return comment;
+}
+
 }  // namespace host

@@ -11,4 +11,9 @@ std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat,
   return nullptr;
 }
 
+std::optional<std::string> VideoComment(const std::string& path, std::string& why) {
+  why = "this build reads no videos ('" + path + "')";
+  return std::nullopt;
+}
+
 }  // namespace host

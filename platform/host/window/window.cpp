@@ -38,6 +38,7 @@ constexpr Size kScaleUnit{320, 240};  // mode 13h on a 4:3 tube, a pixel across
 constexpr std::chrono::seconds kPointerLinger{2};
 constexpr std::chrono::seconds kSeekNoteLinger{3};
 constexpr std::chrono::seconds kNoticeLasts{2};
+constexpr std::chrono::seconds kRunNoticeLasts{5};  // a replay that differs: read, not glanced at
 
 const char* ProgramName() { return program_invocation_short_name; }
 
@@ -162,6 +163,8 @@ class WindowDisplay final : public pc::Display {
 
   void Finish(const pc::Machine&) override { CloseWindow(); }
 
+  void Notice(const std::string& text) override { Notice(text, kRunNoticeLasts); }
+
   // Opens the window; false, with SDL's reason in `why`, when it cannot.
   bool OpenWindow(std::string& why) {
     const Size size = StartingSize();
@@ -260,7 +263,7 @@ class WindowDisplay final : public pc::Display {
     const SDL_Keycode code = key.keysym.sym;
     const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
     if (code == SDLK_F12 && !ctrl) {
-      if (key.repeat == 0) Notice(SavePicture(machine, cursorOn_, ShownArea()));
+      if (key.repeat == 0) Notice(SavePicture(machine, cursorOn_, ShownArea()), kNoticeLasts);
     } else if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
       if (key.repeat == 0) ToggleFullscreen();
     } else if (ended_) {
@@ -282,9 +285,9 @@ class WindowDisplay final : public pc::Display {
 
   // `text` in the title for a while: the only sign a window gives that
   // a person sees.
-  void Notice(std::string text) {
+  void Notice(std::string text, Clock::duration lasts) {
     notice_ = std::move(text);
-    noticeUntil_ = Clock::now() + kNoticeLasts;
+    noticeUntil_ = Clock::now() + lasts;
   }
 
   bool Fullscreen() const { return (sdl_.SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN); }

@@ -1,7 +1,8 @@
 // --record: the GIF of a headless run, read back with giflib, against the
 // snapshots of the same run (frame count and size, delays, total time,
 // every pixel, the loop block); what every format carries (the options
-// that make the same run again) and how each refuses or fails.
+// that make the same run again, and --replay of it) and how each refuses
+// or fails.
 #include "platform/host/capture/record.h"
 
 #include <gif_lib.h>
@@ -417,23 +418,25 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramRun{"credits", MEMORIAL_PROGRAM, "--keys=1,2 --timeout=10 --console=screen /?"}),
     [](const testing::TestParamInfo<ProgramRun>& param) { return std::string(param.param.name); });
 
-// Every recording carries the options of its run, its seed chosen even
-// when none was given, and the end of the run says how to record it
-// again: those options make the same run, snapshot for snapshot.
+// Every recording carries its run's address (its seed chosen even when
+// none was given), then the options for a reader, and the end of the run
+// says how to record it again: --replay of the recording, and of the
+// address, make the same run, snapshot for snapshot, with no difference
+// said.
 struct Replay {
   const char* name;
   const char* binary;
   const char* options;  // of the first run: no seed
   const char* file;
-  const char* carried;  // in the options it carries
+  const char* carried;  // in the address it carries
   bool readsMap;        // it reads LANDSCAP.DTA
 };
 
-// The CRC-32 of a file, as zlib computes it.
-std::string Crc32(const fs::path& file) {
+// The CRC-32 of a file's first 64000 bytes, as zlib computes it.
+std::string MapCrc32(const fs::path& file) {
   const testsupport::Result crc = testsupport::Run(
       "python3 -c 'import sys, zlib; print(\"%08x\" % zlib.crc32(open(sys.argv[1], "
-      "\"rb\").read()))' " +
+      "\"rb\").read(64000)))' " +
       testsupport::Quote(file.string()));
   EXPECT_EQ(crc.status, 0) << crc.err;
   return crc.out.substr(0, crc.out.find('\n'));
@@ -443,7 +446,7 @@ void PrintTo(const Replay& replay, std::ostream* out) { *out << replay.name; }
 
 class ReplayTest : public RecordTest, public testing::WithParamInterface<Replay> {};
 
-TEST_P(ReplayTest, RecordingCarriesTheOptionsThatMakeTheSameRun) {
+TEST_P(ReplayTest, ReplayOfTheRecordingOrItsAddressMakesTheSameRun) {
   const Replay& replay = GetParam();
   if (capturetest::IsVideo(replay.file) && !capturetest::kVideoBuild)
     GTEST_SKIP() << "this build makes no videos";
@@ -456,53 +459,129 @@ TEST_P(ReplayTest, RecordingCarriesTheOptionsThatMakeTheSameRun) {
                        dir());
   ASSERT_TRUE(first.status == 0 || first.status == 124) << first.status << first.err;
 
-  // The options, then what the run read: the program's version and the
-  // files it opened, with their checksums.
+  // The address, then the options.
   const std::string comment = capturetest::RecordingComment(dir() / replay.file);
   const std::size_t lineEnd = comment.find('\n');
   ASSERT_NE(lineEnd, std::string::npos) << comment;
   const std::string program = fs::path(replay.binary).filename().string();
-  ASSERT_EQ(comment.rfind(program + " --seed=", 0), 0u) << comment;
-  const std::string options = comment.substr(program.size() + 1, lineEnd - program.size() - 1);
-  EXPECT_NE(options.find(replay.carried), std::string::npos) << options;
-  const std::string data = comment.substr(lineEnd + 1);
-  EXPECT_EQ(data,
-            program + " " + PROJECT_VERSION +
-                (replay.readsMap ? ", over LANDSCAP.DTA of CRC-32 " + Crc32(dir() / "LANDSCAP.DTA")
-                                 : ""));
+  const std::string address = comment.substr(0, lineEnd);
+  ASSERT_EQ(address.rfind("?program=" + program + "&", 0), 0u) << comment;
+  EXPECT_NE(address.find(replay.carried), std::string::npos) << address;
+  EXPECT_NE(address.find("&version=" PROJECT_VERSION "&check="), std::string::npos) << address;
+  EXPECT_EQ(address.find("&map=") != std::string::npos, replay.readsMap) << address;
+  if (replay.readsMap) {
+    EXPECT_NE(address.find("&map=" + MapCrc32(dir() / "LANDSCAP.DTA") + "&"), std::string::npos)
+        << address;
+  }
+  EXPECT_EQ(comment.find(program + " --seed=", lineEnd), lineEnd + 1) << comment;
   // Said once the run has ended, naming the program as it was started.
-  const std::string again =
-      program + ": to record this run again (" + data + "): " + replay.binary + " " + options +
-      " --display=none --record=again" + fs::path(replay.file).extension().string();
+  const std::string again = program + ": to record this run again: " + replay.binary +
+                            " --replay='" + address + "' --display=none --record=again" +
+                            fs::path(replay.file).extension().string();
   const std::size_t lastLine = first.err.rfind('\n', first.err.size() - 2) + 1;
   EXPECT_EQ(first.err.find(again), lastLine) << first.err;
 
-  const testsupport::Result second =
-      testsupport::Run(binary + " " + options + " --display=none" + snapshots + "second", dir());
-  EXPECT_EQ(second.status, first.status) << second.err;
   const Snapshots a = ReadSnapshots(dir() / "first");
-  const Snapshots b = ReadSnapshots(dir() / "second");
   ASSERT_FALSE(a.timed.empty());
-  ASSERT_EQ(b.timed.size(), a.timed.size());
-  for (const auto& [refresh, snapshot] : a.timed) {
-    ASSERT_EQ(b.timed.count(refresh), 1u) << refresh;
-    EXPECT_EQ(host::EncodeSnapshot(b.timed.at(refresh)), host::EncodeSnapshot(snapshot))
-        << "refresh " << refresh;
+  for (const std::string& named : {std::string(replay.file), address}) {
+    const std::string folder = named == address ? "address" : "recording";
+    const testsupport::Result second = testsupport::Run(
+        binary + " --replay=" + testsupport::Quote(named) + " --display=none" + snapshots + folder,
+        dir());
+    EXPECT_EQ(second.status, first.status) << folder << ": " << second.err;
+    EXPECT_EQ(second.err.find("differs"), std::string::npos) << folder << ": " << second.err;
+    const Snapshots b = ReadSnapshots(dir() / folder);
+    ASSERT_EQ(b.timed.size(), a.timed.size()) << folder;
+    for (const auto& [refresh, snapshot] : a.timed) {
+      ASSERT_EQ(b.timed.count(refresh), 1u) << folder << " " << refresh;
+      EXPECT_EQ(host::EncodeSnapshot(b.timed.at(refresh)), host::EncodeSnapshot(snapshot))
+          << folder << " refresh " << refresh;
+    }
+    EXPECT_EQ(host::EncodeSnapshot(b.exit), host::EncodeSnapshot(a.exit)) << folder;
   }
-  EXPECT_EQ(host::EncodeSnapshot(b.exit), host::EncodeSnapshot(a.exit));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, ReplayTest,
     testing::Values(Replay{"memorial_gif", MEMORIAL_PROGRAM, "--keys=4,4.000000001", "run.gif",
-                           " --speed=100 --keys=4,4.000000001 --console=screen", false},
+                           "&speed=100&keys=4,4.000000001&version=", false},
                     Replay{"landscape_cut_short_mp4", LANDSCAPE_PROGRAM,
                            "--keys=2.5 --timeout=11.3 --record-size=320x240", "run.mp4",
-                           " --keys=2.5 --timeout=11.3 --console=screen", true},
+                           "&keys=2.5&map=", true},
                     Replay{"credits_to_stdout_webm", MEMORIAL_PROGRAM,
                            "--keys=1 --console=stdout --record-size=160x120 /?", "run.webm",
-                           " --keys=1 --console=stdout '/?'", false}),
+                           "?program=memorial&args=%2F%3F&seed=", false},
+                    Replay{"landscape_faster_mkv", LANDSCAPE_PROGRAM,
+                           "--speed=400 --keys=1.5 --timeout=4", "run.mkv",
+                           "&speed=400&keys=1.5&map=", true},
+                    // Speed changes as the speed keys make them, from an address.
+                    Replay{"landscape_speed_changes_gif", LANDSCAPE_PROGRAM,
+                           "--replay='?program=landscape&seed=9&speed=100&keys=2&speeds=1:200,"
+                           "2.5:50&timeout=4'",
+                           "run.gif", "&keys=2&speeds=1:200,2.5:50&map=", true}),
     [](const testing::TestParamInfo<Replay>& param) { return std::string(param.param.name); });
+
+// A replay that differs from the run it names says so once, from where
+// the difference is first known, and plays on; one that names no run of
+// this program is status 2 with one line.
+TEST_F(RecordTest, ReplaySaysWhereItDiffers) {
+  ASSERT_EQ(testsupport::Run(MKLAND_PROGRAM, dir()).status, 0);
+  const std::string map = MapCrc32(dir() / "LANDSCAP.DTA");
+  std::FILE* broken = std::fopen((dir() / "broken.gif").c_str(), "w");
+  ASSERT_NE(broken, nullptr);
+  std::fputs("GIF89a", broken);
+  std::fclose(broken);
+  const std::string memorial = "?program=memorial&seed=3&speed=100&keys=1,2.5&version=";
+  const std::string landscape = "?program=landscape&seed=3&speed=100&keys=1&map=";
+  const testsupport::Result original = testsupport::Run(
+      testsupport::Quote(MEMORIAL_PROGRAM) + " --display=none --seed=3 --keys=1,2.5 --record=m.gif",
+      dir());
+  ASSERT_EQ(original.status, 0) << original.err;
+  const std::string said = original.err.substr(original.err.find("--replay='") + 10);
+  const std::string check = said.substr(said.find("&check=") + 7, 8);
+  const struct {
+    const char* name;
+    const char* binary;
+    std::string address;
+    int status;
+    std::string line;  // the one line said, "" for none
+  } cases[] = {
+      {"same", MEMORIAL_PROGRAM, memorial + PROJECT_VERSION "&check=" + check, 0, ""},
+      {"version", MEMORIAL_PROGRAM, memorial + "0.9.9&check=" + check, 0,
+       "memorial: this run was made by version 0.9.9; it differs here from 0 s on"},
+      {"checksum", MEMORIAL_PROGRAM,
+       memorial + PROJECT_VERSION "&check=" + (check == "00000000" ? "00000001" : "00000000"), 0,
+       "memorial: this run differs here from 2.5 s on"},
+      {"map", LANDSCAPE_PROGRAM, landscape + "0badf00d&version=" PROJECT_VERSION "&timeout=3", 124,
+       "landscape: this run flew another map (CRC-32 0badf00d); it differs here from 0 s on"},
+      {"the map it flew", LANDSCAPE_PROGRAM,
+       landscape + map + "&version=" PROJECT_VERSION "&timeout=3", 124, ""},
+      {"another program", LANDSCAPE_PROGRAM, "m.gif", 2,
+       "landscape: --replay names a run of memorial, not of landscape"},
+      {"no run", MEMORIAL_PROGRAM, "?program=memorial&seed=x", 2,
+       "memorial: bad value 'x' for seed in the address"},
+      {"no recording", MEMORIAL_PROGRAM, "missing.mp4", 2,
+       "memorial: cannot replay 'missing.mp4': "},
+      {"broken recording", MEMORIAL_PROGRAM, "broken.gif", 2,
+       "memorial: cannot replay 'broken.gif': "},
+      {"beside --seed", MEMORIAL_PROGRAM, "m.gif --seed=1", 2,
+       "memorial: --replay plays the run's own seed, keys and speed: --seed cannot be given"},
+  };
+  for (const auto& c : cases) {
+    const testsupport::Result run =
+        testsupport::Run(testsupport::Quote(c.binary) + " --display=none --replay=" +
+                             (c.address[0] == '?' ? testsupport::Quote(c.address) : c.address),
+                         dir());
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    // The time-out's own line aside.
+    std::string lines = run.err;
+    if (const std::size_t stopped = lines.find("stopped after "); stopped != std::string::npos)
+      lines.erase(stopped, lines.find('\n', stopped) + 1 - stopped);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), c.line.empty() ? 0 : 1)
+        << c.name << ": " << run.err;
+    EXPECT_EQ(lines.rfind(c.line, 0), 0u) << c.name << ": " << run.err;
+  }
+}
 
 // Keys typed at the terminal of a headless run count as the scripted ones
 // do: the replay, with no one typing, makes the same run.
@@ -538,14 +617,13 @@ TEST_F(RecordTest, TypedKeysAreCarriedToTheReplay) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
   const std::string comment = capturetest::RecordingComment(dir() / "typed.gif");
-  ASSERT_NE(comment.find(" --keys="), std::string::npos) << comment;
-  const std::string options =
-      comment.substr(std::string("memorial ").size(), comment.find('\n') - 9);
+  ASSERT_NE(comment.find("&keys="), std::string::npos) << comment;
   const testsupport::Result again =
-      testsupport::Run(testsupport::Quote(MEMORIAL_PROGRAM) + " " + options +
-                           " --display=none --snapshot-dir=second",
+      testsupport::Run(testsupport::Quote(MEMORIAL_PROGRAM) +
+                           " --replay=typed.gif --display=none --snapshot-dir=second",
                        dir());
   EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err.find("differs"), std::string::npos) << again.err;
   const Snapshots first = ReadSnapshots(dir() / "first");
   const Snapshots second = ReadSnapshots(dir() / "second");
   EXPECT_EQ(host::EncodeSnapshot(second.exit), host::EncodeSnapshot(first.exit));
@@ -577,10 +655,12 @@ TEST_F(RecordTest, AgainLineStaysOnTheTerminalsNormalScreen) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << shown;
   const std::size_t left = shown.rfind("\x1b[?1049l");
   ASSERT_NE(left, std::string::npos) << shown;
-  const std::size_t said = shown.find("memorial: to record this run again (memorial ");
+  const std::size_t said = shown.find("memorial: to record this run again: ");
   ASSERT_NE(said, std::string::npos) << shown;
   EXPECT_GT(said, left) << shown;
-  EXPECT_NE(shown.find("): ./play memorial --seed=", said), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("again: ./play memorial --replay='?program=memorial&", said),
+            said + std::string("memorial: to record this run ").size())
+      << shown;
 }
 
 // A format slower than the run: the run waits, never dropping a picture,
@@ -661,9 +741,10 @@ TEST(Recorder, FormatThatFallsBehindHoldsTheRunBackAndIsSaidOnce) {
   EXPECT_EQ(said.rfind("slow: the recording cannot keep up", 0), 0u) << said;
 }
 
-// The speed keys change the speed during a run, which no option replays:
-// the recording says from where its options no longer hold.
-TEST(Recorder, SpeedChangedDuringTheRunIsNamedInTheComment) {
+// The speed keys change the speed during a run: the address carries each
+// change, and the options, which replay none, say from where they no
+// longer hold; the again line plays the address.
+TEST(Recorder, CommentAndAgainLineNameTheRunByItsAddress) {
   host::HostOptions options;
   options.record = "speed.gif";
   options.seed = 5;
@@ -671,28 +752,36 @@ TEST(Recorder, SpeedChangedDuringTheRunIsNamedInTheComment) {
   HeldFormat& format = *owned;
   format.Open();
   auto machine = std::make_unique<pc::Machine>();
+  std::string comment;
+  setenv("LOADERS_STARTED_AS", "./play speedy", 1);
   testing::internal::CaptureStderr();
   {
     const std::unique_ptr<host::Recording> recording =
         host::MakeRecorder(options, "speedy", std::move(owned));
     for (int refresh = 1; refresh <= 10; ++refresh) {
-      if (refresh == 6) pc::SetSpeed(200);  // typed after refresh 5
       machine->refreshes = refresh;
       machine->time = pc::RetraceStart(refresh);
       recording->Refresh(*machine);
     }
+    pc::session.keyLog = {pc::RetraceStart(3)};
+    pc::session.keyChecksums = {0x00c0ffee};
+    pc::session.speedLog = {{pc::RetraceStart(5), 200}};
     recording->Exit(*machine);
     recording->SayAgain();
-    pc::SetSpeed(100);
-    EXPECT_NE(format.comment.find("the speed changed at " + host::SecondsText(pc::RetraceStart(5))),
-              std::string::npos)
-        << format.comment;
+    comment = format.comment;  // the recording owns the format
   }
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("speedy: to record this run again (speedy " PROJECT_VERSION
-                      "; the speed changed at"),
-            std::string::npos)
-      << said;
+  unsetenv("LOADERS_STARTED_AS");
+  pc::session = pc::Session{};
+  const std::string key = host::SecondsText(pc::RetraceStart(3));
+  const std::string change = host::SecondsText(pc::RetraceStart(5));
+  const std::string address = "?program=speedy&seed=5&speed=100&keys=" + key + "&speeds=" + change +
+                              ":200&version=" PROJECT_VERSION "&check=00c0ffee";
+  EXPECT_EQ(comment, address + "\nspeedy --seed=5 --speed=100 --keys=" + key +
+                         " --console=screen (the speed changed at " + change +
+                         " s, which no option replays: the same run up to there)");
+  EXPECT_EQ(said, "speedy: to record this run again: ./play speedy --replay='" + address +
+                      "' --display=none --record=again.gif\n");
 }
 
 }  // namespace

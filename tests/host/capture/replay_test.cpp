@@ -1,5 +1,6 @@
-// The options a recording carries: what each fact of the run adds, and the
-// program's arguments as a shell reads them back.
+// The form of a run: its address written and read back, the addresses
+// refused, and the options a recording carries beside it: what each fact
+// of the run adds, and the program's arguments as a shell reads them back.
 #include "platform/host/capture/replay.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,6 @@ TEST(Replay, EachFactOfTheRunBecomesAnOption) {
     facts.cutShortAt = c.cutShortAt;
     facts.dosOutputToHost = c.toHost;
     EXPECT_EQ(host::ReplayOptions(facts), c.options) << c.name;
-    EXPECT_EQ(host::ReplayLimit(facts), "") << c.name;
   }
 }
 
@@ -73,16 +73,78 @@ TEST(Replay, StartAtIsCarried) {
             "--seed=7 --speed=100 --keys=16 --timeout=20 --start-at=10.5 --console=screen");
 }
 
-// The speed keys change the machine's speed during the run, which no
-// option replays: the options say up to where they hold.
-TEST(Replay, ASpeedChangeIsNamedAsTheLimit) {
-  host::HostOptions options;
-  options.seed = 1;
-  host::RunFacts facts;
-  facts.options = &options;
-  facts.speedChangedAt = 12'500'000'000;
-  EXPECT_NE(host::ReplayLimit(facts).find("speed changed at 12.5 s"), std::string::npos)
-      << host::ReplayLimit(facts);
+// Every part of a run in its address, in the order the page writes them,
+// and read back to the same run; a whole URL or a form's '+' reads as well.
+TEST(RunForm, AddressNamesTheRunAndReadsBack) {
+  host::RunForm full;
+  full.program = "landscape";
+  full.args = "/? it's a&b";
+  full.seed = 4294967295u;
+  full.speedPercent = 250;
+  full.keys = {0, 1, 12'400'000'000};
+  full.speeds = {{3'141'592'653, 200}, {5'000'000'000, 25}};
+  full.mapSeed = 7;
+  full.map = 0xf339ca38;
+  full.version = "1.0.0";
+  full.check = 0x0000abcd;
+  full.timeout = 40'000'000'000;
+  full.start = 10'500'000'000;
+  full.consoleToHost = true;
+  host::RunForm bare;
+  bare.program = "memorial";
+  bare.seed = 0;
+  bare.version = "1.0.0";
+  const struct {
+    const char* name;
+    host::RunForm run;
+    std::string address;
+  } cases[] = {
+      {"everything", full,
+       "?program=landscape&args=%2F%3F%20it%27s%20a%26b&seed=4294967295&speed=250"
+       "&keys=0,0.000000001,12.4&speeds=3.141592653:200,5:25&mapseed=7&map=f339ca38"
+       "&version=1.0.0&check=0000abcd&timeout=40&start=10.5&console=stdout"},
+      {"nothing typed", bare, "?program=memorial&seed=0&speed=100&version=1.0.0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::RunAddress(c.run), c.address) << c.name;
+    for (const std::string& given : {c.address, "https://example.org/play/" + c.address}) {
+      std::string why;
+      const std::optional<host::RunForm> read = host::ParseRunAddress(given, why);
+      ASSERT_TRUE(read) << c.name << ": " << why;
+      EXPECT_EQ(host::RunAddress(*read), c.address) << c.name;
+    }
+  }
+  std::string why;
+  const auto spaced =
+      host::ParseRunAddress("?program=memorial&args=%2F%3F+x&seed=1&speed=100", why);
+  ASSERT_TRUE(spaced) << why;
+  EXPECT_EQ(spaced->args, "/? x");
+}
+
+TEST(RunForm, AddressThatNamesNoRunIsRefused) {
+  const struct {
+    const char* address;
+    const char* said;
+  } cases[] = {
+      {"program=memorial&seed=1&speed=100", "no '?'"},
+      {"?program=memorial&seed=1&speed=100&colour=red", "unknown parameter 'colour'"},
+      {"?program=memorial&seed=1&seed=2&speed=100", "seed twice"},
+      {"?program=memorial&seed=-1&speed=100", "for seed"},
+      {"?program=memorial&seed=1&speed=0", "for speed"},
+      {"?program=memorial&seed=1&speed=100&keys=2,1", "for keys"},
+      {"?program=memorial&seed=1&speed=100&speeds=1", "for speeds"},
+      {"?program=memorial&seed=1&speed=100&check=abc", "for check"},
+      {"?program=memorial&seed=1&speed=100&map=f339ca3g", "for map"},
+      {"?program=memorial&seed=1&speed=100&console=printer", "for console"},
+      {"?program=memorial&args=%2&seed=1&speed=100", "for args"},
+      {"?seed=1&speed=100", "lacks program="},
+      {"?program=memorial&speed=100", "lacks seed="},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(host::ParseRunAddress(c.address, why)) << c.address;
+    EXPECT_NE(why.find(c.said), std::string::npos) << c.address << ": " << why;
+  }
 }
 
 }  // namespace

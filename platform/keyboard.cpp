@@ -2,6 +2,7 @@
 // keyboard services.
 #include <algorithm>
 
+#include "platform/checksum.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/machine.h"
@@ -26,20 +27,24 @@ std::uint16_t KeyBuffer::Pop() {
 void EnterKey(std::uint16_t key) {
   session.keyLog.push_back(machine.time);
   machine.keys.Push(key);
+  session.lastKeyChecksum = MachineChecksum(machine);
+}
+
+void SeekTo(std::int64_t to) {
+  ++clock.seeks;
+  clock.seekRefused = session.seekRefusal;
+  if (clock.seekRefused != nullptr) return;
+  throw SeekRequest{std::clamp<std::int64_t>(to, 0, kLongestRun), clock.paused};
 }
 
 namespace {
 
-// A seek key: the run is made again up to the instant it asks for, unless
-// this run refuses seeks.
+// A seek key: the run 5 s earlier, 5 s later or from its start.
 void Seek(std::uint16_t key) {
-  ++clock.seeks;
-  clock.seekRefused = session.seekRefusal;
-  if (clock.seekRefused != nullptr) return;
   std::int64_t to = 0;
-  if (key == kSeekBackKey) to = std::max<std::int64_t>(0, machine.time - kSeekStep);
-  if (key == kSeekAheadKey) to = std::min(kLongestRun, machine.time + kSeekStep);
-  throw SeekRequest{to, clock.paused};
+  if (key == kSeekBackKey) to = machine.time - kSeekStep;
+  if (key == kSeekAheadKey) to = machine.time + kSeekStep;
+  SeekTo(to);
 }
 
 }  // namespace

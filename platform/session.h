@@ -35,6 +35,7 @@ struct Session {
   std::int64_t wallStart = 0;         // host steady clock when time was 0, ns
   std::vector<std::int64_t> keyLog;   // when each keystroke entered the buffer, ns
   std::vector<SpeedChange> speedLog;  // each speed change, as keyLog does for keys
+  std::uint32_t lastKeyChecksum = 0;  // MachineChecksum just after the latest key entered
 };
 extern Session session;
 

@@ -184,6 +184,7 @@ function newRecord(program, args, runMap) {
     seeks: 0,         // seeks the module has taken
     seekAskedAt: null,  // performance.now() of the input that asked for the pending seek
     arrivals: [],     // for each seek: {time, refresh, checksum, ms} where it showed the run
+    arrivedPicture: null,  // the canvas there, after the latest seek
     timelineShownAt: 0,
     timeline: [],     // for each refresh: its number, page time (ms), busy time (ms)
     snapshots: {},    // 'fN' and 'exit': {width, height, data}
@@ -210,9 +211,9 @@ function newRecord(program, args, runMap) {
         maxMs: busy[busy.length - 1],
       };
     },
-    // A kept picture as base64 RGBA bytes.
+    // A kept picture ('fN', 'exit', or 'seek': after the latest seek) as base64 RGBA bytes.
     picture(name) {
-      const shot = this.snapshots[name];
+      const shot = name === 'seek' ? this.arrivedPicture : this.snapshots[name];
       if (!shot) return null;
       return { width: shot.width, height: shot.height, rgba: toBase64(shot.data) };
     },
@@ -345,6 +346,7 @@ function arrived(module, record, refresh, time) {
   const ms = record.seekAskedAt === null ? null : performance.now() - record.seekAskedAt;
   record.seekAskedAt = null;
   record.arrivals.push({ time, refresh, checksum: module._web_machine_checksum() >>> 0, ms });
+  record.arrivedPicture = screen.capture();
   if (record.shared) {
     // The keys after the instant are gone: the run is the visitor's from here.
     record.shared = null;

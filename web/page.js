@@ -228,7 +228,8 @@ function showRun() {
   $('pause').setAttribute('aria-pressed', String(Boolean(record && record.paused)));
   $('speed').textContent = `${record ? record.speed : 100}%`;
   if (!record) return;
-  const replaying = record.shared ? ` replaying a shared run (to its last key at ${shownSeconds(record.shared.last)})` : '';
+  const replaying = record.shared
+    ? ` replaying a shared run (to its last key at ${shownSeconds(record.shared.last)})` : '';
   say(record.paused ? `${commandLine(record)} is paused${replaying}: any key or Resume goes on.`
     : `${commandLine(record)} is${replaying || ' running'}.`);
 }
@@ -559,13 +560,18 @@ function forgetMap() {
     kDefaultMapSeed);
 }
 
+// The host keys the desktop's Ctrl+key gives, as in the window.
+const ctrlHostKeys = {
+  F11: 'Slower', F12: 'Faster', ArrowLeft: 'SeekBack', ArrowRight: 'SeekAhead', Home: 'SeekStart',
+};
+
 // The page's own keys (Tab, and Enter or Space on a focused control) stay
 // the browser's; the rest go to the program.
 function onKey(event) {
   if (!current) return;
   const ctrlOnly = event.ctrlKey && !event.altKey && !event.metaKey;
-  const ctrlKeys = { F11: 'Slower', F12: 'Faster', ArrowLeft: 'SeekBack', ArrowRight: 'SeekAhead', Home: 'SeekStart' };
-  const hostKey = event.key === 'Pause' ? 'Pause' : (ctrlOnly && Object.hasOwn(ctrlKeys, event.key) ? ctrlKeys[event.key] : null);
+  const hostKey = event.key === 'Pause' ? 'Pause'
+    : (ctrlOnly && Object.hasOwn(ctrlHostKeys, event.key) ? ctrlHostKeys[event.key] : null);
   if (hostKey) {
     typeKey(hostKey, event.timeStamp);
     event.preventDefault();

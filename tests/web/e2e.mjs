@@ -111,7 +111,10 @@ async function measure(page, test) {
 async function pickMap(page, test, problems) {
   await whenLoaded(page);
   let requestsAfterLoading = 0;
-  page.on('request', () => { ++requestsAfterLoading; });
+  // The browser reads the page's icon again when the address changes (it
+  // names the run as it starts): the browser's request, not the page's.
+  const icon = new URL('landscape.svg', page.url()).href;
+  page.on('request', (request) => { if (request.url() !== icon) ++requestsAfterLoading; });
   await countReads(page);
   await page.setInputFiles('#map-file', { name: 'LANDSCAP.DTA', mimeType: 'application/octet-stream', buffer: test.map });
   await page.waitForFunction(() => window.pageRun?.program === 'landscape');

@@ -12,8 +12,9 @@
 // the figures and snapshots of the run, queues the page's keys and seeks
 // (its timeline goes to any instant, through the core's pc::SeekTo, as the
 // seek keys do), gives the speed changes of a shared run and tells when
-// the visitor stopped the run. The page reads the run's events, its
-// checksums and the machine's state through the functions exported below.
+// the visitor stopped the run. The page reads the run's events and the
+// checksums of the map and the machine through the functions exported
+// below.
 #include <emscripten.h>
 
 #include <algorithm>

@@ -123,6 +123,12 @@ void EnterKey(std::uint16_t key);
 // keystroke enters the buffer.
 void KeyTyped(std::uint16_t key);
 
+// The run is made again up to emulated time `to` (held within the run's
+// bounds) and shown from there, as a seek key does: throws a SeekRequest
+// (platform/session.h) unless this run refuses seeks. For displays that
+// seek to any instant (the page's timeline).
+void SeekTo(std::int64_t to);
+
 // The run is shown from now on: the observers see it again, the wall
 // clock holds it from here, and a seek made while paused stops the machine
 // (at showFrom, or at the end of a run that ended before it).

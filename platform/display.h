@@ -70,6 +70,10 @@ class Display {
   // display has a place for it (the window's title).
   virtual void Notice(const std::string& text) { (void)text; }
 
+  // True when the display names the run so far as it goes (the page's
+  // address), which needs the machine's checksum at every key.
+  virtual bool NamesRun() const { return false; }
+
   // True when the display has already left the final text screen where
   // the person sees it (so the platform need not write it out again).
   virtual bool ShowsFinalText() const { return false; }

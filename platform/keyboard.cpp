@@ -30,18 +30,21 @@ void EnterKey(std::uint16_t key) {
   if (session.checksKeys) session.keyChecksums.push_back(MachineChecksum(machine));
 }
 
-namespace {
-
-// A seek key: the run is made again up to the instant it asks for, unless
-// this run refuses seeks.
-void Seek(std::uint16_t key) {
+void SeekTo(std::int64_t to) {
   ++clock.seeks;
   clock.seekRefused = session.seekRefusal;
   if (clock.seekRefused != nullptr) return;
+  throw SeekRequest{std::clamp<std::int64_t>(to, 0, kLongestRun), clock.paused};
+}
+
+namespace {
+
+// A seek key: the run 5 s earlier, 5 s later or from its start.
+void Seek(std::uint16_t key) {
   std::int64_t to = 0;
-  if (key == kSeekBackKey) to = std::max<std::int64_t>(0, machine.time - kSeekStep);
-  if (key == kSeekAheadKey) to = std::min(kLongestRun, machine.time + kSeekStep);
-  throw SeekRequest{to, clock.paused};
+  if (key == kSeekBackKey) to = machine.time - kSeekStep;
+  if (key == kSeekAheadKey) to = machine.time + kSeekStep;
+  SeekTo(to);
 }
 
 }  // namespace

@@ -61,6 +61,12 @@ export class MapMaker {
     return this.module.HEAPU8.slice(at, at + kMapSize);
   }
 
+  // The CRC-32 of the map landscape flies from `bytes` (its first 64000,
+  // heights of 0 past a shorter file's end), as the address names it.
+  checksum(bytes) {
+    return this.withBytes(bytes, (at, size) => this.module._web_map_checksum(at, size)) >>> 0;
+  }
+
   fromSeed(seed) {
     return this.withMemory(kMapSize, (map) => {
       this.module._map_from_seed(seed, map);

@@ -287,7 +287,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
     if (observer != nullptr) pc::session.observers.push_back(observer);
   }
   pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());
-  pc::session.checksKeys = outputs.recorder || replayWatch;
+  pc::session.checksKeys = outputs.recorder || replayWatch || display->NamesRun();
   // A recording shows one run of the PC, its time going forward, and
   // carries the address that makes it again: a seek would break both.
   if (outputs.recorder) pc::session.seekRefusal = "no seeking while recording";

@@ -6,7 +6,8 @@
 // Also a key typed on the page, the visitor's own maps of odd sizes (read
 // no further than a map's bytes) with nothing fetched after loading, and
 // memorial on the page in one file opened from disk; the player's cases
-// (player.mjs) and the page as files (files.mjs). Cases run side by side,
+// (player.mjs), the page as files (files.mjs) and the run named by the
+// address and sought on the timeline (timeline.mjs), with its seeks' figures. Cases run side by side,
 // each in a browser context of its own. Prints the refreshes a second and the script time per refresh in
 // the rain and the flight.
 //
@@ -22,6 +23,7 @@ import { countReads, keptPicture, kLaptop, kMostRead, launch, serve, waitForEnd,
 import { fileCases, kOneFile } from './files.mjs';
 import { compare, Native, snapshotFile } from './native.mjs';
 import { playerCases } from './player.mjs';
+import { timelineCases } from './timeline.mjs';
 
 const [pageDir, nativeDir, workDir, serverScript] = process.argv.slice(2);
 const native = new Native(nativeDir, workDir);
@@ -109,7 +111,10 @@ async function measure(page, test) {
 async function pickMap(page, test, problems) {
   await whenLoaded(page);
   let requestsAfterLoading = 0;
-  page.on('request', () => { ++requestsAfterLoading; });
+  // The browser reads the page's icon again when the address changes (it
+  // names the run as it starts): the browser's request, not the page's.
+  const icon = new URL('landscape.svg', page.url()).href;
+  page.on('request', (request) => { if (request.url() !== icon) ++requestsAfterLoading; });
   await countReads(page);
   await page.setInputFiles('#map-file', { name: 'LANDSCAP.DTA', mimeType: 'application/octet-stream', buffer: test.map });
   await page.waitForFunction(() => window.pageRun?.program === 'landscape');
@@ -182,6 +187,7 @@ async function main() {
     // The longest cases first, so that the short ones fill in beside them.
     results = await sideBySide([
       ...cases.map((test, index) => () => exactly(browser, url, test, index)),
+      ...timelineCases.map((test) => async () => ({ name: test.name, ...await test.run(browser, url, native) })),
       ...[...playerCases, ...fileCases].map((test) => async () => ({
         name: test.name, problems: await test.run(browser, url, native, files),
       })),
@@ -196,6 +202,7 @@ async function main() {
     console.log(`${problems.length > 0 ? 'FAIL' : 'ok  '} ${name}`);
     for (const problem of problems) console.log(`       ${problem}`);
   }
+  for (const note of results.flatMap((result) => result.notes ?? [])) console.log(note);
   for (const [what, f] of results.map((result) => result.figures).filter(Boolean)) {
     console.log(`${what}: ${f.perSecond.toFixed(2)} refreshes a second over ${f.refreshes} refreshes; ` +
       `script per refresh ${f.meanMs.toFixed(2)} ms mean, ${f.p95Ms.toFixed(2)} ms at the 95th ` +

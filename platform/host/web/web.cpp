@@ -9,8 +9,12 @@
 //
 // The page (web/page.js) hands the program Module.web: it
 // puts the pixels into the canvas, holds the text screen as text, keeps
-// the figures and snapshots of the run, queues the page's keys and tells
-// when the visitor stopped the run.
+// the figures and snapshots of the run, queues the page's keys and seeks
+// (its timeline goes to any instant, through the core's pc::SeekTo, as the
+// seek keys do), gives the speed changes of a shared run and tells when
+// the visitor stopped the run. The page reads the run's events and the
+// checksums of the map and the machine through the functions exported
+// below.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -21,13 +25,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/checksum.h"
 #include "platform/clock.h"
 #include "platform/host/displays.h"
 #include "platform/host/keymap.h"
+#include "platform/host/options.h"
 #include "platform/host/scale.h"
 #include "platform/host/screen.h"
 #include "platform/host/textdump.h"
 #include "platform/picture.h"
+#include "platform/session.h"
 
 // RGBA pixels into the canvas, at the picture's own size.
 EM_JS(void, PageDraw, (const std::uint32_t* pixels, int width, int height),
@@ -36,23 +43,39 @@ EM_JS(void, PageDraw, (const std::uint32_t* pixels, int width, int height),
 // The characters of the text screen as UTF-8 lines; empty outside text mode.
 EM_JS(void, PageText, (const char* text), { Module['web'].text(UTF8ToString(text)); });
 
-// Refresh `refresh` is on the canvas; the program worked `busyMs` for it,
-// and the machine runs at `speedPercent`.
-EM_JS(void, PageRefreshed, (double refresh, double busyMs, int speedPercent),
-      { Module['web'].refreshed(refresh, busyMs, speedPercent); });
+// Refresh `refresh` at emulated time `time` (ns) is on the canvas; the
+// program worked `busyMs` for it, the machine runs at `speedPercent`, the
+// run has logged `keys` keys and `speeds` speed changes, and the process
+// has taken `seeks` seeks.
+EM_JS(void, PageRefreshed,
+      (double refresh, double time, double busyMs, int speedPercent, int keys, int speeds,
+       int seeks),
+      { Module['web'].refreshed(refresh, time, busyMs, speedPercent, keys, speeds, seeks); });
 
 // The machine stands paused at `speedPercent` (called once per refresh
 // period while it does).
 EM_JS(void, PagePaused, (int speedPercent), { Module['web'].paused(speedPercent); });
 
-// The next key from the page, by its KeyboardEvent.key name or one of the
-// host keys' names, into `name`; 0 when none is waiting.
-EM_JS(int, PageNextKey, (char* name, int size), {
-  const key = Module['web'].nextKey();
-  if (key == null) return 0;
-  stringToUTF8(key, name, size);
-  return 1;
+// The next of the page's inputs: a key by its KeyboardEvent.key name or
+// one of the host keys' names into `name` (1), or a seek to the emulated
+// instant `*seekTo` (ns; 2); 0 when none is waiting. A seek waits in the
+// page while keys taken before it are still to be typed (`keysTaken`).
+EM_JS(int, PageNextInput, (char* name, int size, int keysTaken, double* seekTo), {
+  const input = Module['web'].nextInput(keysTaken != 0);
+  if (input == null) return 0;
+  if (typeof input == 'string') {
+    stringToUTF8(input, name, size);
+    return 1;
+  }
+  HEAPF64[seekTo >> 3] = input;
+  return 2;
 });
+
+// A shared run's speed changes, which no host option carries: how many,
+// and each one's emulated instant (ns) and speed.
+EM_JS(int, PageSpeedChanges, (), { return Module['web'].speedChanges.length; });
+EM_JS(double, PageSpeedChangeTime, (int i), { return Module['web'].speedChanges[i][0]; });
+EM_JS(int, PageSpeedChangePercent, (int i), { return Module['web'].speedChanges[i][1]; });
 
 EM_JS(int, PageEndRequested, (), { return Module['web'].endRequested() ? 1 : 0; });
 
@@ -84,10 +107,13 @@ struct HostKey {
   std::string_view name;
   std::uint16_t key;
 };
-constexpr std::array<HostKey, 3> kHostKeys = {{
+constexpr std::array<HostKey, 6> kHostKeys = {{
     {"Pause", pc::kPauseKey},
     {"Slower", pc::kSlowerKey},
     {"Faster", pc::kFasterKey},
+    {"SeekBack", pc::kSeekBackKey},
+    {"SeekAhead", pc::kSeekAheadKey},
+    {"SeekStart", pc::kSeekStartKey},
 }};
 
 std::optional<std::uint16_t> KeystrokeForName(std::string_view name) {
@@ -107,18 +133,40 @@ constexpr std::uint32_t CanvasPixel(std::uint32_t rgb) {
   return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
 }
 
+// A shared run's speed changes become the run's scripted ones, as its
+// keys come with --keys: made before the clock starts, they are the run's
+// events from its start, logged as they happen and so kept over a seek.
+void ScriptPageSpeedChanges() {
+  const int count = PageSpeedChanges();
+  for (int i = 0; i < count; ++i) {
+    pc::session.scriptedSpeeds.push_back(
+        {static_cast<std::int64_t>(PageSpeedChangeTime(i)), PageSpeedChangePercent(i)});
+  }
+}
+
 class WebDisplay final : public pc::Display {
  public:
+  WebDisplay() { ScriptPageSpeedChanges(); }
+
   void Show(const pc::Machine& machine) override {
     Draw(machine, pc::CursorShown(machine.refreshes));
-    PageRefreshed(static_cast<double>(machine.refreshes), emscripten_get_now() - resumedAt_,
-                  pc::clock.speedPercent);
-    HoldToPageClock(machine.time);
+    PageRefreshed(static_cast<double>(machine.refreshes), static_cast<double>(machine.time),
+                  emscripten_get_now() - resumedAt_, pc::clock.speedPercent,
+                  static_cast<int>(pc::session.keyLog.size()),
+                  static_cast<int>(pc::session.speedLog.size()), static_cast<int>(pc::clock.seeks));
+    HoldToPageClock(machine.refreshes, machine.time);
   }
 
+  // The page's keys, then a seek when one waits: it makes the run again
+  // (pc::SeekTo throws) once the keys taken before it have been typed.
   void TakeKeys(std::vector<std::uint16_t>& keys) override {
     char name[16];
-    while (PageNextKey(name, sizeof name) != 0) {
+    double seekTo = 0;
+    while (int input = PageNextInput(name, sizeof name, keys.empty() ? 0 : 1, &seekTo)) {
+      if (input == 2) {
+        pc::SeekTo(static_cast<std::int64_t>(seekTo));
+        continue;
+      }
       if (std::optional<std::uint16_t> key = KeystrokeForName(name)) keys.push_back(*key);
     }
   }
@@ -143,6 +191,7 @@ class WebDisplay final : public pc::Display {
   bool ShowsFinalText() const override { return true; }
 
   bool Visible() const override { return true; }
+  bool NamesRun() const override { return true; }
 
  private:
   // Draws the machine's picture unless the canvas already shows it: a text
@@ -165,12 +214,14 @@ class WebDisplay final : public pc::Display {
     PageText(text_.c_str());
   }
 
-  // Sleeps until the page's clock reaches emulated time `time`, and at
-  // least yields once.
-  void HoldToPageClock(std::int64_t time) {
+  // Sleeps until the page's clock reaches emulated time `time` of refresh
+  // `refresh`, and at least yields once. A refresh that does not follow the
+  // last one shown (a seek made the run again) holds the clock from now.
+  void HoldToPageClock(std::int64_t refresh, std::int64_t time) {
     const auto now = static_cast<std::int64_t>(emscripten_get_now() * 1e6);
-    pageStart_ = started_ ? pc::HeldStart(pageStart_, now, time) : now - time;
-    started_ = true;
+    const bool following = refresh == lastRefresh_ + 1;
+    pageStart_ = following ? pc::HeldStart(pageStart_, now, time) : now - time;
+    lastRefresh_ = refresh;
     const double wait = static_cast<double>(pageStart_ + time - now) / 1e6;
     emscripten_sleep(wait > 0 ? static_cast<unsigned>(std::lround(wait)) : 0);
     resumedAt_ = emscripten_get_now();
@@ -180,14 +231,25 @@ class WebDisplay final : public pc::Display {
   pc::Picture picture_;
   std::vector<std::uint32_t> pixels_;
   std::string text_;
-  bool started_ = false;
-  std::int64_t pageStart_ = 0;  // page clock (ns) at emulated time 0
+  std::int64_t lastRefresh_ = -1;  // the refresh shown last
+  std::int64_t pageStart_ = 0;     // page clock (ns) at emulated time 0
   double resumedAt_ = emscripten_get_now();
 };
 
 // The longest side of the page's enlarged picture: a canvas of 4096x4096
 // pixels is within every browser's limits.
 constexpr int kLargestCanvasSide = 4096;
+
+// landscape flies the first 64000 bytes of its map, and heights of 0 where
+// a shorter file ends.
+constexpr std::size_t kMapBytes = 64000;
+
+// Text for the page, which reads it (UTF8ToString) before the next call.
+const char* ForThePage(std::string text) {
+  static std::string kept;
+  kept = std::move(text);
+  return kept.c_str();
+}
 
 }  // namespace
 
@@ -202,4 +264,47 @@ std::unique_ptr<pc::Display> MakeWebDisplay() { return std::make_unique<WebDispl
 extern "C" EMSCRIPTEN_KEEPALIVE int web_upscale_factor(int width, int height, int boxWidth,
                                                        int boxHeight) {
   return host::UpscaleFactor({width, height}, {boxWidth, boxHeight}, host::kLargestCanvasSide);
+}
+
+// The run's events so far as the page's address names them: the instants
+// of its keys "T,T,..." and its speed changes "T:P,T:P,..." in seconds.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_key_times() {
+  std::string text;
+  for (const std::int64_t time : pc::session.keyLog) {
+    text += (text.empty() ? "" : ",") + host::SecondsText(time);
+  }
+  return host::ForThePage(std::move(text));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_speed_changes() {
+  std::string text;
+  for (const pc::SpeedChange& change : pc::session.speedLog) {
+    text += (text.empty() ? "" : ",") + host::SecondsText(change.time) + ":" +
+            std::to_string(change.speedPercent);
+  }
+  return host::ForThePage(std::move(text));
+}
+
+// The machine's checksum just after the run's latest key entered the
+// buffer, which the address carries to tell a run that plays differently.
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_last_key_checksum() {
+  const std::vector<std::uint32_t>& sums = pc::session.keyChecksums;
+  return sums.empty() ? 0 : sums.back();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_version() { return PROJECT_VERSION; }
+
+// The CRC-32 of the map that landscape flies from a LANDSCAP.DTA of `size`
+// bytes at `bytes`.
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_map_checksum(const std::uint8_t* bytes,
+                                                               std::size_t size) {
+  std::vector<std::uint8_t> map(host::kMapBytes, 0);
+  std::copy_n(bytes, std::min(size, host::kMapBytes), map.begin());
+  return pc::Crc32(map);
+}
+
+// The machine's checksum as it is now, which the page's test compares with
+// a native run's.
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_machine_checksum() {
+  return pc::MachineChecksum(pc::machine);
 }

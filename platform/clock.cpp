@@ -42,11 +42,13 @@ std::int64_t PeriodOf(std::int64_t time) {
 
 }  // namespace
 
-std::int64_t FirstRetraceFrom(std::int64_t time) {
-  if (time <= 0) return 0;
+std::int64_t FirstRefreshFrom(std::int64_t time) {
   // The smallest n >= 1 whose period starts at or after time + kRetraceLength.
-  const std::int64_t n = PeriodOf(time + kRetraceLength - 1) + 1;
-  return RetraceStart(n);
+  return time <= 0 ? 1 : PeriodOf(time + kRetraceLength - 1) + 1;
+}
+
+std::int64_t FirstRetraceFrom(std::int64_t time) {
+  return time <= 0 ? 0 : RetraceStart(FirstRefreshFrom(time));
 }
 
 bool InRetrace(std::int64_t time) {

@@ -49,6 +49,10 @@ constexpr std::int64_t RetraceStart(std::int64_t n) { return PeriodStart(n) - kR
 constexpr std::int64_t kLongestRunRefreshes = INT64_MAX / kRefreshNumerator - 1;
 constexpr std::int64_t kLongestRun = PeriodStart(kLongestRunRefreshes);
 
+// The first refresh (n >= 1) whose retrace starts at or after emulated
+// time `time`: where a snapshot at `time` is taken.
+std::int64_t FirstRefreshFrom(std::int64_t time);
+
 // The first retrace at or after emulated time `time` (0 for a time at or
 // before 0): the refresh a run shown from `time` on shows first.
 std::int64_t FirstRetraceFrom(std::int64_t time);

@@ -31,6 +31,22 @@ TEST(Clock, ShownFromTheFirstRetraceAtOrAfterATime) {
   for (const auto& c : cases) EXPECT_EQ(pc::FirstRetraceFrom(c.time), c.shown) << c.time;
 }
 
+// A snapshot at T seconds is refresh n, the first whose retrace starts at
+// or after T.
+TEST(Clock, FirstRefreshFromATime) {
+  const struct {
+    std::int64_t time, refresh;
+  } cases[] = {
+      {0, 1},
+      {pc::RetraceStart(1), 1},
+      {pc::RetraceStart(1) + 1, 2},
+      {pc::RetraceStart(1007) - 1, 1007},
+      {pc::RetraceStart(1007), 1007},
+      {10'000'000'000, 701},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pc::FirstRefreshFrom(c.time), c.refresh) << c.time;
+}
+
 TEST(Clock, RetraceBitIsSetForTheLast63Point6MicrosecondsOfEachPeriod) {
   const struct {
     std::int64_t time;

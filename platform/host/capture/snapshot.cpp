@@ -36,22 +36,12 @@ std::string Name(const char* format, long long number) {
   return name;
 }
 
-// The first refresh whose retrace starts at or after emulated time `time`.
-std::int64_t RefreshAtOrAfter(std::int64_t time) {
-  // A period is a little over 14268123 ns: this guess lies at or below n.
-  constexpr std::int64_t kLongerPeriod = pc::kRefreshNumerator / pc::kRefreshDenominator + 1;
-  std::int64_t n = std::max<std::int64_t>(1, time / kLongerPeriod);
-  while (n > 1 && pc::RetraceStart(n - 1) >= time) --n;
-  while (pc::RetraceStart(n) < time) ++n;
-  return n;
-}
-
 class Snapshotter final : public Output {
  public:
   Snapshotter(const HostOptions& options, const std::string& program)
       : Output(program), dir_(options.snapshotDir), every_(options.snapshotEvery) {
     for (const SnapshotTime& at : options.snapshotAt)
-      refreshes_.insert(at.time ? RefreshAtOrAfter(*at.time) : at.refresh);
+      refreshes_.insert(at.time ? pc::FirstRefreshFrom(*at.time) : at.refresh);
   }
 
   void Refresh(const pc::Machine& machine) override {

@@ -30,9 +30,8 @@ std::optional<T> ParseWhole(std::string_view text, T low, T high) {
   return value;
 }
 
-// Decimal seconds (digits, optionally a point and more digits) as exact
-// emulated nanoseconds, rounded to the nearest; nullopt beyond the longest
-// run the clock holds.
+}  // namespace
+
 std::optional<std::int64_t> ParseSeconds(std::string_view text) {
   const auto point = text.find('.');
   const std::string_view whole = text.substr(0, point);
@@ -53,6 +52,10 @@ std::optional<std::int64_t> ParseSeconds(std::string_view text) {
   if (time > pc::kLongestRun) return std::nullopt;
   return time;
 }
+
+std::optional<int> ParseSpeed(std::string_view text) { return ParseWhole<int>(text, 1, 100000); }
+
+namespace {
 
 template <typename Item>
 Error ParseList(std::string_view text,
@@ -187,7 +190,7 @@ const std::vector<Option>& Options() {
        }},
       {"--speed", "P", "emulated machine speed in percent, 1 to 100000 (default 100)",
        [](std::string_view v, HostOptions& o) -> Error {
-         const auto speed = ParseWhole<int>(v, 1, 100000);
+         const auto speed = ParseSpeed(v);
          if (!speed) return Bad("--speed", v, "a percentage from 1 to 100000");
          o.speedPercent = *speed;
          return std::nullopt;

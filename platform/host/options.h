@@ -69,6 +69,14 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args
 // the DOS folder, where it is shown from.
 pc::RunSetup RunSetupOf(const HostOptions& options);
 
+// Decimal seconds (digits, optionally a point and more digits) as exact
+// emulated nanoseconds, rounded to the nearest; nullopt beyond the longest
+// run the clock holds.
+std::optional<std::int64_t> ParseSeconds(std::string_view text);
+
+// A speed in percent, 1 to 100000.
+std::optional<int> ParseSpeed(std::string_view text);
+
 // Emulated nanoseconds as decimal seconds that the options read back as
 // the same time: "0", "12", "3.141592653".
 std::string SecondsText(std::int64_t nanoseconds);

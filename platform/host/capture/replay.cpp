@@ -111,19 +111,6 @@ std::vector<std::string_view> Pieces(std::string_view text) {
   }
 }
 
-// Times and speeds read as the host options read them.
-std::optional<std::int64_t> Seconds(std::string_view text) {
-  HostOptions read;
-  if (ParseHostOptions({"--start-at=" + std::string(text)}, read)) return std::nullopt;
-  return read.startAt;
-}
-
-std::optional<int> Speed(std::string_view text) {
-  HostOptions read;
-  if (ParseHostOptions({"--speed=" + std::string(text)}, read)) return std::nullopt;
-  return read.speedPercent;
-}
-
 std::optional<std::uint32_t> Whole32(std::string_view text) {
   std::uint32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -154,14 +141,14 @@ const std::map<std::string, Reader>& Readers() {
        }},
       {"speed",
        [](const std::string& v, RunForm& r) {
-         const auto speed = Speed(v);
+         const auto speed = ParseSpeed(v);
          r.speedPercent = speed.value_or(100);
          return speed.has_value();
        }},
       {"keys",
        [](const std::string& v, RunForm& r) {
          for (const std::string_view piece : Pieces(v)) {
-           const auto time = Seconds(piece);
+           const auto time = ParseSeconds(piece);
            if (!time || (!r.keys.empty() && *time < r.keys.back())) return false;
            r.keys.push_back(*time);
          }
@@ -172,8 +159,8 @@ const std::map<std::string, Reader>& Readers() {
          for (const std::string_view piece : Pieces(v)) {
            const std::size_t colon = piece.find(':');
            if (colon == std::string_view::npos) return false;
-           const auto time = Seconds(piece.substr(0, colon));
-           const auto speed = Speed(piece.substr(colon + 1));
+           const auto time = ParseSeconds(piece.substr(0, colon));
+           const auto speed = ParseSpeed(piece.substr(colon + 1));
            if (!time || !speed || (!r.speeds.empty() && *time < r.speeds.back().time)) return false;
            r.speeds.push_back({*time, *speed});
          }
@@ -201,12 +188,12 @@ const std::map<std::string, Reader>& Readers() {
        }},
       {"timeout",
        [](const std::string& v, RunForm& r) {
-         r.timeout = Seconds(v);
+         r.timeout = ParseSeconds(v);
          return r.timeout.has_value() && *r.timeout > 0;
        }},
       {"start",
        [](const std::string& v, RunForm& r) {
-         r.start = Seconds(v);
+         r.start = ParseSeconds(v);
          return r.start.has_value();
        }},
       {"console",

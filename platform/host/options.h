@@ -87,10 +87,4 @@ std::string HostUsage();
 // The names of the host options ("--display", ...), in the order of --help.
 std::vector<std::string_view> HostOptionNames();
 
-// What a person gave (an option's value, a file name) as a message quotes
-// it: control characters and bytes that are no UTF-8 written as \n, \t,
-// \r or \xHH, so that the message stays one line of plain text and sends
-// a terminal no escape sequence.
-std::string Escaped(std::string_view text);
-
 }  // namespace host

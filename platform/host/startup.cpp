@@ -22,6 +22,7 @@
 #include "platform/host/capture/replay.h"
 #include "platform/host/capture/snapshot.h"
 #include "platform/host/displays.h"
+#include "platform/host/escaped.h"
 #include "platform/host/signals.h"
 #include "platform/host/textdump.h"
 #include "platform/session.h"

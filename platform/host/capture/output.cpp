@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/host/escaped.h"
 #include "platform/host/options.h"
 
 namespace host {

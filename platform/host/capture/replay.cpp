@@ -14,6 +14,7 @@
 #include "platform/checksum.h"
 #include "platform/dos.h"
 #include "platform/host/capture/encoder.h"
+#include "platform/host/escaped.h"
 
 namespace host {
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,13 @@ class Display {
   virtual bool Paced() const { return false; }
 
   // The program has ended by itself: keep its last screen before the
-  // person until they dismiss it (the window does; others need not).
-  virtual void Hold(const Machine& state) { (void)state; }
+  // person until they dismiss it (the window does; others need not). A
+  // seek key that ends the hold instead (kSeekBackKey, kSeekStartKey) is
+  // returned: the start-up takes it as the PC takes it during the run.
+  virtual std::optional<std::uint16_t> Hold(const Machine& state) {
+    (void)state;
+    return std::nullopt;
+  }
 
   // The run ends: restore whatever the host needs (terminal modes, the
   // window). Called once, before the final text screen is written out.

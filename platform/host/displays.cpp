@@ -40,7 +40,9 @@ class WindowFromGraphics final : public pc::Display {
   // for a key in the terminal then sleeps instead of racing through
   // emulated time.
   bool Paced() const override { return true; }
-  void Hold(const pc::Machine& machine) override { Current().Hold(machine); }
+  std::optional<std::uint16_t> Hold(const pc::Machine& machine) override {
+    return Current().Hold(machine);
+  }
   void Finish(const pc::Machine& machine) override {
     if (Shown() != nullptr) Current().Finish(machine);
   }

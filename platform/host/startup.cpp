@@ -66,7 +66,8 @@ constexpr const char* kKeys =
     "closing the window ends the run. In a terminal, Pause (where the terminal sends\n"
     "it) stops the machine, Ctrl-Z suspends the run. In both, Ctrl+Left and\n"
     "Ctrl+Right show the run 5 s earlier and later, Ctrl+Home from its start (not\n"
-    "while recording); the keys typed after a seek replace those after it.\n"
+    "while recording); the keys typed after a seek replace those after it. Once the\n"
+    "program has ended in a window, Ctrl+Left and Ctrl+Home still seek.\n"
     "\n"
     "Environment: LOADERS_PICTURE_DIR is the folder for F12's pictures (default: the\n"
     "current folder when it can be written, else XDG_PICTURES_DIR or ~/Pictures);\n"
@@ -159,12 +160,14 @@ void RouteConsole(const HostOptions& options) {
 }
 
 // How the run ended: its exit status, whether the program ended it by
-// itself (rather than a time-out, a signal or the person), and the line
-// to say about it, if any.
+// itself (rather than a time-out, a signal or the person), the line to
+// say about it, if any, and how long the display then held its last
+// screen (host ns).
 struct Outcome {
   int status = 0;
   bool byProgram = true;
   std::string message;
+  std::int64_t held = 0;
 };
 
 // The line for a run that timed out, or that reached the end of the clock.
@@ -176,43 +179,60 @@ std::string TimedOutLine(const HostOptions& options) {
   return "stopped after " + options.timeoutText + " s of emulated time";
 }
 
-// Runs the program; a seek key makes the run again from its start, unseen
-// up to the instant asked for, and shows it from there.
+// The program, run until it ends; a seek key goes through.
+Outcome RunEntry(Entry entry, const HostOptions& options) {
+  try {
+    entry();
+    return {};
+  } catch (const pc::ProgramExit& exit) {
+    return {exit.status, true, "", 0};
+  } catch (const pc::RunTimeError& error) {
+    return {error.code, true, pc::RunErrorReport(error), 0};
+  } catch (const pc::EndOfRun& end) {
+    if (end.status != kTimedOut) return {end.status, false, "", 0};
+    return {end.status, false, TimedOutLine(options), 0};
+  }
+}
+
+// The display holds the program's last screen; a seek key that ends the
+// hold is typed as during the run (it throws its SeekRequest, or, in a
+// run that refuses seeks, leaves the screen held). How long it held, in
+// host ns.
+std::int64_t HoldLastScreen(pc::Display& display) {
+  const auto holding = std::chrono::steady_clock::now();
+  while (const std::optional<std::uint16_t> seek = display.Hold(pc::machine)) pc::KeyTyped(*seek);
+  return std::chrono::nanoseconds(std::chrono::steady_clock::now() - holding).count();
+}
+
+// Runs the program, and holds its last screen when it ends by itself; a
+// seek key, during the run or the hold, makes the run again from its
+// start, unseen up to the instant asked for, and shows it from there.
 Outcome Run(const ProgramInfo& info, Entry entry, const HostOptions& options, pc::RunSetup setup) {
   for (;;) {
     try {
       pc::StartClock();
-      entry();
-      return {};
+      Outcome outcome = RunEntry(entry, options);
+      // A run that ended before the time it was to be shown from shows its end.
+      pc::ShowFromNow();
+      if (outcome.byProgram) outcome.held = HoldLastScreen(*pc::session.display);
+      return outcome;
     } catch (const pc::SeekRequest& seek) {
       setup = pc::SeekSetup(setup, seek);
       pc::RestartRun(setup);
       if (info.reset != nullptr) info.reset();
       RouteConsole(options);
-    } catch (const pc::ProgramExit& exit) {
-      return {exit.status, true, ""};
-    } catch (const pc::RunTimeError& error) {
-      return {error.code, true, pc::RunErrorReport(error)};
-    } catch (const pc::EndOfRun& end) {
-      if (end.status != kTimedOut) return {end.status, false, ""};
-      return {end.status, false, TimedOutLine(options)};
     }
   }
 }
 
-// The end of the run: the window holds the program's last screen, the
-// observers and the display finish, the run's line is said where the
-// person sees it (the terminal is back on its normal screen by then), and
-// a run that ends in text mode leaves its page on the host's standard
-// output. False when that page could not be written.
+// The end of the run: the observers and the display finish, the run's
+// line is said where the person sees it (the terminal is back on its
+// normal screen by then), and a run that ends in text mode leaves its
+// page on the host's standard output. False when that page could not be
+// written.
 bool Finish(pc::Display& display, const Outcome& outcome, const char* program,
             Recording* recorder) {
-  // A run that ended before the time it was to be shown from shows its end.
-  pc::ShowFromNow();
-  const auto holding = std::chrono::steady_clock::now();
-  if (outcome.byProgram) display.Hold(pc::machine);
-  if (recorder != nullptr)
-    recorder->Held(std::chrono::nanoseconds(std::chrono::steady_clock::now() - holding).count());
+  if (recorder != nullptr) recorder->Held(outcome.held);
   for (pc::Observer* observer : pc::session.observers) observer->Exit(pc::machine);
   display.Finish(pc::machine);
   pc::CloseFiles();

@@ -5,7 +5,8 @@
 // (presenter.h). The window's keys become BIOS keystrokes; the player's own
 // keys (Pause, Ctrl+F11/F12 for the speed, Ctrl+Left/Right/Home to seek,
 // F12 for a picture, Alt+Enter for fullscreen) never reach the program.
-// When the program ends, the window keeps its last screen until a key.
+// When the program ends, the window keeps its last screen until a key;
+// Ctrl+Left and Ctrl+Home then seek, from its end or to its start.
 // When the window opens is the start-up's choice (displays.cpp).
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -46,7 +48,13 @@ const char* ProgramName() { return program_invocation_short_name; }
 // and for a while after a seek, where the seek went.
 std::string Title(bool ended, bool seekNoted) {
   const std::string name = ProgramName();
-  if (ended) return name + " has ended: a key or closing the window closes it";
+  if (ended) {
+    // A seek refused while the screen is held leaves it held: say why.
+    const std::string refused = seekNoted && pc::clock.seekRefused != nullptr
+                                    ? std::string(" (") + pc::clock.seekRefused + ")"
+                                    : "";
+    return name + " has ended" + refused + ": a key or closing the window closes it";
+  }
   std::string state = seekNoted ? pc::SeekNote() : "";
   const auto add = [&state](const std::string& part) {
     state += (state.empty() ? "" : ", ") + part;
@@ -153,12 +161,18 @@ class WindowDisplay final : public pc::Display {
   bool Paced() const override { return true; }
 
   // The last screen stays, without a cursor, until a key, the window's
-  // close or a signal that ends the run.
-  void Hold(const pc::Machine& machine) override {
+  // close or a signal that ends the run, or until a seek key, which goes
+  // on with the run made again. Keys typed for the ended program reach
+  // nobody.
+  std::optional<std::uint16_t> Hold(const pc::Machine& machine) override {
     ended_ = true;
     cursorOn_ = false;
     redraw_ = true;
-    while (!dismissed_ && !closed_ && PendingEndSignal() == 0) Idle(machine);
+    keys_.clear();
+    heldSeek_.reset();
+    while (!heldSeek_ && !dismissed_ && !closed_ && PendingEndSignal() == 0) Idle(machine);
+    ended_ = !heldSeek_;
+    return heldSeek_;
   }
 
   void Finish(const pc::Machine&) override { CloseWindow(); }
@@ -257,8 +271,8 @@ class WindowDisplay final : public pc::Display {
   }
 
   // F12, Alt+Enter and the machine's own keys belong to the player; every
-  // other key goes to the PC, or, once the program has ended, dismisses
-  // the window.
+  // other key goes to the PC, or, once the program has ended, is taken by
+  // HeldKeyDown.
   void KeyDown(const SDL_KeyboardEvent& key, const pc::Machine& machine) {
     const SDL_Keycode code = key.keysym.sym;
     const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
@@ -267,9 +281,24 @@ class WindowDisplay final : public pc::Display {
     } else if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
       if (key.repeat == 0) ToggleFullscreen();
     } else if (ended_) {
-      dismissed_ = dismissed_ || !IsModifierKey(code);
+      HeldKeyDown(code, key.keysym.mod);
     } else if (const auto keystroke = KeystrokeForSdlKey(code, key.keysym.mod)) {
       keys_.push_back(*keystroke);
+    }
+  }
+
+  // While the ended program's screen is held, Ctrl+Left and Ctrl+Home seek
+  // (5 s back from the end, or to the start) and Ctrl+Right, with nothing
+  // ahead, does nothing; every other key but a modifier dismisses the
+  // window. Keys after a seek, before the run is made again, reach nobody,
+  // as after a seek during the run.
+  void HeldKeyDown(SDL_Keycode code, std::uint16_t modifiers) {
+    if (heldSeek_) return;
+    const std::optional<std::uint16_t> keystroke = KeystrokeForSdlKey(code, modifiers);
+    if (keystroke == pc::kSeekBackKey || keystroke == pc::kSeekStartKey) {
+      heldSeek_ = keystroke;
+    } else if (keystroke != pc::kSeekAheadKey) {
+      dismissed_ = dismissed_ || !IsModifierKey(code);
     }
   }
 
@@ -316,8 +345,9 @@ class WindowDisplay final : public pc::Display {
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   bool closed_ = false;
-  bool ended_ = false;      // the program has ended; the window holds its screen
-  bool dismissed_ = false;  // and a key has closed it
+  bool ended_ = false;                     // the program has ended; the window holds its screen
+  bool dismissed_ = false;                 // and a key has closed it
+  std::optional<std::uint16_t> heldSeek_;  // or a seek key has ended the hold
   bool redraw_ = true;
   bool cursorOn_ = false;
   bool pointerShown_ = true;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/host/capture/snapshot.h"
+#include "tests/support/names.h"
 #include "tests/support/process.h"
 #include "tests/support/x_server.h"
 
@@ -283,18 +285,73 @@ TEST_F(WindowX, SeekKeysMoveThePausedRunAndTheTitleTellsWhere) {
   EXPECT_EQ(exit->keysWaiting, 0);
 }
 
-// A recorded run does not seek, and the title says why.
+// A recorded run does not seek, nor once it has ended, and the title says
+// why; the ended program's screen stays held until another key.
 TEST_F(WindowX, SeekKeysWhileRecordingAreRefusedInTheTitle) {
   const std::string window =
-      Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120", "--record=run.gif"});
+      Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120", "--keys=6", "--record=run.gif"});
   ASSERT_FALSE(window.empty());
   EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
   PressKey(window, "ctrl+Home");
   EXPECT_TRUE(TitleSays("memorial \\(no seeking while recording\\)", 10));
-  ASSERT_TRUE(testsupport::AskToClose(server_, window));
+  ASSERT_TRUE(TitleSays("^memorial has ended: ", 30));
+  PressKey(window, "ctrl+Home");
+  EXPECT_TRUE(TitleSays("^memorial has ended \\(no seeking while recording\\): ", 10));
+  EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the refused seek closed the window";
+  PressKey(window, "Return");
   EXPECT_EQ(EndStatus(20), 0);
   EXPECT_NE(ReadFile(folder_ / "stderr.txt").find("to record this run again"), std::string::npos);
 }
+
+// A seek key on the screen the ended program left: where it goes, and the
+// title's note of it.
+struct HeldSeek {
+  const char* name;
+  const char* key;
+  const char* note;         // a regular expression
+  double shownFromSeconds;  // the instant the note tells
+};
+
+void PrintTo(const HeldSeek& seek, std::ostream* out) { *out << seek.name; }
+
+class WindowXHeldSeek : public WindowX, public ::testing::WithParamInterface<HeldSeek> {};
+
+// The scripted key ends the scene at 6 s, and the program at 8.09 s. Once
+// it has ended, Ctrl+Right (nothing lies ahead) leaves the screen held;
+// the seek key makes the run again and shows it live from where the title
+// says, the scene back, until a key ends the program again.
+TEST_P(WindowXHeldSeek, SeekKeyOnTheEndedProgramShowsTheRunAgain) {
+  const HeldSeek& seek = GetParam();
+  const std::string window =
+      Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120", "--keys=6", "--snapshot-dir=snaps"});
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(TitleSays("^memorial has ended", 30));
+  PressKey(window, "ctrl+Right");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "Ctrl+Right closed the window";
+  EXPECT_TRUE(TitleSays("^memorial has ended", 1));
+
+  PressKey(window, seek.key);
+  EXPECT_TRUE(TitleSays(std::string("^memorial \\(at ") + seek.note + " s\\)$", 10));
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 10));
+  EXPECT_TRUE(TitleSays("^memorial$", 10));  // the note gone, the run going on
+
+  PressKey(window, "space");
+  EXPECT_TRUE(TitleSays("^memorial has ended", 30));
+  ASSERT_TRUE(testsupport::AskToClose(server_, window));
+  EXPECT_EQ(EndStatus(10), 0) << ReadFile(folder_ / "stderr.txt");
+  // The program's end after the key typed once the note had gone.
+  const auto exit = host::ReadSnapshotFile((folder_ / "snaps" / "exit.state").string());
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_EQ(exit->mode, 0x03);
+  EXPECT_GE(exit->time, std::llround((seek.shownFromSeconds + 3) * 1e9));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WindowXHeldSeek,
+    ::testing::Values(HeldSeek{"ctrl+Home from the start", "ctrl+Home", "0\\.0", 0},
+                      HeldSeek{"ctrl+Left 5 s before the end", "ctrl+Left", "3\\.0", 3.09}),
+    testsupport::CaseName<HeldSeek>);
 
 TEST_F(WindowX, ScaleTwoOpensAt640By480) {
   const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60", "--scale=2"});

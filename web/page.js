@@ -18,6 +18,9 @@
 // The timeline under the picture goes anywhere in the run: the module makes
 // the run again from its start with the events before that instant, unseen
 // and at full speed, and shows it from there (platform/host/web/web.cpp).
+// Once the run has ended its instance has exited: the timeline and Back
+// start it again in a fresh one from its address's events before the
+// instant, made unseen up to there (--start-at), live from there.
 //
 // The page is either served (its files side by side, kept by a service
 // worker for visits offline) or one file that holds everything, the
@@ -59,10 +62,12 @@ const snapshotAt = new Set(words((query.get('snapshotAt') || '').replace(/,/g, '
 
 let compiled = null;  // the page's module, compiled once
 let maker = null;     // the map maker
+let loaded = null;    // the instance loaded with the page, for its exports
 let version = '';     // the programs' version
 const map = { bytes: null, about: '', seed: null };
 let current = null;   // the run in progress
 let next = null;      // a run to start once the current one has ended
+let finished = null;  // the run that has ended, which the timeline still goes about in
 
 function say(text, problem = false) {
   statusLine.textContent = text;
@@ -183,6 +188,7 @@ function newRecord(program, args, runMap) {
     shared: null,     // the run the address named, while it is replayed
     seeks: 0,         // seeks the module has taken
     seekAskedAt: null,  // performance.now() of the input that asked for the pending seek
+    shownAtSeek: false,  // made again from an ended run: its first refresh shown is a seek's
     arrivals: [],     // for each seek: {time, refresh, checksum, ms} where it showed the run
     arrivedPicture: null,  // the canvas there, after the latest seek
     timelineShownAt: 0,
@@ -224,6 +230,9 @@ function newRecord(program, args, runMap) {
 function showRun() {
   const record = current;
   runControls.forEach((button) => { button.disabled = !record; });
+  // After the end the timeline and Back still go about in the run; ahead of
+  // its end there is nothing.
+  if (!record && finished) [timeline, $('back')].forEach((control) => { control.disabled = false; });
   $('pause').textContent = record && record.paused ? 'Resume' : 'Pause';
   $('pause').setAttribute('aria-pressed', String(Boolean(record && record.paused)));
   $('speed').textContent = `${record ? record.speed : 100}%`;
@@ -242,7 +251,11 @@ const seekKeys = new Set(['SeekBack', 'SeekAhead', 'SeekStart']);
 // A key for the program, by its KeyboardEvent.key name or a host key's
 // name. Any other key ends a pause, and the machine swallows it.
 function typeKey(name, askedAt = performance.now()) {
-  if (!current) return;
+  if (!current) {
+    if (finished && name === 'SeekBack') startAgainAt(finished, Math.max(0, finished.time - 5e9), askedAt);
+    if (finished && name === 'SeekStart') startAgainAt(finished, 0, askedAt);
+    return;
+  }
   current.inputs.push(name);
   if (seekKeys.has(name)) current.seekAskedAt = askedAt;
   if (name === 'Pause') current.paused = true;
@@ -252,7 +265,10 @@ function typeKey(name, askedAt = performance.now()) {
 
 // The run shown from emulated time `ns`: a seek replaces one still waiting.
 function seekTo(ns, askedAt) {
-  if (!current) return;
+  if (!current) {
+    if (finished) startAgainAt(finished, ns, askedAt);
+    return;
+  }
   current.inputs = current.inputs.filter((input) => typeof input !== 'number');
   current.inputs.push(ns);
   current.seekAskedAt = askedAt;
@@ -377,8 +393,9 @@ function webDisplay(module, record, speedChanges) {
       record.furthest = Math.max(record.furthest, time);
       record.timeline.push(refresh, now, busyMs);
       if (snapshotAt.has(refresh)) record.snapshots[`f${refresh}`] = screen.capture();
-      const sought = seeks !== record.seeks;
+      const sought = seeks !== record.seeks || record.shownAtSeek;
       if (sought) {
+        record.shownAtSeek = false;
         record.seeks = seeks;
         arrived(module, record, refresh, time);
       }
@@ -408,6 +425,7 @@ function ended(record, status, problem) {
   if (record.status !== null || record.problem !== null) return;
   record.snapshots.exit = screen.capture();
   current = null;
+  if (!problem) finished = record;
   showRun();
   if (problem) {
     record.problem = String(problem);
@@ -416,6 +434,7 @@ function ended(record, status, problem) {
     record.status = status;
     say(record.stopRequested ? `${commandLine(record)} stopped.`
       : `${commandLine(record)} ended with exit status ${status}.`);
+    showTimeline(record);
   }
   if (next) {
     const start = next;
@@ -438,22 +457,48 @@ function timeOfDaySeed() {
     Math.floor(now.getMilliseconds() / 10);
 }
 
+// A run that has ended, shown again from `ns`: a fresh instance makes it
+// from its start with its keys and speed changes before the instant it is
+// shown from (as a seek in a live run keeps them), unseen, and it goes on
+// live from there. It is the same run: its seeks and its extent go on.
+function startAgainAt(record, ns, askedAt) {
+  const showFrom = loaded._web_first_retrace_from(ns);
+  const keys = record.keyTimes.filter((time) => time < showFrom);
+  const speeds = (record.speedsText ? parseSpeedChanges(record.speedsText) : [])
+    .filter(([time]) => time < showFrom);
+  start(record.program, record.args, null, {
+    from: record, at: ns, askedAt, keysText: keys.map(secondsText).join(','), speeds,
+  });
+}
+
 // Starts `program` with `args`; `shared`: the run the address names, to
-// replay (its keys and speed changes).
-function start(program, args, shared = null) {
+// replay (its keys and speed changes); `again`: an ended run made again
+// from its start with `again.keysText` and `again.speeds`, shown from
+// `again.at`.
+function start(program, args, shared = null, again = null) {
   if (current) {
-    next = () => start(program, args, shared);
+    next = () => start(program, args, shared, again);
     current.stopRequested = true;
     return;
   }
-  const record = newRecord(program, args, program === 'landscape' ? map.bytes : null);
-  record.seed = query.get('seed') ?? String(timeOfDaySeed());
-  record.startSpeed = query.get('speed') ?? '100';
+  finished = null;
+  const from = again && again.from;
+  const record = newRecord(program, args, from ? from.map : (program === 'landscape' ? map.bytes : null));
+  record.seed = from ? from.seed : query.get('seed') ?? String(timeOfDaySeed());
+  record.startSpeed = from ? from.startSpeed : query.get('speed') ?? '100';
   record.mapChecksum = record.map ? hex8(maker.checksum(record.map)) : null;
   record.shared = shared && (shared.keys.length > 0 || shared.speeds.length > 0) ? shared : null;
   const hostOptions = [`--seed=${record.seed}`, `--speed=${record.startSpeed}`];
   if (query.has('timeout')) hostOptions.push(`--timeout=${query.get('timeout')}`);
-  if (shared && shared.keysText) hostOptions.push(`--keys=${shared.keysText}`);
+  const events = again ?? shared;
+  if (events && events.keysText) hostOptions.push(`--keys=${events.keysText}`);
+  if (again) {
+    hostOptions.push(`--start-at=${secondsText(again.at)}`);
+    Object.assign(record, {
+      arrivals: from.arrivals, furthest: from.furthest, time: again.at, seekAskedAt: again.askedAt,
+      shownAtSeek: true, keysText: again.keysText, keyTimes: again.keysText ? parseTimes(again.keysText) : [],
+    });
+  }
   const module = {
     arguments: [program, ...hostOptions, '--console=screen', ...args],
     instantiateWasm: instantiate,
@@ -465,7 +510,7 @@ function start(program, args, shared = null) {
     onExit: (status) => ended(record, status),
     onAbort: (what) => ended(record, null, what),
   };
-  module.web = webDisplay(module, record, shared ? shared.speeds : []);
+  module.web = webDisplay(module, record, events ? events.speeds : []);
   current = record;
   window.pageRun = record;
   messages.textContent = '';
@@ -568,7 +613,7 @@ const ctrlHostKeys = {
 // The page's own keys (Tab, and Enter or Space on a focused control) stay
 // the browser's; the rest go to the program.
 function onKey(event) {
-  if (!current) return;
+  if (!current && !finished) return;
   const ctrlOnly = event.ctrlKey && !event.altKey && !event.metaKey;
   const hostKey = event.key === 'Pause' ? 'Pause'
     : (ctrlOnly && Object.hasOwn(ctrlHostKeys, event.key) ? ctrlHostKeys[event.key] : null);
@@ -577,6 +622,7 @@ function onKey(event) {
     event.preventDefault();
     return;
   }
+  if (!current) return;
   if (event.ctrlKey || event.altKey || event.metaKey) return;
   if (event.target instanceof HTMLInputElement) return;
   const onControl = event.target instanceof Element && event.target.closest('button, label');
@@ -709,6 +755,7 @@ async function load() {
     compiled = await WebAssembly.compile(await moduleCode());
     const module = await window.create_loaders({ noInitialRun: true, instantiateWasm: instantiate });
     maker = new MapMaker(module);
+    loaded = module;
     version = module.UTF8ToString(module._web_version());
     screen.useUpscaleFactor((...sizes) => module._web_upscale_factor(...sizes));
   } catch (error) {

@@ -4,7 +4,8 @@
 // and the keys typed after a seek, the slider by its label and by keyboard,
 // a run shared by its address and replayed to the same last screen, and
 // what the page says of an address made by another version, with another
-// machine at its last key or over another map. Each case is {name,
+// machine at its last key or over another map; after the run's end, the
+// timeline and Back against straight native runs. Each case is {name,
 // run(browser, url, native)} resolving to {problems, notes}; the notes are
 // the figures of the seeks (from the input to the picture on the canvas).
 import fs from 'node:fs';
@@ -137,6 +138,91 @@ function seekCase(table) {
         const problem = compare(picture, base, refreshes[i], path.join(folder, `page-seek-${i}.png`));
         if (problem) problems.push(`${label}: ${problem}`);
         if (ns <= 60e9) notes.push(`${table.program}: a seek to ${(ns / 1e9).toFixed(1)} s (${what}) on the canvas after ${arrived.ms.toFixed(1)} ms`);
+      });
+      return { problems, notes };
+    },
+  };
+}
+
+// After a run's end the timeline still shows the whole run, its slider
+// and Back go about in it and Ahead does nothing: each step goes from the
+// end to an instant (the slider to T seconds, or Back 5 s), where a fresh
+// instance shows the run made again from its address; the machine there
+// is a straight native run's. A step after the run's keys keeps them, and
+// the run goes on to its end again for the next step.
+const kAfterEndTables = [
+  { program: 'memorial', seed: 5, keys: '20', steps: [['the parade', 20.5], ['the rain', 15]] },
+  { program: 'landscape', seed: 5, keys: '12', steps: [['Back 5 s from the end', 'back']] },
+];
+
+// What the page shows of a run that has ended: its problems.
+async function endShown(page) {
+  const shown = await page.evaluate(() => {
+    const slider = document.getElementById('timeline');
+    return {
+      slider: !slider.disabled, back: !document.getElementById('back').disabled,
+      ahead: !document.getElementById('ahead').disabled, max: Number(slider.max),
+      marks: document.getElementById('key-marks').children.length, time: window.pageRun.time,
+    };
+  });
+  const problems = [];
+  if (!shown.slider || !shown.back || shown.ahead) problems.push(`after the end: ${JSON.stringify(shown)}`);
+  if (shown.max < shown.time / 1e9 - 0.1) problems.push(`the timeline ends at ${shown.max} s, the run at ${shown.time / 1e9} s`);
+  return { problems, marks: shown.marks };
+}
+
+function afterEndCase(table) {
+  return {
+    name: `${table.program}: after the end, the timeline and Back against straight native runs`,
+    async run(browser, url, native) {
+      const folder = path.join(native.workDir, `after-end-${table.program}`);
+      const options = { seed: table.seed, keys: table.keys };
+      const steps = [];
+      const problems = await withPage(browser, kLaptop,
+        `${url}?program=${table.program}&seed=${table.seed}&keys=${table.keys}`, async (page, found) => {
+          for (const [what, to] of table.steps) {
+            await waitForEnd(page);
+            const { problems: shown, marks } = await endShown(page);
+            found.push(...shown);
+            const keys = addressParam(page, 'keys');
+            if (marks !== keys.split(',').length) found.push(`${what}: ${marks} key marks for keys=${keys}`);
+            await page.keyboard.press('Control+ArrowRight');
+            await page.waitForTimeout(200);
+            if (await page.evaluate(() => window.pageRun.status === null)) found.push('Ctrl+Right past the end started the run again');
+            const end = (await runNow(page)).time;
+            let step;
+            if (to === 'back') {
+              const count = (await runNow(page)).arrivals;
+              await page.click('#back');
+              const arrived = await arrival(page, count);
+              step = { sought: arrived.time, arrived, expected: refreshFrom(Math.max(0, end - 5e9)) };
+            } else {
+              step = await seekWithTimeline(page, seconds(to));
+              step.expected = refreshFrom(step.sought);
+            }
+            steps.push({ what, ...step, picture: await keptPicture(page, 'seek') });
+            const kept = step.sought > seconds(table.keys) ? table.keys : null;
+            if (addressParam(page, 'keys') !== kept) found.push(`${what}: the address says keys=${addressParam(page, 'keys')}, not ${kept}`);
+          }
+        });
+      if (steps.length < table.steps.length) return { problems, notes: [] };
+      const expected = await native.program({ program: table.program, options,
+        at: [...new Set(steps.map((step) => step.expected))] }, folder, await native.mkland([]));
+      const notes = [];
+      steps.forEach(({ what, sought, arrived, expected: refresh, picture }, i) => {
+        const label = `${what} at ${(sought / 1e9).toFixed(3)} s`;
+        if (arrived.refresh !== refresh) {
+          problems.push(`${label}: shown from refresh ${arrived.refresh}, not ${refresh}`);
+          return;
+        }
+        const base = path.join(expected.shots, snapshotFile(refresh));
+        const nativeChecksum = stateChecksum(fs.readFileSync(`${base}.state`));
+        if (arrived.checksum !== nativeChecksum) {
+          problems.push(`${label}: the machine's checksum ${arrived.checksum.toString(16)}, native ${nativeChecksum.toString(16)}`);
+        }
+        const problem = compare(picture, base, refresh, path.join(folder, `page-after-end-${i}.png`));
+        if (problem) problems.push(`${label}: ${problem}`);
+        notes.push(`${table.program}: after the end, ${what} on the canvas after ${arrived.ms.toFixed(1)} ms`);
       });
       return { problems, notes };
     },
@@ -294,6 +380,7 @@ function mismatchCase(test) {
 
 export const timelineCases = [
   ...kSeekTables.map(seekCase),
+  ...kAfterEndTables.map(afterEndCase),
   backAheadCase,
   sliderCase,
   sharedCase,

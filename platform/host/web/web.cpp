@@ -308,3 +308,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_map_checksum(const std::uint8_
 extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_machine_checksum() {
   return pc::MachineChecksum(pc::machine);
 }
+
+// The instant a run sought to emulated time `ns` is shown from: the first
+// refresh's retrace there, as pc::SeekTo and --start-at take it. The page
+// makes a run that has ended again with the events before that instant.
+extern "C" EMSCRIPTEN_KEEPALIVE double web_first_retrace_from(double ns) {
+  return static_cast<double>(pc::FirstRetraceFrom(static_cast<std::int64_t>(ns)));
+}

@@ -35,12 +35,22 @@ std::array<struct sigaction, kSignalSlots> previous{};
 std::array<bool, kSignalSlots> caught{};
 bool catching = false;
 
+// Raises `signal` with its default action, unblocked: the process stops
+// or ends by it as though nothing had caught it.
+void RaiseByDefault(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  std::raise(signal);
+}
+
 void OnEnd(int signal) {
   if (endSignal != 0) {
     // A second one: the person means it, end now.
     LeaveTerminal();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    RaiseByDefault(signal);
     return;
   }
   endSignal = signal;
@@ -63,16 +73,11 @@ void OnContinue(int) {
 
 void OnStop(int) {
   LeaveTerminal();
-  std::signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   // Stopped here until continued (SIGCONT takes the terminal again), unless
   // the system drops the stop: a process group that no shell controls is
   // never stopped, and then the terminal is taken again here.
   continued = 0;
-  std::raise(SIGTSTP);
+  RaiseByDefault(SIGTSTP);
   if (continued == 0) OnContinue(SIGCONT);
   struct sigaction action {};
   action.sa_handler = OnStop;
@@ -142,12 +147,7 @@ void EndByPendingSignal() {
     core.rlim_cur = 0;
     setrlimit(RLIMIT_CORE, &core);
   }
-  std::signal(signal, SIG_DFL);
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, signal);
-  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
-  std::raise(signal);
+  RaiseByDefault(signal);
 }
 
 bool TakeRedraw() {

@@ -226,7 +226,7 @@ const Compared kCompared[] = {
      host::RecordFormat::kWebm,
      {1440, 1080},
      "bgr0",
-     "-c:v libvpx-vp9 -deadline realtime -cpu-used 6 -row-mt 1 -lag-in-frames 0 -crf 36 -g 350 "
+     "-c:v libaom-av1 -usage realtime -cpu-used 8 -lag-in-frames 0 -crf 36 -g 350 "
      "-pix_fmt yuv420p -vf scale=out_color_matrix=bt709:out_range=tv -colorspace bt709"},
     {"compare.mkv",
      host::RecordFormat::kMkv,

@@ -2,7 +2,7 @@
 # Sourced by ./check and ./play.
 
 # To build and run the programs (window display, snapshots, GIF and video
-# recordings; FFmpeg's -dev packages bring the H.264 and VP9 encoders).
+# recordings; FFmpeg's -dev packages bring the H.264 and AV1 encoders).
 RUN_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libgif-dev
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev"
 # To test them: the formatting, unit tests, benchmarks, the window under a

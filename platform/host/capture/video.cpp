@@ -1,4 +1,4 @@
-// Video recordings through FFmpeg's libraries: H.264 in MP4 or VP9 in
+// Video recordings through FFmpeg's libraries: H.264 in MP4 or AV1 in
 // WebM, 4:2:0 colour as every player and site takes it; and the archive,
 // FFV1 in Matroska, lossless RGB at the machine's own size.
 //
@@ -98,10 +98,13 @@ std::string AvError(int code) {
 // The format's codec and its settings. Each codes a frame as it comes and
 // keeps none back (no look-ahead, no reordering), so that what the run has
 // shown is in the file within the second, and memory stays a few frames:
-// x264's default quality at a fast preset, tuned for no latency; VP9 at
-// the slowest real-time speed that still codes a flight over the landscape
-// in less time than it lasts, at a quality that keeps edges of single
-// pixels; FFV1 version 3 with a CRC in each slice, every frame a key frame.
+// x264's default quality at a fast preset, tuned for no latency; AV1 in
+// its real-time mode, at a quality that keeps edges of single pixels (it
+// codes a flight over the landscape in half the time it lasts, in files
+// the size of VP9's at the same quality, and in well under half of the
+// memory VP9 takes: at 1440x1080 the VP9 encoder alone holds some 140 MB,
+// most of it a buffer of tokens as large as the picture); FFV1 version 3
+// with a CRC in each slice, every frame a key frame.
 struct Format {
   const char* container;
   const char* encoder;
@@ -116,15 +119,12 @@ const Format& FormatOf(RecordFormat format) {
                               AV_PIX_FMT_YUV420P,
                               false,
                               {{"preset", "veryfast"}, {"tune", "zerolatency"}, {"crf", "23"}}};
-  static const Format kWebm = {"webm",
-                               "libvpx-vp9",
-                               AV_PIX_FMT_YUV420P,
-                               false,
-                               {{"deadline", "realtime"},
-                                {"cpu-used", "6"},
-                                {"row-mt", "1"},
-                                {"lag-in-frames", "0"},
-                                {"crf", "36"}}};
+  static const Format kWebm = {
+      "webm",
+      "libaom-av1",
+      AV_PIX_FMT_YUV420P,
+      false,
+      {{"usage", "realtime"}, {"cpu-used", "8"}, {"lag-in-frames", "0"}, {"crf", "36"}}};
   static const Format kMkv = {
       "matroska", "ffv1", AV_PIX_FMT_0RGB32, true, {{"slicecrc", "1"}, {"slices", "4"}}};
   switch (format) {
@@ -448,6 +448,7 @@ class VideoEncoder final : public Encoder {
       const int got = Ff().avcodec_receive_packet(codec_, packet_);
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
       if (got < 0) return Failed(AvError(got));
+      if (!KeepHeader(packet_)) return Failed("out of memory");
       const PacketHeader header{packet_->pts, packet_->dts, packet_->flags, packet_->size};
       const bool kept = spool_.Write(&header, sizeof header) &&
                         spool_.Write(packet_->data, static_cast<std::size_t>(packet_->size));
@@ -458,6 +459,22 @@ class VideoEncoder final : public Encoder {
       if (!kept) return Failed(spool_.why());
       if (!written) return false;
     }
+  }
+
+  // AV1's header (its sequence header) comes with the first coded frame,
+  // not when the codec opens: the recording written during the run takes
+  // it from the frame; it is kept as the codec's for the whole container.
+  bool KeepHeader(const AVPacket* packet) {
+    std::size_t size = 0;
+    const std::uint8_t* header =
+        Ff().av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &size);
+    if (header == nullptr || codec_->extradata != nullptr) return true;
+    codec_->extradata =
+        static_cast<std::uint8_t*>(Ff().av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (codec_->extradata == nullptr) return false;
+    std::copy_n(header, size, codec_->extradata);
+    codec_->extradata_size = static_cast<int>(size);
+    return true;
   }
 
   // How long the frame that starts at `pts` shows: until the next one, the

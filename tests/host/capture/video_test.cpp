@@ -40,7 +40,7 @@ using testsupport::Quote;
 // moves single pixels, not the averages of blocks.
 constexpr int kBlock = 8;
 // What lossy coding leaves of a picture's block averages: at most 3 of 255
-// on average in these runs (a detailed landscape in VP9); a frame of
+// on average in these runs (a detailed landscape in AV1); a frame of
 // another refresh of a moving scene is off by 5 to 70.
 constexpr double kCodingDifference = 4.0;
 // What a recording holds the last screen for when the display did not.
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "--keys=3 --timeout=12 --record-size=960x720",
                              "run.webm",
                              {960, 720},
-                             "vp9",
+                             "av1",
                              "yuv420p",
                              0},
                     VideoRun{"credits_wide_mp4",
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "--keys=4,8 --console=screen --record-hold=1.5 --record-size=640x480 /?",
                         "run.webm",
                         {640, 480},
-                        "vp9",
+                        "av1",
                         "yuv420p",
                         1'500'000'000},
                     VideoRun{"memorial_mkv",

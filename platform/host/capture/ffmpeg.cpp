@@ -58,4 +58,15 @@ const FfmpegApi* LoadFfmpeg(std::string& why) {
   return &api;
 }
 
+const FfmpegApi& Ffmpeg() {
+  std::string unused;
+  return *LoadFfmpeg(unused);
+}
+
+std::string FfmpegError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  Ffmpeg().av_strerror(code, text, sizeof text);
+  return text;
+}
+
 }  // namespace host

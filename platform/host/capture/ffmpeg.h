@@ -46,4 +46,10 @@ struct FfmpegApi {
 // library or one of its functions is missing.
 const FfmpegApi* LoadFfmpeg(std::string& why);
 
+// The functions, once LoadFfmpeg has loaded them.
+const FfmpegApi& Ffmpeg();
+
+// FFmpeg's words for an error code.
+std::string FfmpegError(int code);
+
 }  // namespace host

@@ -28,9 +28,8 @@
 // container, with its comment, durations and an index for seeking, is
 // written beside the recording and takes its name.
 //
-// FFmpeg reads a bare name as an address ("pipe:1", "rec-12:30.webm"):
-// it is only ever given "file:" and an absolute path, of files this
-// encoder has made itself.
+// The encoder makes every file itself; FFmpeg only writes into them, as
+// the container (container.h) names them to it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,12 +38,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <thread>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/host/capture/container.h"
 #include "platform/host/capture/encoder.h"
 #include "platform/host/capture/ffmpeg.h"
 #include "platform/host/capture/file.h"
@@ -55,8 +54,6 @@
 namespace host {
 namespace {
 
-constexpr AVRational kTick = {1, 125875};
-constexpr AVRational kRefreshRate = {125875, 1796};
 constexpr std::int64_t kKeepEvery = 1;
 // A frame shorter than a refresh would not be seen at 70 Hz.
 constexpr std::int64_t kShortest = pc::PeriodStart(1);
@@ -74,26 +71,14 @@ constexpr int kNoLargestSide = std::numeric_limits<int>::max();
 // The archive's frame: the text screen.
 constexpr Size kArchiveSize = {pc::kTextPictureWidth, pc::kTextPictureHeight};
 
-// The libraries, loaded by MakeVideoEncoder before any encoder exists.
-const FfmpegApi& Ff() {
-  std::string unused;
-  return *LoadFfmpeg(unused);
-}
-
 std::int64_t Ticks(std::int64_t nanoseconds) {
-  return Ff().av_rescale_q(nanoseconds, AVRational{1, 1'000'000'000}, kTick);
+  return Ffmpeg().av_rescale_q(nanoseconds, AVRational{1, 1'000'000'000}, kVideoTick);
 }
 
 // Threads for the codec and the colour conversion: two code a flight over
 // the landscape at 1440x1080 in half the time it lasts; more add memory
 // (a frame's worth each) for little speed.
 int Threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 2u)); }
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  Ff().av_strerror(code, text, sizeof text);
-  return text;
-}
 
 // The format's codec and its settings. Each codes a frame as it comes and
 // keeps none back (no look-ahead, no reordering), so that what the run has
@@ -141,21 +126,14 @@ const Format& FormatOf(RecordFormat format) {
 // a second, readable when cut off), and at the end (an index for seeking;
 // an MP4's index first, so that players on the web start before the whole
 // file has come).
-using Settings = std::vector<std::pair<const char*, const char*>>;
-Settings LiveSettings(const Format& format) {
+ContainerSettings LiveSettings(const Format& format) {
   if (std::string_view(format.container) == "mp4")
     return {{"movflags", "empty_moov+default_base_moof"}, {"frag_duration", "1000000"}};
   return {{"cluster_time_limit", "1000"}};
 }
-Settings FinalSettings(const Format& format) {
+ContainerSettings FinalSettings(const Format& format) {
   if (std::string_view(format.container) == "mp4") return {{"movflags", "+faststart"}};
   return {};
-}
-
-// What FFmpeg opens for `path`: nothing but a file.
-std::string FileAddress(const std::string& path) {
-  std::error_code failed;
-  return "file:" + std::filesystem::absolute(path, failed).string();
 }
 
 // A coded frame as the nameless file holds it: these fields, then its bytes.
@@ -177,90 +155,6 @@ bool ReadAll(int descriptor, void* data, std::size_t size) {
   return true;
 }
 
-// A container being written to a file, with one video stream.
-class Container {
- public:
-  Container() = default;
-  ~Container() { Close(); }
-  Container(const Container&) = delete;
-  Container& operator=(const Container&) = delete;
-
-  // Opens `address` and writes the header; false with `why` set.
-  bool Open(const char* name, const std::string& address, const AVCodecContext* codec,
-            const std::string& comment, const Settings& settings, std::string& why) {
-    if (const int error =
-            Ff().avformat_alloc_output_context2(&out_, nullptr, name, address.c_str());
-        error < 0)
-      return Failed(AvError(error), why);
-    stream_ = Ff().avformat_new_stream(out_, nullptr);
-    if (stream_ == nullptr) return Failed("out of memory", why);
-    Ff().avcodec_parameters_from_context(stream_->codecpar, codec);
-    stream_->time_base = kTick;
-    stream_->avg_frame_rate = kRefreshRate;
-    stream_->sample_aspect_ratio = codec->sample_aspect_ratio;
-    if (!comment.empty()) Ff().av_dict_set(&out_->metadata, "comment", comment.c_str(), 0);
-    if (const int error = Ff().avio_open(&out_->pb, address.c_str(), AVIO_FLAG_WRITE); error < 0)
-      return Failed(AvError(error), why);
-    AVDictionary* options = nullptr;
-    for (const auto& [key, value] : settings) Ff().av_dict_set(&options, key, value, 0);
-    const int header = Ff().avformat_write_header(out_, &options);
-    Ff().av_dict_free(&options);
-    if (header < 0) return Failed(AvError(header), why);
-    return true;
-  }
-
-  // Writes `packet` (in kTick), which keeps its times.
-  bool Write(AVPacket* packet, std::string& why) {
-    const std::int64_t pts = packet->pts;
-    const std::int64_t dts = packet->dts;
-    const std::int64_t duration = packet->duration;
-    Ff().av_packet_rescale_ts(packet, kTick, stream_->time_base);
-    const int error = Ff().av_write_frame(out_, packet);
-    packet->pts = pts;
-    packet->dts = dts;
-    packet->duration = duration;
-    return error >= 0 || Failed(AvError(error), why);
-  }
-
-  // Writes out what the container holds back, to the disk.
-  bool Sync(std::string& why) {
-    Ff().av_write_frame(out_, nullptr);
-    Ff().avio_flush(out_->pb);
-    if (out_->pb->error < 0) return Failed(AvError(out_->pb->error), why);
-    return true;
-  }
-
-  // Writes the trailer and closes the file; false with `why` set.
-  bool Finish(std::string& why) {
-    if (const int error = Ff().av_write_trailer(out_); error < 0) Failed(AvError(error), why);
-    return Close(why);
-  }
-
- private:
-  static bool Failed(const std::string& what, std::string& why) {
-    if (why.empty()) why = what;
-    return false;
-  }
-
-  bool Close(std::string& why) {
-    if (out_ == nullptr) return why.empty();
-    if (out_->pb != nullptr) {
-      if (out_->pb->error < 0) Failed(AvError(out_->pb->error), why);
-      if (const int error = Ff().avio_closep(&out_->pb); error < 0) Failed(AvError(error), why);
-    }
-    Ff().avformat_free_context(out_);
-    out_ = nullptr;
-    return why.empty();
-  }
-  void Close() {
-    std::string unused;
-    Close(unused);
-  }
-
-  AVFormatContext* out_ = nullptr;
-  AVStream* stream_ = nullptr;
-};
-
 class VideoEncoder final : public Encoder {
  public:
   VideoEncoder(std::string path, const Format& format, VideoSize size)
@@ -270,11 +164,11 @@ class VideoEncoder final : public Encoder {
 
   ~VideoEncoder() override {
     Remove();
-    Ff().sws_freeContext(convert_);
-    Ff().av_frame_free(&frame_);
-    Ff().av_frame_free(&canvas_);
-    Ff().av_packet_free(&packet_);
-    Ff().avcodec_free_context(&codec_);
+    Ffmpeg().sws_freeContext(convert_);
+    Ffmpeg().av_frame_free(&frame_);
+    Ffmpeg().av_frame_free(&canvas_);
+    Ffmpeg().av_packet_free(&packet_);
+    Ffmpeg().avcodec_free_context(&codec_);
   }
 
   // Makes the recording's file, opens the codec, the pictures and the
@@ -283,8 +177,7 @@ class VideoEncoder final : public Encoder {
     if (!named_.Create(path_, OutputFile::Existing::kRefuse)) return Failed(named_.why());
     if (!spool_.CreateUnnamed(path_)) return Failed(spool_.why());
     return OpenCodec() && OpenPictures() && (format_.archive || OpenConversion()) &&
-           live_.Open(format_.container, FileAddress(path_), codec_, "", LiveSettings(format_),
-                      why_);
+           live_.Open(format_.container, path_, codec_, "", LiveSettings(format_), why_);
   }
 
   std::int64_t keepEvery() const override { return kKeepEvery; }
@@ -296,9 +189,9 @@ class VideoEncoder final : public Encoder {
     Draw(picture);
     AVFrame* coded = canvas_;
     if (!format_.archive) {
-      if (Ff().av_frame_make_writable(frame_) < 0) return Failed("out of memory");
-      if (const int error = Ff().sws_scale_frame(convert_, frame_, canvas_); error < 0)
-        return Failed(AvError(error));
+      if (Ffmpeg().av_frame_make_writable(frame_) < 0) return Failed("out of memory");
+      if (const int error = Ffmpeg().sws_scale_frame(convert_, frame_, canvas_); error < 0)
+        return Failed(FfmpegError(error));
       coded = frame_;
     }
     coded->pts = Ticks(start);
@@ -335,17 +228,17 @@ class VideoEncoder final : public Encoder {
   }
 
   bool OpenCodec() {
-    const AVCodec* codec = Ff().avcodec_find_encoder_by_name(format_.encoder);
+    const AVCodec* codec = Ffmpeg().avcodec_find_encoder_by_name(format_.encoder);
     if (codec == nullptr)
       return Failed(std::string("this FFmpeg has no ") + format_.encoder + " encoder");
-    const AVOutputFormat* container = Ff().av_guess_format(format_.container, nullptr, nullptr);
+    const AVOutputFormat* container = Ffmpeg().av_guess_format(format_.container, nullptr, nullptr);
     if (container == nullptr) return Failed(std::string("this FFmpeg has no ") + format_.container);
-    codec_ = Ff().avcodec_alloc_context3(codec);
+    codec_ = Ffmpeg().avcodec_alloc_context3(codec);
     if (codec_ == nullptr) return Failed("out of memory");
     codec_->width = size_.width;
     codec_->height = size_.height;
     codec_->pix_fmt = format_.pixels;
-    codec_->time_base = kTick;
+    codec_->time_base = kVideoTick;
     codec_->framerate = kRefreshRate;
     codec_->thread_count = Threads();
     if (format_.archive) {
@@ -362,18 +255,18 @@ class VideoEncoder final : public Encoder {
     }
     if ((container->flags & AVFMT_GLOBALHEADER) != 0) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     for (const auto& [name, value] : format_.settings)
-      Ff().av_opt_set(codec_->priv_data, name, value, 0);
-    if (const int error = Ff().avcodec_open2(codec_, codec, nullptr); error < 0)
-      return Failed(AvError(error));
+      Ffmpeg().av_opt_set(codec_->priv_data, name, value, 0);
+    if (const int error = Ffmpeg().avcodec_open2(codec_, codec, nullptr); error < 0)
+      return Failed(FfmpegError(error));
     return true;
   }
 
   // The frame the codec takes, the canvas it is converted from (black
   // where the picture leaves bands), and the coded frames' packet.
   bool OpenPictures() {
-    frame_ = Ff().av_frame_alloc();
-    canvas_ = Ff().av_frame_alloc();
-    packet_ = Ff().av_packet_alloc();
+    frame_ = Ffmpeg().av_frame_alloc();
+    canvas_ = Ffmpeg().av_frame_alloc();
+    packet_ = Ffmpeg().av_packet_alloc();
     if (frame_ == nullptr || canvas_ == nullptr || packet_ == nullptr)
       return Failed("out of memory");
     frame_->format = codec_->pix_fmt;
@@ -381,7 +274,7 @@ class VideoEncoder final : public Encoder {
     for (AVFrame* picture : {frame_, canvas_}) {
       picture->width = size_.width;
       picture->height = size_.height;
-      if (Ff().av_frame_get_buffer(picture, 0) < 0) return Failed("out of memory");
+      if (Ffmpeg().av_frame_get_buffer(picture, 0) < 0) return Failed("out of memory");
     }
     ClearCanvas();
     return true;
@@ -396,16 +289,16 @@ class VideoEncoder final : public Encoder {
   // RGB to the codec's BT.709 colours, limited range as video has it, in
   // bands on a few threads.
   bool OpenConversion() {
-    convert_ = Ff().sws_alloc_context();
+    convert_ = Ffmpeg().sws_alloc_context();
     if (convert_ == nullptr) return Failed("out of memory");
     const std::pair<const char*, std::int64_t> settings[] = {
         {"srcw", size_.width},       {"srch", size_.height}, {"src_format", AV_PIX_FMT_0RGB32},
         {"dstw", size_.width},       {"dsth", size_.height}, {"dst_format", AV_PIX_FMT_YUV420P},
         {"sws_flags", SWS_BILINEAR}, {"threads", Threads()}};
-    for (const auto& [name, value] : settings) Ff().av_opt_set_int(convert_, name, value, 0);
-    const int* bt709 = Ff().sws_getCoefficients(SWS_CS_ITU709);
-    if (Ff().sws_init_context(convert_, nullptr, nullptr) < 0 ||
-        Ff().sws_setColorspaceDetails(convert_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
+    for (const auto& [name, value] : settings) Ffmpeg().av_opt_set_int(convert_, name, value, 0);
+    const int* bt709 = Ffmpeg().sws_getCoefficients(SWS_CS_ITU709);
+    if (Ffmpeg().sws_init_context(convert_, nullptr, nullptr) < 0 ||
+        Ffmpeg().sws_setColorspaceDetails(convert_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
       return Failed("no colour conversion to the codec's");
     return true;
   }
@@ -442,12 +335,12 @@ class VideoEncoder final : public Encoder {
   // Sends a frame (nullptr: the end) and writes the coded frames it gives,
   // to the nameless file and to the recording.
   bool Encode(const AVFrame* frame) {
-    if (const int error = Ff().avcodec_send_frame(codec_, frame); error < 0)
-      return Failed(AvError(error));
+    if (const int error = Ffmpeg().avcodec_send_frame(codec_, frame); error < 0)
+      return Failed(FfmpegError(error));
     for (;;) {
-      const int got = Ff().avcodec_receive_packet(codec_, packet_);
+      const int got = Ffmpeg().avcodec_receive_packet(codec_, packet_);
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
-      if (got < 0) return Failed(AvError(got));
+      if (got < 0) return Failed(FfmpegError(got));
       if (!KeepHeader(packet_)) return Failed("out of memory");
       const PacketHeader header{packet_->pts, packet_->dts, packet_->flags, packet_->size};
       const bool kept = spool_.Write(&header, sizeof header) &&
@@ -455,7 +348,7 @@ class VideoEncoder final : public Encoder {
       // Its end is not known yet: a refresh, until the next frame's start.
       packet_->duration = Ticks(kShortest);
       const bool written = kept && live_.Write(packet_, why_);
-      Ff().av_packet_unref(packet_);
+      Ffmpeg().av_packet_unref(packet_);
       if (!kept) return Failed(spool_.why());
       if (!written) return false;
     }
@@ -467,10 +360,10 @@ class VideoEncoder final : public Encoder {
   bool KeepHeader(const AVPacket* packet) {
     std::size_t size = 0;
     const std::uint8_t* header =
-        Ff().av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &size);
+        Ffmpeg().av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &size);
     if (header == nullptr || codec_->extradata != nullptr) return true;
     codec_->extradata =
-        static_cast<std::uint8_t*>(Ff().av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+        static_cast<std::uint8_t*>(Ffmpeg().av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
     if (codec_->extradata == nullptr) return false;
     std::copy_n(header, size, codec_->extradata);
     codec_->extradata_size = static_cast<int>(size);
@@ -498,9 +391,9 @@ class VideoEncoder final : public Encoder {
     fchmod(made, 0666 & ~mask);
     close(made);
     Container whole;
-    const bool written = whole.Open(format_.container, FileAddress(beside), codec_, comment,
-                                    FinalSettings(format_), why_) &&
-                         CopyFrames(whole) && whole.Finish(why_);
+    const bool written =
+        whole.Open(format_.container, beside, codec_, comment, FinalSettings(format_), why_) &&
+        CopyFrames(whole) && whole.Finish(why_);
     std::string unused;
     live_.Finish(unused);
     if (!written || rename(beside.c_str(), path_.c_str()) != 0) {
@@ -514,12 +407,12 @@ class VideoEncoder final : public Encoder {
   // The coded frames from the nameless file, each lasting until the next.
   bool CopyFrames(Container& whole) {
     if (lseek(spool_.descriptor(), 0, SEEK_SET) != 0) return Failed("cannot read the frames back");
-    AVPacket* packet = Ff().av_packet_alloc();
+    AVPacket* packet = Ffmpeg().av_packet_alloc();
     if (packet == nullptr) return Failed("out of memory");
     bool written = true;
     PacketHeader kept;
     while (written && ReadAll(spool_.descriptor(), &kept, sizeof kept)) {
-      written = Ff().av_new_packet(packet, kept.size) == 0 &&
+      written = Ffmpeg().av_new_packet(packet, kept.size) == 0 &&
                 ReadAll(spool_.descriptor(), packet->data, static_cast<std::size_t>(kept.size));
       if (!written) {
         Failed("cannot read the frames back");
@@ -530,9 +423,9 @@ class VideoEncoder final : public Encoder {
       packet->flags = kept.flags;
       packet->duration = Duration(kept.pts);
       written = whole.Write(packet, why_);
-      Ff().av_packet_unref(packet);
+      Ffmpeg().av_packet_unref(packet);
     }
-    Ff().av_packet_free(&packet);
+    Ffmpeg().av_packet_free(&packet);
     return written;
   }
 
@@ -567,7 +460,7 @@ std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat 
     return nullptr;
   }
   // The libraries' own messages would say again what the one line says.
-  Ff().av_log_set_level(AV_LOG_QUIET);
+  Ffmpeg().av_log_set_level(AV_LOG_QUIET);
   auto encoder = std::make_unique<VideoEncoder>(path, FormatOf(format), size);
   if (!encoder->Open()) {
     error = "cannot record to '" + path + "': " + encoder->why();
@@ -578,16 +471,17 @@ std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat 
 
 std::optional<std::string> VideoComment(const std::string& path, std::string& why) {
   if (LoadFfmpeg(why) == nullptr) return std::nullopt;
-  Ff().av_log_set_level(AV_LOG_QUIET);
+  Ffmpeg().av_log_set_level(AV_LOG_QUIET);
   AVFormatContext* in = nullptr;
-  if (const int error = Ff().avformat_open_input(&in, path.c_str(), nullptr, nullptr); error < 0) {
-    why = AvError(error);
+  if (const int error = Ffmpeg().avformat_open_input(&in, path.c_str(), nullptr, nullptr);
+      error < 0) {
+    why = FfmpegError(error);
     return std::nullopt;
   }
   // The tag's name is matched in either case: Matroska writes COMMENT.
-  const AVDictionaryEntry* tag = Ff().av_dict_get(in->metadata, "comment", nullptr, 0);
+  const AVDictionaryEntry* tag = Ffmpeg().av_dict_get(in->metadata, "comment", nullptr, 0);
   std::string comment = tag != nullptr ? tag->value : "";
-  Ff().avformat_close_input(&in);
+  Ffmpeg().avformat_close_input(&in);
   return comment;
 }
 

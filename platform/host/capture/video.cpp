@@ -358,10 +358,11 @@ class VideoEncoder final : public Encoder {
   // not when the codec opens: the recording written during the run takes
   // it from the frame; it is kept as the codec's for the whole container.
   bool KeepHeader(const AVPacket* packet) {
+    if (codec_->extradata != nullptr) return true;  // from the codec, or kept already
     std::size_t size = 0;
     const std::uint8_t* header =
         Ffmpeg().av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &size);
-    if (header == nullptr || codec_->extradata != nullptr) return true;
+    if (header == nullptr) return true;
     codec_->extradata =
         static_cast<std::uint8_t*>(Ffmpeg().av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
     if (codec_->extradata == nullptr) return false;

@@ -40,6 +40,11 @@ fail() {
 pane() { tmux_ capture-pane -p -S - -t test; }  # with what scrolled away
 screen() { tmux_ capture-pane -p -t test; }
 alternate() { tmux_ display-message -p -t test '#{alternate_on}'; }
+# The program in the pane's foreground: the shell again once a run has
+# stopped or ended. A run leaves the alternate screen a moment before it
+# gives the terminal's line mode back; what is typed in that moment is
+# read without it, and its Enter ends no line.
+foreground() { tmux_ display-message -p -t test '#{pane_current_command}'; }
 
 # Waits up to $2 tenths of a second for condition $1 (a shell command).
 wait_for() {
@@ -179,12 +184,14 @@ tmux_ send-keys -t test "$memorial --display=terminal --seed=1" Enter
 wait_for '[ "$(alternate)" = 1 ] && pane | grep -q "[▀▄]"' 100 || fail "ctrl-z: no picture"
 tmux_ send-keys -t test C-z
 wait_for '[ "$(alternate)" = 0 ]' 50 || fail "ctrl-z: still on the alternate screen"
+wait_for '[ "$(foreground)" != memorial ]' 50 || fail "ctrl-z: the run did not stop"
 tmux_ send-keys -t test "stty -a" Enter
 wait_for 'pane | grep -Eq "(^| )icanon( |$)"' 50 || fail "ctrl-z: line mode not given back"
 tmux_ send-keys -t test "clear; fg" Enter
 wait_for '[ "$(alternate)" = 1 ] && screen | grep -q "[▀▄]"' 100 || fail "fg: the picture is not back"
 tmux_ send-keys -t test C-c
-wait_for '[ "$(alternate)" = 0 ]' 100 || fail "ctrl-z: Ctrl-C after fg did not end the run"
+wait_for '[ "$(alternate)" = 0 ] && [ "$(foreground)" != memorial ]' 100 ||
+  fail "ctrl-z: Ctrl-C after fg did not end the run"
 tmux_ send-keys -t test "echo status=\$?" Enter
 wait_for 'pane | grep -q "^status=130"' 50 || fail "ctrl-z: the run after fg did not end by Ctrl-C"
 echo "ok: ctrl-z and fg"

@@ -17,7 +17,7 @@ BENCHMARK(BM_KeyWaiting);
 // checks keys (recorded or replayed) with the machine's checksum after it.
 void BM_KeyEntered(benchmark::State& state) {
   pc::testing::ResetMachine();
-  pc::session.checksKeys = state.range(0) != 0;
+  pc::session.checksumsAtKeys = state.range(0) != 0;
   for (auto _ : state) {
     pc::testing::PressKey();
     benchmark::DoNotOptimize(pc::ReadKey());

@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
+#include "host/capture/record.h"
+#include "host/shared/scale.h"
+#include "host/shared/scaler.h"
 #include "platform/clock.h"
-#include "platform/host/capture/record.h"
-#include "platform/host/scale.h"
-#include "platform/host/scaler.h"
 #include "platform/machine.h"
 #include "platform/picture.h"
 #include "tests/support/process.h"

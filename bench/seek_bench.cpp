@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "host/startup.h"
 #include "landscape/landscape.h"
 #include "memorial/memorial.h"
 #include "platform/clock.h"
-#include "platform/host/startup.h"
 #include "platform/session.h"
 #include "tests/support/terrain.h"
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "host/startup.h"
+#include "host/terminal/cells.h"
+#include "host/terminal/writer.h"
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/host/startup.h"
-#include "platform/host/terminal/cells.h"
-#include "platform/host/terminal/writer.h"
 #include "tools/mkland/terrain.h"
 
 namespace {

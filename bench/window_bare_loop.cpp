@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "host/shared/scale.h"
+#include "host/window/sdl.h"
 #include "platform/clock.h"
-#include "platform/host/scale.h"
-#include "platform/host/window/sdl.h"
 
 namespace {
 

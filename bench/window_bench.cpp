@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/scale.h"
-#include "platform/host/scaler.h"
+#include "host/shared/scale.h"
+#include "host/shared/scaler.h"
 
 namespace {
 

@@ -1,69 +1,127 @@
 # The build's check of the layers: arrows point down only. Run as a script
 # (cmake -DROOT=... -DSTAMP=... -P CheckLayers.cmake) before anything is
-# compiled; a file that reaches up stops the build with its name and line.
+# compiled; a file that reaches up or sideways, or that belongs to no
+# layer, stops the build with its name.
 #
-#   memorial/, landscape/  a program includes only platform/pc.h and its
-#                          own headers; its main.cpp also the host's
-#                          start-up, which it hands its entry to
-#   platform/              the core includes nothing of platform/host/
-#   platform/host/         the host includes no program; a display's folder
-#                          (headless/, terminal/, web/, window/) includes no
-#                          other display's, and the outputs (capture/) none
-#   tools/                 a tool includes nothing of the platform or the
-#                          programs
-#   web/                   the page's module includes only the programs'
-#                          entries (memorial.h, landscape.h), mkland's
-#                          headers and the host's start-up
+# It denies by default: every C++ source of the tree (outside build
+# folders) must belong to a layer of the table below, and every include
+# that names a file of the tree, in quotes or angle brackets, relative to
+# the including file or to the tree's top, must be one its layer may use.
+# An include whose first folder is one of the tree's own must name a file
+# that is there.
 
-#
-# An include in quotes or in angle brackets counts alike when it names a
-# file of the project's tree.
+# The layers, first match wins: a name, the files that belong to it and
+# what they may include, both regular expressions of paths from the top.
+set(platform_headers "platform/[^/]*")
+set(host_headers "host/[^/]*\\.h")
+set(layers
+  "memorial's entry" "^memorial/main\\.cpp$" "^(host/startup\\.h|memorial/.*)$"
+  "memorial" "^memorial/" "^(platform/pc\\.h|memorial/.*)$"
+  "landscape's entry" "^landscape/main\\.cpp$" "^(host/startup\\.h|landscape/.*)$"
+  "landscape" "^landscape/" "^(platform/pc\\.h|landscape/.*)$"
+  "the core" "^platform/[^/]*$" "^${platform_headers}$"
+  "the host's start-up and options" "^host/[^/]*$" "^(${platform_headers}|host/.*)$"
+  "what every display shares" "^host/shared/" "^(${platform_headers}|host/shared/.*)$"
+  "the run" "^host/run/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture)/.*)$"
+  "the outputs" "^host/capture/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture)/.*)$"
+  "the page's display" "^host/browser/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture|browser)/.*)$"
+  "no display" "^host/none/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture|none)/.*)$"
+  "the terminal" "^host/terminal/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture|terminal)/.*)$"
+  "the window" "^host/window/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture|window)/.*)$"
+  "the page's module" "^page/" "^(memorial/memorial\\.h|landscape/landscape\\.h|tools/mkland/[^/]*\\.h|host/startup\\.h|page/.*)$"
+  "the tools" "^tools/" "^tools/"
+  "the tests and benchmarks" "^(tests|bench|fuzz)/" ".*"
+)
 
 set(failures "")
 
-# Checks every project include of FILES (relative to ROOT) against ALLOWED,
-# a regular expression of what they may include.
-function(check_layer allowed)
-  foreach(file ${ARGN})
-    file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
-    foreach(line ${lines})
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" included
-                           "${line}")
-      if(NOT EXISTS ${ROOT}/${included} OR IS_DIRECTORY ${ROOT}/${included})
-        continue()  # a system or library header
-      endif()
-      if(NOT included MATCHES "${allowed}")
-        set(failures "${failures}\n  ${file} includes ${included}")
-      endif()
-    endforeach()
+# The tree's own top folders (not build folders, not hidden ones).
+file(GLOB tops RELATIVE ${ROOT} ${ROOT}/*)
+set(tree_folders "")
+foreach(top ${tops})
+  if(IS_DIRECTORY ${ROOT}/${top} AND NOT top MATCHES "^(build.*|\\..*)$")
+    list(APPEND tree_folders ${top})
+  endif()
+endforeach()
+list(JOIN tree_folders "|" tree_pattern)
+
+# Every C++ source of the tree, relative to ROOT.
+set(sources "")
+foreach(top ${tree_folders})
+  file(GLOB_RECURSE found RELATIVE ${ROOT} ${ROOT}/${top}/*.cpp ${ROOT}/${top}/*.h
+       ${ROOT}/${top}/*.cc ${ROOT}/${top}/*.hpp)
+  list(APPEND sources ${found})
+endforeach()
+file(GLOB found RELATIVE ${ROOT} ${ROOT}/*.cpp ${ROOT}/*.h)
+list(APPEND sources ${found})
+
+# The path from the top of the tree that `included` names from `file`, or
+# "" when it names no file of the tree; `wanted` is whether it must.
+function(resolve file included quoted result wanted)
+  set(candidates ${ROOT}/${included})
+  if(quoted)
+    get_filename_component(folder ${ROOT}/${file} DIRECTORY)
+    list(PREPEND candidates ${folder}/${included})
+  endif()
+  foreach(candidate ${candidates})
+    cmake_path(NORMAL_PATH candidate)
+    file(RELATIVE_PATH relative ${ROOT} ${candidate})
+    if(NOT relative MATCHES "^\\.\\./" AND EXISTS ${candidate} AND NOT IS_DIRECTORY ${candidate})
+      set(${result} ${relative} PARENT_SCOPE)
+      set(${wanted} TRUE PARENT_SCOPE)
+      return()
+    endif()
   endforeach()
-  set(failures "${failures}" PARENT_SCOPE)
+  set(${result} "" PARENT_SCOPE)
+  # Quoted, or under one of the tree's folders: meant as a file of the tree.
+  if(quoted OR (tree_pattern AND included MATCHES "^(${tree_pattern})/"))
+    set(${wanted} TRUE PARENT_SCOPE)
+  else()
+    set(${wanted} FALSE PARENT_SCOPE)
+  endif()
 endfunction()
 
-foreach(program memorial landscape)
-  file(GLOB code RELATIVE ${ROOT} ${ROOT}/${program}/*.cpp ${ROOT}/${program}/*.h)
-  list(REMOVE_ITEM code ${program}/main.cpp)
-  check_layer("^(platform/pc\\.h|${program}/.*)$" ${code})
-  check_layer("^(platform/host/startup\\.h|${program}/.*)$" ${program}/main.cpp)
+list(LENGTH layers count)
+math(EXPR last "${count} - 1")
+foreach(file ${sources})
+  set(allowed "")
+  foreach(i RANGE 0 ${last} 3)
+    math(EXPR files "${i} + 1")
+    math(EXPR uses "${i} + 2")
+    list(GET layers ${files} pattern)
+    if(file MATCHES "${pattern}")
+      list(GET layers ${i} layer)
+      list(GET layers ${uses} allowed)
+      break()
+    endif()
+  endforeach()
+  if(allowed STREQUAL "")
+    string(APPEND failures "\n  ${file} belongs to no layer (cmake/CheckLayers.cmake)")
+    continue()
+  endif()
+  file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"].*" "\\1;\\2" parts
+                         "${line}")
+    list(GET parts 0 mark)
+    list(GET parts 1 included)
+    if(mark STREQUAL "\"")
+      set(quoted TRUE)
+    else()
+      set(quoted FALSE)
+    endif()
+    resolve(${file} ${included} ${quoted} path wanted)
+    if(path STREQUAL "")
+      if(wanted)
+        string(APPEND failures "\n  ${file} includes ${included}, which is no file of the tree")
+      endif()
+    elseif(NOT path MATCHES "${allowed}")
+      string(APPEND failures "\n  ${file} includes ${path}, which ${layer} may not use")
+    endif()
+  endforeach()
 endforeach()
-file(GLOB core RELATIVE ${ROOT} ${ROOT}/platform/*.cpp ${ROOT}/platform/*.h)
-check_layer("^platform/[^/]*$" ${core})
-file(GLOB host RELATIVE ${ROOT} ${ROOT}/platform/host/*.cpp ${ROOT}/platform/host/*.h)
-check_layer("^platform/" ${host})
-foreach(display headless terminal web window)
-  file(GLOB_RECURSE code RELATIVE ${ROOT} ${ROOT}/platform/host/${display}/*.cpp
-       ${ROOT}/platform/host/${display}/*.h)
-  check_layer("^platform/([^/]*|host/[^/]*|host/${display}/.*|host/capture/.*)$" ${code})
-endforeach()
-file(GLOB_RECURSE outputs RELATIVE ${ROOT} ${ROOT}/platform/host/capture/*.cpp
-     ${ROOT}/platform/host/capture/*.h)
-check_layer("^platform/([^/]*|host/[^/]*|host/capture/.*)$" ${outputs})
-file(GLOB_RECURSE tools RELATIVE ${ROOT} ${ROOT}/tools/*.cpp ${ROOT}/tools/*.h)
-check_layer("^tools/" ${tools})
-file(GLOB_RECURSE module RELATIVE ${ROOT} ${ROOT}/web/*.cpp ${ROOT}/web/*.h)
-check_layer("^(memorial/memorial\\.h|landscape/landscape\\.h|tools/mkland/[^/]*\\.h|platform/host/startup\\.h|web/.*)$" ${module})
 
 if(failures)
-  message(FATAL_ERROR "A layer reaches up (arrows point down only):${failures}")
+  message(FATAL_ERROR "A layer reaches up or sideways (arrows point down only):${failures}")
 endif()
 file(TOUCH ${STAMP})

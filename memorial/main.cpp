@@ -1,5 +1,5 @@
+#include "host/startup.h"
 #include "memorial/memorial.h"
-#include "platform/host/startup.h"
 
 int main(int argc, char** argv) {
   return host::RunProgram(

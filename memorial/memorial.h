@@ -39,7 +39,7 @@ void ResetMemorial();
 // ---- Scene (scene.cpp) ------------------------------------------------------
 
 // The colour whose pixels the sweeps turn into 0.
-constexpr std::uint8_t kHiddenColour = 143;
+constexpr std::uint8_t HiddenColour = 143;
 
 // A rectangle of pixels, bounds inclusive.
 struct Box {
@@ -48,7 +48,7 @@ struct Box {
 constexpr Box kOpeningSweep = {0, 319, 1, 199};
 constexpr Box kTitleSweep = {200, 260, 10, 30};
 
-// Turns every pixel of kHiddenColour in `box` into 0, column by column.
+// Turns every pixel of HiddenColour in `box` into 0, column by column.
 void SweepHidden(const Box& box);
 
 // The depth of the valley below row 195 at column x: (sqrt(160) - sqrt(x))^2.

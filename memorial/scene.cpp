@@ -52,7 +52,7 @@ void DrawRule(std::int16_t y, int dotParity) {
 void SweepHidden(const Box& box) {
   for (std::int16_t x = box.left; x <= box.right; ++x) {
     for (std::int16_t y = box.top; y <= box.bottom; ++y) {
-      if (ReadPixel(x, y) == kHiddenColour) PutPixel(x, y, 0);
+      if (ReadPixel(x, y) == HiddenColour) PutPixel(x, y, 0);
     }
   }
 }
@@ -66,7 +66,7 @@ std::int16_t GroundDepth(std::int16_t x) {
 
 void DrawOpening() {
   pc::SetVideoMode(pc::kGraphicsMode);
-  SetColour({kHiddenColour, 0, 0, 0});  // before any text is written
+  SetColour({HiddenColour, 0, 0, 0});  // before any text is written
   pc::WriteLn();
   pc::WriteLn("       In memory of...");
   pc::WriteLn();

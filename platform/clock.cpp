@@ -105,7 +105,7 @@ std::int64_t WallNow() {
 }
 
 void HoldToWallClock() {
-  session.wallStart = HeldStart(session.wallStart, WallNow(), machine.time);
+  session.wallStart = PacedStart(session.wallStart, WallNow(), machine.time);
   const std::chrono::nanoseconds due(session.wallStart + machine.time);
   std::this_thread::sleep_until(std::chrono::steady_clock::time_point(due));
 }
@@ -121,7 +121,7 @@ void TakeInput(Display& display) {
 
 // Until the run reaches showFrom it is made unseen: no display, no
 // observers, no pacing, no input.
-bool Unseen() {
+bool RunIsUnseen() {
   if (machine.time < session.showFrom) return true;
   if (machine.time == session.showFrom) ShowFromNow();
   return false;
@@ -129,7 +129,7 @@ bool Unseen() {
 
 void ShowRefresh() {
   ++machine.refreshes;
-  if (Unseen()) {
+  if (RunIsUnseen()) {
     if (clock.endRequest != 0) throw EndOfRun{clock.endRequest};
     return;
   }

@@ -65,7 +65,7 @@ constexpr std::int64_t kSeekStep = 5'000'000'000;
 // 0 lies from now on. More than two refreshes behind (a stalled host, a
 // hidden page), the run starts again from now rather than catching up with
 // a burst of frames.
-constexpr std::int64_t HeldStart(std::int64_t start, std::int64_t now, std::int64_t emulated) {
+constexpr std::int64_t PacedStart(std::int64_t start, std::int64_t now, std::int64_t emulated) {
   return now - (start + emulated) > 2 * PeriodStart(1) ? now - emulated : start;
 }
 

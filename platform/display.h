@@ -63,7 +63,7 @@ class Display {
   // person until they dismiss it (the window does; others need not). A
   // seek key that ends the hold instead (kSeekBackKey, kSeekStartKey) is
   // returned: the start-up takes it as the PC takes it during the run.
-  virtual std::optional<std::uint16_t> Hold(const Machine& state) {
+  virtual std::optional<std::uint16_t> KeepLastScreen(const Machine& state) {
     (void)state;
     return std::nullopt;
   }

@@ -27,7 +27,7 @@ std::uint16_t KeyBuffer::Pop() {
 void EnterKey(std::uint16_t key) {
   session.keyLog.push_back(machine.time);
   machine.keys.Push(key);
-  if (session.checksKeys) session.keyChecksums.push_back(MachineChecksum(machine));
+  if (session.checksumsAtKeys) session.keyChecksums.push_back(MachineChecksum(machine));
 }
 
 void SeekTo(std::int64_t to) {

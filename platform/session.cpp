@@ -53,10 +53,10 @@ void RestartRun(const RunSetup& setup) {
   observers.insert(observers.end(), session.waitingObservers.begin(),
                    session.waitingObservers.end());
   const char* seekRefusal = session.seekRefusal;
-  const bool checksKeys = session.checksKeys;
+  const bool checksumsAtKeys = session.checksumsAtKeys;
   CloseFiles();
   ResetRun(setup);
-  session.checksKeys = checksKeys;
+  session.checksumsAtKeys = checksumsAtKeys;
   session.display = display;
   session.observers = std::move(observers);
   session.seekRefusal = seekRefusal;

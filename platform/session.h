@@ -37,7 +37,7 @@ struct Session {
   // The machine's checksum just after each of them entered, where the run
   // takes them (a recording names its run by the last; a replay tells by
   // it where it became another run): a checksum costs more than a key.
-  bool checksKeys = false;
+  bool checksumsAtKeys = false;
   std::vector<std::uint32_t> keyChecksums;
   std::vector<SpeedChange> speedLog;  // each speed change, as keyLog does for keys
 };

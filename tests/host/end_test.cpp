@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/host/capture/snapshot.h"
+#include "host/capture/snapshot.h"
 #include "tests/support/process.h"
 #ifdef LOADERS_X_SERVER
 #include "tests/support/x_server.h"

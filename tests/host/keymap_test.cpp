@@ -1,5 +1,5 @@
 // Host keys as BIOS keystrokes: typed characters and special keys.
-#include "platform/host/keymap.h"
+#include "host/shared/keymap.h"
 
 #include <gtest/gtest.h>
 

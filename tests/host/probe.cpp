@@ -2,8 +2,8 @@
 // what it does on the virtual PC.
 #include <string>
 
+#include "host/startup.h"
 #include "platform/clock.h"
-#include "platform/host/startup.h"
 #include "platform/pc.h"
 #include "platform/testing.h"
 

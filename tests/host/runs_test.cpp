@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "host/startup.h"
 #include "landscape/landscape.h"
 #include "memorial/memorial.h"
-#include "platform/host/startup.h"
 #include "tests/support/names.h"
 #include "tests/support/process.h"
 

@@ -1,6 +1,6 @@
 // The window's picture arithmetic: the 4:3 rectangle, the whole-number
 // enlargement and the starting size.
-#include "platform/host/scale.h"
+#include "host/shared/scale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The processor's scale of the picture into the window: a whole-factor
 // enlargement with nearest pixels followed by a smooth scale, in one pass.
-#include "platform/host/scaler.h"
+#include "host/shared/scaler.h"
 
 #include <gtest/gtest.h>
 

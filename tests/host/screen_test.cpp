@@ -1,5 +1,5 @@
 // The screen services every display shares: the change tracker and UTF-8.
-#include "platform/host/screen.h"
+#include "host/shared/screen.h"
 
 #include <gtest/gtest.h>
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/snapshot.h"
+#include "host/startup.h"
 #include "landscape/landscape.h"
 #include "memorial/memorial.h"
 #include "platform/clock.h"
-#include "platform/host/capture/snapshot.h"
-#include "platform/host/startup.h"
 #include "platform/picture.h"
 #include "platform/session.h"
 #include "tests/support/process.h"

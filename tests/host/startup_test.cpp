@@ -1,6 +1,6 @@
 // The start-up's contract, seen from outside: options, exit statuses, the
 // error report, redirection, snapshots.
-#include "platform/host/startup.h"
+#include "host/startup.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "host/options.h"
 #include "platform/clock.h"
-#include "platform/host/options.h"
 #include "platform/pc.h"
 #include "platform/testing.h"
 #include "tests/support/process.h"

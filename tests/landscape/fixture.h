@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/capture/snapshot.h"
-#include "platform/host/startup.h"
+#include "host/capture/snapshot.h"
+#include "host/startup.h"
 #include "platform/machine.h"
 #include "tests/support/process.h"
 #include "tests/support/screen.h"

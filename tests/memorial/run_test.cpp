@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/capture/snapshot.h"
+#include "host/capture/snapshot.h"
 #include "tests/memorial/fixture.h"
 #include "tests/memorial/pages.h"
 #include "tests/support/names.h"

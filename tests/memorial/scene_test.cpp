@@ -131,10 +131,10 @@ TEST(Title, SweepsHiddenPixelsInItsBoxOnly) {
       {200, 22, true},  {260, 22, true},  {250, 30, true},  {245, 21, true},  {240, 24, true},
       {199, 22, false}, {261, 22, false}, {250, 31, false}, {245, 31, false}, {50, 25, false},
   };
-  for (const Case& c : cases) Pixel(c.x, c.y) = kHiddenColour;
+  for (const Case& c : cases) Pixel(c.x, c.y) = HiddenColour;
   DrawTitle();
   for (const Case& c : cases) {
-    EXPECT_EQ(Pixel(c.x, c.y), c.swept ? 0 : kHiddenColour) << c.x << "," << c.y;
+    EXPECT_EQ(Pixel(c.x, c.y), c.swept ? 0 : HiddenColour) << c.x << "," << c.y;
   }
 }
 
@@ -148,11 +148,11 @@ TEST(Opening, SweepCoversEveryRowButTheFirst) {
       {0, 1, true},     {319, 1, true}, {0, 199, true},  {319, 199, true},
       {160, 100, true}, {0, 0, false},  {319, 0, false},
   };
-  for (const Case& c : cases) Pixel(c.x, c.y) = kHiddenColour;
+  for (const Case& c : cases) Pixel(c.x, c.y) = HiddenColour;
   Pixel(5, 5) = 142;
   SweepHidden(kOpeningSweep);
   for (const Case& c : cases) {
-    EXPECT_EQ(Pixel(c.x, c.y), c.swept ? 0 : kHiddenColour) << c.x << "," << c.y;
+    EXPECT_EQ(Pixel(c.x, c.y), c.swept ? 0 : HiddenColour) << c.x << "," << c.y;
   }
   EXPECT_EQ(Pixel(5, 5), 142);
 }

@@ -165,7 +165,7 @@ TEST(Clock, HeldToAHostClockUntilMoreThanTwoRefreshesBehind) {
       {kDue + late, kStart},                 // two refreshes behind: it catches up
       {kDue + late + 1, kStart + late + 1},  // more: time 0 moves so that it is due now
   };
-  for (const auto& c : cases) EXPECT_EQ(pc::HeldStart(kStart, c.now, kEmulated), c.start) << c.now;
+  for (const auto& c : cases) EXPECT_EQ(pc::PacedStart(kStart, c.now, kEmulated), c.start) << c.now;
 }
 
 }  // namespace

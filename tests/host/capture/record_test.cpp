@@ -3,7 +3,7 @@
 // every pixel, the loop block); what every format carries (the options
 // that make the same run again, and --replay of it) and how each refuses
 // or fails.
-#include "platform/host/capture/record.h"
+#include "host/capture/record.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "host/startup.h"
 #include "platform/clock.h"
-#include "platform/host/startup.h"
 #include "platform/pc.h"
 #include "platform/picture.h"
 #include "platform/session.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/host/capture/snapshot.h"
+#include "host/capture/snapshot.h"
 
 namespace capturetest {
 

@@ -1,4 +1,4 @@
-#include "platform/host/capture/snapshot.h"
+#include "host/capture/snapshot.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/shared/scale.h"
+#include "host/shared/scaler.h"
 #include "platform/clock.h"
-#include "platform/host/scale.h"
-#include "platform/host/scaler.h"
 #include "platform/picture.h"
 #include "tests/host/capture/runs.h"
 #include "tests/support/process.h"

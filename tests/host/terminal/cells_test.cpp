@@ -1,4 +1,4 @@
-#include "platform/host/terminal/cells.h"
+#include "host/terminal/cells.h"
 
 #include <gtest/gtest.h>
 

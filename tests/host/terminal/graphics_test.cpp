@@ -1,4 +1,4 @@
-#include "platform/host/terminal/graphics.h"
+#include "host/terminal/graphics.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/keyparse.h"
+#include "host/terminal/keyparse.h"
 
 #include <gtest/gtest.h>
 

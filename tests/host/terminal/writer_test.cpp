@@ -1,4 +1,4 @@
-#include "platform/host/terminal/writer.h"
+#include "host/terminal/writer.h"
 
 #include <gtest/gtest.h>
 

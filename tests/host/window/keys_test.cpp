@@ -1,5 +1,5 @@
 // The window's key presses and text input as BIOS keystrokes.
-#include "platform/host/window/keys.h"
+#include "host/window/keys.h"
 
 #include <gtest/gtest.h>
 

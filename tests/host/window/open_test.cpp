@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/displays.h"
+#include "host/displays.h"
 
 namespace host {
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/capture/snapshot.h"
+#include "host/capture/snapshot.h"
 #include "tests/support/names.h"
 #include "tests/support/process.h"
 #include "tests/support/x_server.h"

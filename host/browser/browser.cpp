@@ -1,0 +1,317 @@
+// The web display: the machine in a page's canvas. The program stays the
+// blocking loop it is; at every refresh the display draws the picture and
+// then gives the browser its turn with emscripten_sleep (ASYNCIFY unwinds
+// the program's stack and rewinds it later), sleeping until the page's
+// clock reaches the refresh's emulated time, as a window holds it to the
+// wall clock. A blocking sleep in the clock would freeze the page instead,
+// so the display is not Paced(), and a paused machine yields to the page
+// in Idle.
+//
+// The page (web/page.js) hands the program Module.web: it
+// puts the pixels into the canvas, holds the text screen as text, keeps
+// the figures and snapshots of the run, queues the page's keys and seeks
+// (its timeline goes to any instant, through the core's pc::SeekTo, as the
+// seek keys do), gives the speed changes of a shared run and tells when
+// the visitor stopped the run. The page reads the run's events and the
+// checksums of the map and the machine through the functions exported
+// below.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/displays.h"
+#include "host/options.h"
+#include "host/shared/keymap.h"
+#include "host/shared/scale.h"
+#include "host/shared/screen.h"
+#include "host/shared/textdump.h"
+#include "platform/checksum.h"
+#include "platform/clock.h"
+#include "platform/picture.h"
+#include "platform/session.h"
+
+// RGBA pixels into the canvas, at the picture's own size.
+EM_JS(void, PageDraw, (const std::uint32_t* pixels, int width, int height),
+      { Module['web'].draw(pixels, width, height); });
+
+// The characters of the text screen as UTF-8 lines; empty outside text mode.
+EM_JS(void, PageText, (const char* text), { Module['web'].text(UTF8ToString(text)); });
+
+// Refresh `refresh` at emulated time `time` (ns) is on the canvas; the
+// program worked `busyMs` for it, the machine runs at `speedPercent`, the
+// run has logged `keys` keys and `speeds` speed changes, and the process
+// has taken `seeks` seeks.
+EM_JS(void, PageRefreshed,
+      (double refresh, double time, double busyMs, int speedPercent, int keys, int speeds,
+       int seeks),
+      { Module['web'].refreshed(refresh, time, busyMs, speedPercent, keys, speeds, seeks); });
+
+// The machine stands paused at `speedPercent` (called once per refresh
+// period while it does).
+EM_JS(void, PagePaused, (int speedPercent), { Module['web'].paused(speedPercent); });
+
+// The next of the page's inputs: a key by its KeyboardEvent.key name or
+// one of the host keys' names into `name` (1), or a seek to the emulated
+// instant `*seekTo` (ns; 2); 0 when none is waiting. A seek waits in the
+// page while keys taken before it are still to be typed (`keysTaken`).
+EM_JS(int, PageNextInput, (char* name, int size, int keysTaken, double* seekTo), {
+  const input = Module['web'].nextInput(keysTaken != 0);
+  if (input == null) return 0;
+  if (typeof input == 'string') {
+    stringToUTF8(input, name, size);
+    return 1;
+  }
+  HEAPF64[seekTo >> 3] = input;
+  return 2;
+});
+
+// A shared run's speed changes, which no host option carries: how many,
+// and each one's emulated instant (ns) and speed.
+EM_JS(int, PageSpeedChanges, (), { return Module['web'].speedChanges.length; });
+EM_JS(double, PageSpeedChangeTime, (int i), { return Module['web'].speedChanges[i][0]; });
+EM_JS(int, PageSpeedChangePercent, (int i), { return Module['web'].speedChanges[i][1]; });
+
+EM_JS(int, PageEndRequested, (), { return Module['web'].endRequested() ? 1 : 0; });
+
+namespace host {
+namespace {
+
+// The page's keys that have no character, by their KeyboardEvent.key names
+// (Tab stays the page's, to move between its controls).
+struct NamedKey {
+  std::string_view name;
+  Key key;
+};
+// clang-format off
+constexpr std::array<NamedKey, 25> kNamedKeys = {{
+    {"Escape", Key::kEscape}, {"Enter", Key::kEnter}, {"Backspace", Key::kBackspace},
+    {"ArrowUp", Key::kUp}, {"ArrowDown", Key::kDown},
+    {"ArrowLeft", Key::kLeft}, {"ArrowRight", Key::kRight}, {"Home", Key::kHome},
+    {"End", Key::kEnd}, {"PageUp", Key::kPageUp}, {"PageDown", Key::kPageDown},
+    {"Insert", Key::kInsert}, {"Delete", Key::kDelete},
+    {"F1", Key::kF1}, {"F2", Key::kF2}, {"F3", Key::kF3}, {"F4", Key::kF4}, {"F5", Key::kF5},
+    {"F6", Key::kF6}, {"F7", Key::kF7}, {"F8", Key::kF8}, {"F9", Key::kF9}, {"F10", Key::kF10},
+    {"F11", Key::kF11}, {"F12", Key::kF12},
+}};
+// clang-format on
+
+// The keys the PC acts on itself, as the page names them: its Pause key
+// and buttons, and the speed buttons (Ctrl+F11 and Ctrl+F12 on the page).
+struct HostKey {
+  std::string_view name;
+  std::uint16_t key;
+};
+constexpr std::array<HostKey, 6> kHostKeys = {{
+    {"Pause", pc::kPauseKey},
+    {"Slower", pc::kSlowerKey},
+    {"Faster", pc::kFasterKey},
+    {"SeekBack", pc::kSeekBackKey},
+    {"SeekAhead", pc::kSeekAheadKey},
+    {"SeekStart", pc::kSeekStartKey},
+}};
+
+std::optional<std::uint16_t> KeystrokeForName(std::string_view name) {
+  if (name.size() == 1) return KeystrokeForCharacter(static_cast<std::uint8_t>(name[0]));
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.name == name) return KeystrokeForKey(named.key);
+  }
+  for (const HostKey& host : kHostKeys) {
+    if (host.name == name) return host.key;
+  }
+  return std::nullopt;
+}
+
+// A canvas pixel is the bytes red, green, blue, alpha: the little-endian
+// word 0xAABBGGRR.
+constexpr std::uint32_t CanvasPixel(std::uint32_t rgb) {
+  return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
+}
+
+// A shared run's speed changes become the run's scripted ones, as its
+// keys come with --keys: made before the clock starts, they are the run's
+// events from its start, logged as they happen and so kept over a seek.
+void ScriptPageSpeedChanges() {
+  const int count = PageSpeedChanges();
+  for (int i = 0; i < count; ++i) {
+    pc::session.scriptedSpeeds.push_back(
+        {static_cast<std::int64_t>(PageSpeedChangeTime(i)), PageSpeedChangePercent(i)});
+  }
+}
+
+class BrowserDisplay final : public pc::Display {
+ public:
+  BrowserDisplay() { ScriptPageSpeedChanges(); }
+
+  void Show(const pc::Machine& machine) override {
+    Draw(machine, pc::CursorShown(machine.refreshes));
+    PageRefreshed(static_cast<double>(machine.refreshes), static_cast<double>(machine.time),
+                  emscripten_get_now() - resumedAt_, pc::clock.speedPercent,
+                  static_cast<int>(pc::session.keyLog.size()),
+                  static_cast<int>(pc::session.speedLog.size()), static_cast<int>(pc::clock.seeks));
+    HoldToPageClock(machine.refreshes, machine.time);
+  }
+
+  // The page's keys, then a seek when one waits: it makes the run again
+  // (pc::SeekTo throws) once the keys taken before it have been typed.
+  void TakeKeys(std::vector<std::uint16_t>& keys) override {
+    char name[16];
+    double seekTo = 0;
+    while (int input = PageNextInput(name, sizeof name, keys.empty() ? 0 : 1, &seekTo)) {
+      if (input == 2) {
+        pc::SeekTo(static_cast<std::int64_t>(seekTo));
+        continue;
+      }
+      if (std::optional<std::uint16_t> key = KeystrokeForName(name)) keys.push_back(*key);
+    }
+  }
+
+  bool EndRequested(int& status) const override {
+    if (PageEndRequested() == 0) return false;
+    status = 0;  // as when a window is closed
+    return true;
+  }
+
+  // The page goes on while the machine stands: one refresh period of the
+  // page's time given to the browser.
+  void Idle(const pc::Machine&) override {
+    PagePaused(pc::clock.speedPercent);
+    emscripten_sleep(static_cast<unsigned>(pc::PeriodStart(1) / 1000000));
+    resumedAt_ = emscripten_get_now();
+  }
+
+  // The page keeps what the program left on the screen; nothing blinks
+  // once it has ended.
+  void Finish(const pc::Machine& machine) override { Draw(machine, false); }
+  bool ShowsFinalText() const override { return true; }
+
+  bool Visible() const override { return true; }
+  bool NamesRun() const override { return true; }
+
+ private:
+  // Draws the machine's picture unless the canvas already shows it: a text
+  // page waiting for a key costs nothing then.
+  void Draw(const pc::Machine& machine, bool cursor) {
+    if (changes_.Look(machine, cursor).Empty()) return;
+    pc::Render(machine, cursor, picture_);
+    pixels_.resize(picture_.pixels.size());
+    std::transform(picture_.pixels.begin(), picture_.pixels.end(), pixels_.begin(), CanvasPixel);
+    PageDraw(pixels_.data(), picture_.width, picture_.height);
+    Transcribe(machine);
+  }
+
+  // Hands the page the text screen's characters when they differ from what
+  // it holds (a blink of the cursor changes none).
+  void Transcribe(const pc::Machine& machine) {
+    std::string text = machine.mode == pc::kTextMode ? TextScreenLines(machine, false) : "";
+    if (text == text_) return;
+    text_ = std::move(text);
+    PageText(text_.c_str());
+  }
+
+  // Sleeps until the page's clock reaches emulated time `time` of refresh
+  // `refresh`, and at least yields once. A refresh that does not follow the
+  // last one shown (a seek made the run again) holds the clock from now.
+  void HoldToPageClock(std::int64_t refresh, std::int64_t time) {
+    const auto now = static_cast<std::int64_t>(emscripten_get_now() * 1e6);
+    const bool following = refresh == lastRefresh_ + 1;
+    pageStart_ = following ? pc::PacedStart(pageStart_, now, time) : now - time;
+    lastRefresh_ = refresh;
+    const double wait = static_cast<double>(pageStart_ + time - now) / 1e6;
+    emscripten_sleep(wait > 0 ? static_cast<unsigned>(std::lround(wait)) : 0);
+    resumedAt_ = emscripten_get_now();
+  }
+
+  ChangeTracker changes_;
+  pc::Picture picture_;
+  std::vector<std::uint32_t> pixels_;
+  std::string text_;
+  std::int64_t lastRefresh_ = -1;  // the refresh shown last
+  std::int64_t pageStart_ = 0;     // page clock (ns) at emulated time 0
+  double resumedAt_ = emscripten_get_now();
+};
+
+// The longest side of the page's enlarged picture: a canvas of 4096x4096
+// pixels is within every browser's limits.
+constexpr int kLargestCanvasSide = 4096;
+
+// landscape flies the first 64000 bytes of its map, and heights of 0 where
+// a shorter file ends.
+constexpr std::size_t kMapBytes = 64000;
+
+// Text for the page, which reads it (UTF8ToString) before the next call.
+const char* ForThePage(std::string text) {
+  static std::string kept;
+  kept = std::move(text);
+  return kept.c_str();
+}
+
+}  // namespace
+
+std::unique_ptr<pc::Display> MakeBrowserDisplay() { return std::make_unique<BrowserDisplay>(); }
+
+}  // namespace host
+
+// The window's rule for the page's canvas: the integer factor by which a
+// picture of `width` x `height` is enlarged with nearest pixels before the
+// browser scales it smoothly into a 4:3 box of `boxWidth` x `boxHeight`
+// device pixels.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_upscale_factor(int width, int height, int boxWidth,
+                                                       int boxHeight) {
+  return host::UpscaleFactor({width, height}, {boxWidth, boxHeight}, host::kLargestCanvasSide);
+}
+
+// The run's events so far as the page's address names them: the instants
+// of its keys "T,T,..." and its speed changes "T:P,T:P,..." in seconds.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_key_times() {
+  std::string text;
+  for (const std::int64_t time : pc::session.keyLog) {
+    text += (text.empty() ? "" : ",") + host::SecondsText(time);
+  }
+  return host::ForThePage(std::move(text));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_speed_changes() {
+  std::string text;
+  for (const pc::SpeedChange& change : pc::session.speedLog) {
+    text += (text.empty() ? "" : ",") + host::SecondsText(change.time) + ":" +
+            std::to_string(change.speedPercent);
+  }
+  return host::ForThePage(std::move(text));
+}
+
+// The machine's checksum just after the run's latest key entered the
+// buffer, which the address carries to tell a run that plays differently.
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_last_key_checksum() {
+  const std::vector<std::uint32_t>& sums = pc::session.keyChecksums;
+  return sums.empty() ? 0 : sums.back();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_version() { return PROJECT_VERSION; }
+
+// The CRC-32 of the map that landscape flies from a LANDSCAP.DTA of `size`
+// bytes at `bytes`.
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_map_checksum(const std::uint8_t* bytes,
+                                                               std::size_t size) {
+  std::vector<std::uint8_t> map(host::kMapBytes, 0);
+  std::copy_n(bytes, std::min(size, host::kMapBytes), map.begin());
+  return pc::Crc32(map);
+}
+
+// The machine's checksum as it is now, which the page's test compares with
+// a native run's.
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_machine_checksum() {
+  return pc::MachineChecksum(pc::machine);
+}
+
+// The instant a run sought to emulated time `ns` is shown from: the first
+// refresh's retrace there, as pc::SeekTo and --start-at take it. The page
+// makes a run that has ended again with the events before that instant.
+extern "C" EMSCRIPTEN_KEEPALIVE double web_first_retrace_from(double ns) {
+  return static_cast<double>(pc::FirstRetraceFrom(static_cast<std::int64_t>(ns)));
+}

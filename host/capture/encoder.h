@@ -1,0 +1,62 @@
+// A recording format, as the recorder drives it: pictures one after the
+// other with the emulated times they show, then the end.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/options.h"
+#include "host/shared/screen.h"
+#include "platform/picture.h"
+
+namespace host {
+
+class Encoder {
+ public:
+  virtual ~Encoder() = default;
+
+  // The recorder samples every keepEvery-th refresh; a last picture shows
+  // for at least `shortest` emulated ns (less would not be seen).
+  virtual std::int64_t keepEvery() const = 0;
+  virtual std::int64_t shortest() const = 0;
+  // A picture that stays longer than `longest` emulated ns is added again
+  // (with nothing changed) each time it has: a format written as it goes
+  // then holds the screen up to a moment ago when the run is killed.
+  virtual std::int64_t longest() const { return std::numeric_limits<std::int64_t>::max(); }
+
+  // `picture` shows from `start` to `end` (emulated ns); `changed` is the
+  // part of it that differs from the picture before (all of it at first).
+  // False when writing failed.
+  virtual bool Add(const pc::Picture& picture, const Damage& changed, std::int64_t start,
+                   std::int64_t end) = 0;
+
+  // The last picture has been added: completes the file, with `comment` in
+  // its metadata. False when writing failed.
+  virtual bool Finish(const std::string& comment) = 0;
+
+  // Removes what was written (after a failure, or when nothing was).
+  virtual void Remove() = 0;
+
+  // Why the last call failed.
+  virtual const std::string& why() const = 0;
+};
+
+// An animated GIF at `path` (which must not exist); nullptr with `error`.
+std::unique_ptr<Encoder> MakeGifEncoder(const std::string& path, std::string& error);
+
+// A video (MP4 or WebM, by `format`) at `path` with pictures of `size`,
+// or the lossless archive (MKV) at the machine's own size; nullptr with
+// `error`, also in builds without FFmpeg's libraries.
+std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat format,
+                                          VideoSize size, std::string& error);
+
+// The comment a recording carries: a GIF's comment extensions, a video's
+// container "comment" tag (read with FFmpeg's libraries, loaded as the
+// recorder loads them); nullopt with `why` when it cannot be read.
+std::optional<std::string> GifComment(const std::string& path, std::string& why);
+std::optional<std::string> VideoComment(const std::string& path, std::string& why);
+
+}  // namespace host

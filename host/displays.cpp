@@ -1,0 +1,117 @@
+// The choice of display, and the one switch between displays during a run:
+// from the terminal (or nothing) to the window when the program first
+// selects mode 13h.
+#include "host/displays.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace host {
+namespace {
+
+// Shows the machine in the terminal, or nowhere, until the program first
+// selects mode 13h; from then on in a window, when one opens.
+class WindowAtFirstGraphics final : public pc::Display {
+ public:
+  WindowAtFirstGraphics(const HostOptions& options, const char* program, bool openNow)
+      : options_(options), program_(program) {
+    if (openNow) OpenWindow();
+  }
+
+  void ModeSet(const pc::Machine& machine) override {
+    if (window_ == nullptr && !windowFailed_ && machine.mode == pc::kGraphicsMode && OpenWindow() &&
+        before_ != nullptr) {
+      // The terminal's part is over: give it back as it was.
+      before_->Finish(machine);
+      before_.reset();
+    }
+    Current().ModeSet(machine);
+  }
+  void Show(const pc::Machine& machine) override { Current().Show(machine); }
+  void TakeKeys(std::vector<std::uint16_t>& keys) override { Current().TakeKeys(keys); }
+  bool EndRequested(int& status) const override {
+    const pc::Display* shown = Shown();
+    return shown != nullptr && shown->EndRequested(status);
+  }
+  void Idle(const pc::Machine& machine) override { Current().Idle(machine); }
+  bool Visible() const override { return Shown() != nullptr && Shown()->Visible(); }
+  // Held to the wall clock before the window too: a program that waits
+  // for a key in the terminal then sleeps instead of racing through
+  // emulated time.
+  bool Paced() const override { return true; }
+  std::optional<std::uint16_t> KeepLastScreen(const pc::Machine& machine) override {
+    return Current().KeepLastScreen(machine);
+  }
+  void Finish(const pc::Machine& machine) override {
+    if (Shown() != nullptr) Current().Finish(machine);
+  }
+  bool ShowsFinalText() const override { return Shown() != nullptr && Shown()->ShowsFinalText(); }
+  void Notice(const std::string& text) override { Current().Notice(text); }
+
+ private:
+  bool OpenWindow() {
+    std::string why;
+    window_ = MakeWindowDisplay(options_, why);
+    if (window_ == nullptr) {
+      std::fprintf(stderr, "%s: no window: %s\n", program_, why.c_str());
+      windowFailed_ = true;
+    }
+    return window_ != nullptr;
+  }
+
+  // The window, or the display before it: the terminal when standard
+  // output is one, else nothing, made when first needed, so that a run
+  // that goes straight to mode 13h never touches the terminal.
+  pc::Display& Current() {
+    if (window_ != nullptr) return *window_;
+    if (before_ == nullptr) {
+      std::string why;
+      if (isatty(STDOUT_FILENO) == 1) before_ = MakeTerminalDisplay(why);
+      if (before_ == nullptr) before_ = MakeNoDisplay();
+    }
+    return *before_;
+  }
+
+  // The display made so far, if any.
+  const pc::Display* Shown() const { return window_ != nullptr ? window_.get() : before_.get(); }
+
+  const HostOptions options_;
+  const char* const program_;
+  std::unique_ptr<pc::Display> window_;
+  std::unique_ptr<pc::Display> before_;
+  bool windowFailed_ = false;
+};
+
+}  // namespace
+
+bool ChosenDisplayPossible(const HostOptions& options, std::string& why) {
+  std::string reason;
+  if (options.display == DisplayChoice::kWindow && !WindowPossible(reason)) {
+    why = "no window: " + reason;
+  } else if (options.display == DisplayChoice::kTerminal && !TerminalPossible(reason)) {
+    why = "no terminal display: " + reason;
+  }
+  return why.empty();
+}
+
+std::unique_ptr<pc::Display> ChooseDisplay(const HostOptions& options, const char* program) {
+  const DisplayChoice choice = options.display;
+  const bool automatic = choice == DisplayChoice::kAuto;
+  if (automatic) {
+    if (auto web = MakeBrowserDisplay()) return web;
+  }
+  std::string why;
+  if (choice == DisplayChoice::kWindow || (automatic && WindowPossible(why))) {
+    // Started from a desktop, with no terminal to show text or take keys.
+    const bool openNow = !isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO);
+    return std::make_unique<WindowAtFirstGraphics>(options, program, openNow);
+  }
+  if (choice == DisplayChoice::kTerminal || (automatic && isatty(STDOUT_FILENO))) {
+    if (auto terminal = MakeTerminalDisplay(why)) return terminal;
+    std::fprintf(stderr, "%s: no terminal display (%s)\n", program, why.c_str());
+  }
+  return MakeNoDisplay();
+}
+
+}  // namespace host

@@ -1,0 +1,47 @@
+// The displays and the one place that chooses among them (displays.cpp).
+// Each display lives in its own folder; where its libraries were missing
+// at build time, its stand-in says why.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/options.h"
+#include "platform/display.h"
+
+namespace host {
+
+// Whether the display asked for by name can be had (`why` says why not,
+// "no window: ..."); the default always can, since it gives way to the next.
+bool ChosenDisplayPossible(const HostOptions& options, std::string& why);
+
+// The display the options ask for. In the browser, the page's canvas. A
+// window opens when the program first selects mode 13h (a text-only run
+// in a terminal needs none), or at once when started with no terminal at
+// all (from a desktop); until then the terminal, when standard output is
+// one, or nothing shows the machine. Where no window can be had, the
+// terminal, then nothing.
+// Lines about a display that gives way name `program`.
+std::unique_ptr<pc::Display> ChooseDisplay(const HostOptions& options, const char* program);
+
+// No display (--display=none): shows nothing. Its keyboard is standard input when
+// that is a terminal (raw mode, restored by Finish), else none.
+std::unique_ptr<pc::Display> MakeNoDisplay();
+
+// Whether a window can be opened here (`why` says why not).
+bool WindowPossible(std::string& why);
+
+// A window, open, fullscreen or at the scale the options ask for (nullptr
+// and `why` set when none can be opened).
+std::unique_ptr<pc::Display> MakeWindowDisplay(const HostOptions& options, std::string& why);
+
+// Whether standard output is a terminal that can draw (`why` says why not).
+bool TerminalPossible(std::string& why);
+
+// The terminal (nullptr and `why` set when standard output is no terminal).
+std::unique_ptr<pc::Display> MakeTerminalDisplay(std::string& why);
+
+// The page's canvas in the browser build; nullptr elsewhere.
+std::unique_ptr<pc::Display> MakeBrowserDisplay();
+
+}  // namespace host

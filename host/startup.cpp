@@ -1,0 +1,336 @@
+// The start-up: host options, the outputs, the display, the run, and the
+// end of the run, each a step of its own.
+#include "host/startup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "host/capture/output.h"
+#include "host/capture/record.h"
+#include "host/capture/snapshot.h"
+#include "host/displays.h"
+#include "host/escaped.h"
+#include "host/run/replay.h"
+#include "host/shared/signals.h"
+#include "host/shared/textdump.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/session.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kTimedOut = 124;
+
+// A standard descriptor that was closed (">&-") is held by /dev/null,
+// opened for reading only: writes to it still fail, as they should, and
+// no file the run opens can take its number and receive what was meant
+// for standard output.
+void FillClosedStandardDescriptors() {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != descriptor) {
+      dup2(held, descriptor);
+      close(held);
+    }
+  }
+}
+
+// Writes `text` to standard output; false, with one line said, when it
+// cannot be written.
+bool WriteStandardOutput(const std::string& text, const char* program) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(errno));
+  return false;
+}
+
+// What every display takes besides the program's keys, for --help.
+constexpr const char* kKeys =
+    "Keys: a keystroke moves a program on; Ctrl-C ends the run. In a window,\n"
+    "Alt+Enter toggles fullscreen, F12 saves a picture of the screen, Pause stops the\n"
+    "machine until the next key, Ctrl+F11 and Ctrl+F12 make it slower and faster;\n"
+    "closing the window ends the run. In a terminal, Pause (where the terminal sends\n"
+    "it) stops the machine, Ctrl-Z suspends the run. In both, Ctrl+Left and\n"
+    "Ctrl+Right show the run 5 s earlier and later, Ctrl+Home from its start (not\n"
+    "while recording); the keys typed after a seek replace those after it. Once the\n"
+    "program has ended in a window, Ctrl+Left and Ctrl+Home still seek.\n"
+    "\n"
+    "Environment: LOADERS_PICTURE_DIR is the folder for F12's pictures (default: the\n"
+    "current folder when it can be written, else XDG_PICTURES_DIR or ~/Pictures);\n"
+    "LOADERS_TERMINAL_GRAPHICS=sixel or kitty draws mode 13h in a\n"
+    "terminal as pixels, for terminals that understand those protocols.\n";
+
+// Parses the host options; the status to end with at once when there is
+// nothing to run (--help, --version, a bad option).
+std::optional<int> Parse(const std::vector<std::string>& args, const ProgramInfo& info,
+                         HostOptions& options) {
+  if (std::optional<std::string> error = ParseHostOptions(args, options)) {
+    std::fprintf(stderr, "%s: %s\n", info.name, error->c_str());
+    return kUsageError;
+  }
+  std::string text;
+  if (options.help) {
+    text = std::string(info.name) + ": " + info.summary + "\n\nusage: " + info.name +
+           " [host options] [--] [program arguments]\n" + info.usage + "\n" + HostUsage() + "\n" +
+           kKeys;
+  } else if (options.version) {
+    text = std::string(info.name) + " " + PROJECT_VERSION + "\n";
+  } else {
+    return std::nullopt;
+  }
+  return WriteStandardOutput(text, info.name) ? 0 : kWriteFailedStatus;
+}
+
+// A write that failed makes the run's status 74, unless the program ended
+// with an error of its own or the run was stopped from outside.
+int StatusWithWrites(int status, bool writesFailed) {
+  return writesFailed && (status == 0 || status == kTimedOut) ? kWriteFailedStatus : status;
+}
+
+// Why snapshots cannot be written into `dir`, made when missing; "" when
+// they can.
+std::string SnapshotFolderProblem(const std::string& dir) {
+  std::error_code failed;
+  std::filesystem::create_directories(dir, failed);
+  if (failed) return failed.message();
+  if (!std::filesystem::is_directory(dir, failed))
+    return failed ? failed.message() : "not a folder";
+  if (access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
+// What the run writes besides the display: snapshots and a recording.
+struct Outputs {
+  std::unique_ptr<Output> snapshotter;
+  std::unique_ptr<Recording> recorder;
+
+  bool Failed() const {
+    return (snapshotter && snapshotter->Failed()) || (recorder && recorder->Failed());
+  }
+};
+
+// Makes the outputs the options ask for; false, with one line said, when
+// one of them cannot be written.
+bool PrepareOutputs(const HostOptions& options, const ProgramInfo& info, Outputs& outputs) {
+  if (!options.snapshotDir.empty()) {
+    const std::string problem = SnapshotFolderProblem(options.snapshotDir);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "%s: cannot write snapshots into '%s': %s\n", info.name,
+                   Escaped(options.snapshotDir).c_str(), problem.c_str());
+      return false;
+    }
+    outputs.snapshotter = MakeSnapshotter(options, info.name);
+  }
+  if (!options.record.empty()) {
+    std::string error;
+    outputs.recorder = MakeRecorder(options, info.name, error);
+    if (!outputs.recorder) {
+      // The line quotes the file name given.
+      std::fprintf(stderr, "%s: %s\n", info.name, Escaped(error).c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// DOS standard output goes to the screen when asked, when the host's
+// standard output is a terminal, when the run is recorded, and while the
+// display shows the screen; otherwise (and when asked) to the host's
+// standard output, as DOS redirection would.
+void RouteConsole(const HostOptions& options) {
+  const bool automatic = options.console == ConsoleChoice::kAuto;
+  const bool screen = options.console == ConsoleChoice::kScreen ||
+                      (automatic && (isatty(STDOUT_FILENO) || !options.record.empty()));
+  pc::consoleRouting.dosStdout = screen ? nullptr : stdout;
+  pc::consoleRouting.screenWhileShown = automatic;
+}
+
+// How the run ended: its exit status, whether the program ended it by
+// itself (rather than a time-out, a signal or the person), the line to
+// say about it, if any, and how long the display then held its last
+// screen (host ns).
+struct Outcome {
+  int status = 0;
+  bool byProgram = true;
+  std::string message;
+  std::int64_t lastScreenShown = 0;
+};
+
+// The line for a run that timed out, or that reached the end of the clock.
+std::string TimedOutLine(const HostOptions& options) {
+  if (!options.timeout) {
+    return "stopped after " + SecondsText(pc::kLongestRun) +
+           " s of emulated time, the longest run the clock holds";
+  }
+  return "stopped after " + options.timeoutText + " s of emulated time";
+}
+
+// The program, run until it ends; a seek key goes through.
+Outcome RunEntry(Entry entry, const HostOptions& options) {
+  try {
+    entry();
+    return {};
+  } catch (const pc::ProgramExit& exit) {
+    return {exit.status, true, "", 0};
+  } catch (const pc::RunTimeError& error) {
+    return {error.code, true, pc::RunErrorReport(error), 0};
+  } catch (const pc::EndOfRun& end) {
+    if (end.status != kTimedOut) return {end.status, false, "", 0};
+    return {end.status, false, TimedOutLine(options), 0};
+  }
+}
+
+// The display holds the program's last screen; a seek key that ends the
+// hold is typed as during the run (it throws its SeekRequest, or, in a
+// run that refuses seeks, leaves the screen held). How long it held, in
+// host ns.
+std::int64_t WaitOnLastScreen(pc::Display& display) {
+  const auto holding = std::chrono::steady_clock::now();
+  while (const std::optional<std::uint16_t> seek = display.KeepLastScreen(pc::machine))
+    pc::KeyTyped(*seek);
+  return std::chrono::nanoseconds(std::chrono::steady_clock::now() - holding).count();
+}
+
+// Runs the program, and holds its last screen when it ends by itself; a
+// seek key, during the run or the hold, makes the run again from its
+// start, unseen up to the instant asked for, and shows it from there.
+Outcome Run(const ProgramInfo& info, Entry entry, const HostOptions& options, pc::RunSetup setup) {
+  for (;;) {
+    try {
+      pc::StartClock();
+      Outcome outcome = RunEntry(entry, options);
+      // A run that ended before the time it was to be shown from shows its end.
+      pc::ShowFromNow();
+      if (outcome.byProgram) outcome.lastScreenShown = WaitOnLastScreen(*pc::session.display);
+      return outcome;
+    } catch (const pc::SeekRequest& seek) {
+      setup = pc::SeekSetup(setup, seek);
+      pc::RestartRun(setup);
+      if (info.reset != nullptr) info.reset();
+      RouteConsole(options);
+    }
+  }
+}
+
+// The end of the run: the observers and the display finish, the run's
+// line is said where the person sees it (the terminal is back on its
+// normal screen by then), and a run that ends in text mode leaves its
+// page on the host's standard output. False when that page could not be
+// written.
+bool Finish(pc::Display& display, const Outcome& outcome, const char* program,
+            Recording* recorder) {
+  if (recorder != nullptr) recorder->LastScreenShownFor(outcome.lastScreenShown);
+  for (pc::Observer* observer : pc::session.observers) observer->Exit(pc::machine);
+  display.Finish(pc::machine);
+  pc::CloseFiles();
+  std::fflush(stdout);
+  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  if (recorder != nullptr) recorder->SayAgain();
+  if (pc::machine.mode != pc::kTextMode || display.ShowsFinalText() ||
+      pc::consoleRouting.wentToHost) {
+    return true;
+  }
+  return WriteStandardOutput(TextScreenLines(pc::machine, isatty(STDOUT_FILENO) != 0), program);
+}
+
+// The run --replay names, its options taken into `options`; nullopt, with
+// one line said, when it names none or a run of another program.
+std::optional<RunForm> TakeReplayedRun(HostOptions& options, const char* program) {
+  std::string why;
+  std::optional<RunForm> run = ReplayedRun(options.replay, why);
+  if (run && run->program != program)
+    why = "--replay names a run of " + Escaped(run->program) + ", not of " + program;
+  if (!why.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+    return std::nullopt;
+  }
+  TakeRun(*run, options);
+  return run;
+}
+
+// The folder of the files installed beside the programs, found from the
+// executable's own place (LOADERS_INSTALLED_FILES is relative to its
+// folder): DOS reads a file there when its own folder lacks it. A program
+// of the build tree finds the files built there, at the same place.
+std::string InstalledFilesFolder() {
+  std::error_code failed;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (failed) return "";
+  return (executable.parent_path() / LOADERS_INSTALLED_FILES).lexically_normal().string();
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, Entry entry,
+               const std::vector<pc::Observer*>& observers) {
+  FillClosedStandardDescriptors();
+  HostOptions options;
+  if (const std::optional<int> status = Parse(args, info, options)) return *status;
+  if (std::string why; !ChosenDisplayPossible(options, why)) {
+    std::fprintf(stderr, "%s: %s\n", info.name, why.c_str());
+    return kUsageError;
+  }
+  std::unique_ptr<pc::Observer> replayWatch;
+  if (!options.replay.empty()) {
+    const std::optional<RunForm> replayed = TakeReplayedRun(options, info.name);
+    if (!replayed) return kUsageError;
+    replayWatch = MakeReplayWatch(*replayed, info.name);
+  }
+  // Chosen here rather than when the program seeds its generator, so that
+  // a recording can tell it.
+  if (!options.seed) options.seed = pc::TimeOfDaySeed();
+  Outputs outputs;
+  if (!PrepareOutputs(options, info, outputs)) return kUsageError;
+  pc::RunSetup setup = RunSetupOf(options);
+  setup.fallbackFolder = InstalledFilesFolder();
+  pc::ResetRun(setup);
+  if (info.reset != nullptr) info.reset();
+  RouteConsole(options);
+  CatchSignals();
+  std::unique_ptr<pc::Display> display = ChooseDisplay(options, info.name);
+  pc::session.display = display.get();
+  for (pc::Observer* observer :
+       {static_cast<pc::Observer*>(outputs.snapshotter.get()),
+        static_cast<pc::Observer*>(outputs.recorder.get()), replayWatch.get()}) {
+    if (observer != nullptr) pc::session.observers.push_back(observer);
+  }
+  pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());
+  pc::session.checksumsAtKeys = outputs.recorder || replayWatch || display->NamesRun();
+  // A recording shows one run of the PC, its time going forward, and
+  // carries the address that makes it again: a seek would break both.
+  if (outputs.recorder) pc::session.seekRefusal = "no seeking while recording";
+  const Outcome outcome = Run(info, entry, options, setup);
+  if (outputs.recorder && !outcome.byProgram) outputs.recorder->CutShort();
+  const bool pageWritten = Finish(*display, outcome, info.name, outputs.recorder.get());
+  ReleaseSignals();
+  pc::session = pc::Session{};
+  return StatusWithWrites(outcome.status, outputs.Failed() || !pageWritten);
+}
+
+int RunProgram(int argc, char** argv, const ProgramInfo& info, Entry entry) {
+  const int status = RunProgram(std::vector<std::string>(argv + 1, argv + argc), info, entry);
+#ifdef __EMSCRIPTEN__
+  // Once ASYNCIFY has unwound main, its return value reaches nobody;
+  // exit() hands the status to the page.
+  std::exit(status);
+#else
+  EndByPendingSignal();
+#endif
+  return status;
+}
+
+}  // namespace host

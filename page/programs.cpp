@@ -1,0 +1,38 @@
+// The page's module runs either program: the page starts a fresh instance
+// of the module for every run, with the program's name first on the
+// command line, so that each run begins from its program's first state as
+// a process would.
+#include <cstdio>
+#include <string_view>
+
+#include "host/startup.h"
+#include "landscape/landscape.h"
+#include "memorial/memorial.h"
+
+namespace {
+
+struct Program {
+  host::ProgramInfo info;
+  host::Entry entry;
+};
+
+constexpr Program kPrograms[] = {
+    {{"memorial", memorial::kSummary, "", memorial::ResetMemorial}, memorial::MemorialMain},
+    {{"landscape", landscape::kSummary, "", landscape::ResetLandscape}, landscape::LandscapeMain},
+};
+
+}  // namespace
+
+// loaders PROGRAM [host options] [program arguments]
+int main(int argc, char** argv) {
+  const std::string_view name = argc > 1 ? argv[1] : "";
+  for (const Program& program : kPrograms) {
+    // The program's name stands where a process has its own.
+    if (name == program.info.name) {
+      return host::RunProgram(argc - 1, argv + 1, program.info, program.entry);
+    }
+  }
+  std::fprintf(stderr, "loaders: no program '%.*s' (memorial or landscape)\n",
+               static_cast<int>(name.size()), name.data());
+  return 2;
+}

@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/rewind.h"
 #include "platform/session.h"
 
 namespace host {
@@ -179,50 +180,47 @@ std::string TimedOutLine(const HostOptions& options) {
   return "stopped after " + options.timeoutText + " s of emulated time";
 }
 
-// The program, run until it ends; a seek key goes through.
-Outcome RunEntry(Entry entry, const HostOptions& options) {
-  try {
-    entry();
-    return {};
-  } catch (const pc::ProgramExit& exit) {
-    return {exit.status, true, "", 0};
-  } catch (const pc::RunTimeError& error) {
-    return {error.code, true, pc::RunErrorReport(error), 0};
-  } catch (const pc::EndOfRun& end) {
-    if (end.status != kTimedOut) return {end.status, false, "", 0};
-    return {end.status, false, TimedOutLine(options), 0};
+// How the program's run ended, as the start-up tells it.
+Outcome OutcomeOf(const pc::ProgramEnd& end, const HostOptions& options) {
+  switch (end.how) {
+    case pc::ProgramEnd::How::kReturned:
+      break;
+    case pc::ProgramEnd::How::kHalted:
+      return {end.status, true, "", 0};
+    case pc::ProgramEnd::How::kRunError:
+      return {end.status, true, pc::RunErrorReport(end.error), 0};
+    case pc::ProgramEnd::How::kEnded:
+      return {end.status, false, end.status == kTimedOut ? TimedOutLine(options) : "", 0};
   }
+  return {};
 }
 
 // The display holds the program's last screen; a seek key that ends the
-// hold is typed as during the run (it throws its SeekRequest, or, in a
-// run that refuses seeks, leaves the screen held). How long it held, in
-// host ns.
+// hold is typed as during the run (it asks for its seek, or, in a run that
+// refuses seeks, leaves the screen held). How long it held, in host ns.
 std::int64_t WaitOnLastScreen(pc::Display& display) {
   const auto holding = std::chrono::steady_clock::now();
-  while (const std::optional<std::uint16_t> seek = display.KeepLastScreen(pc::machine))
+  while (const std::optional<std::uint16_t> seek = display.KeepLastScreen(pc::machine)) {
     pc::KeyTyped(*seek);
+    if (pc::SeekAsked()) break;
+  }
   return std::chrono::nanoseconds(std::chrono::steady_clock::now() - holding).count();
 }
 
-// Runs the program, and holds its last screen when it ends by itself; a
-// seek key, during the run or the hold, makes the run again from its
-// start, unseen up to the instant asked for, and shows it from there.
-Outcome Run(const ProgramInfo& info, Entry entry, const HostOptions& options, pc::RunSetup setup) {
+// Runs the program on its own stack, and holds its last screen when it
+// ends by itself; a seek, during the run or the hold, goes back to the
+// run's saved point before the instant asked for (platform/rewind.h),
+// unseen from there to the instant, and shows it from there.
+Outcome Run(Entry entry, const HostOptions& options) {
+  pc::StartClock();
+  pc::BeginRun(entry);
   for (;;) {
-    try {
-      pc::StartClock();
-      Outcome outcome = RunEntry(entry, options);
-      // A run that ended before the time it was to be shown from shows its end.
-      pc::ShowFromNow();
-      if (outcome.byProgram) outcome.lastScreenShown = WaitOnLastScreen(*pc::session.display);
-      return outcome;
-    } catch (const pc::SeekRequest& seek) {
-      setup = pc::SeekSetup(setup, seek);
-      pc::RestartRun(setup);
-      if (info.reset != nullptr) info.reset();
-      RouteConsole(options);
-    }
+    Outcome outcome = OutcomeOf(pc::PlayRun(), options);
+    // A run that ended before the time it was to be shown from shows its end.
+    pc::ShowFromNow();
+    if (!outcome.byProgram) return outcome;
+    outcome.lastScreenShown = WaitOnLastScreen(*pc::session.display);
+    if (!pc::SeekAsked()) return outcome;
   }
 }
 
@@ -313,7 +311,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   // A recording shows one run of the PC, its time going forward, and
   // carries the address that makes it again: a seek would break both.
   if (outputs.recorder) pc::session.seekRefusal = "no seeking while recording";
-  const Outcome outcome = Run(info, entry, options, setup);
+  const Outcome outcome = Run(entry, options);
   if (outputs.recorder && !outcome.byProgram) outputs.recorder->CutShort();
   const bool pageWritten = Finish(*display, outcome, info.name, outputs.recorder.get());
   ReleaseSignals();

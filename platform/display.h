@@ -95,6 +95,10 @@ class Observer {
   virtual void BeforeModeSwitch(const Machine& state) { (void)state; }
   // The program has ended; the machine as it was left.
   virtual void Exit(const Machine& state) { (void)state; }
+  // A key or speed change typed after a seek replaced the run's future
+  // from emulated time `at` (platform/rewind.h): what was made of the run
+  // after `at` belongs to a run that is no more.
+  virtual void RunBranched(std::int64_t at) { (void)at; }
 };
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/machine.h"
+#include "platform/rewind.h"
 #include "platform/session.h"
 
 namespace pc {
@@ -24,17 +25,29 @@ std::uint16_t KeyBuffer::Pop() {
   return key;
 }
 
-void EnterKey(std::uint16_t key) {
-  session.keyLog.push_back(machine.time);
+void EnterRunKey(std::uint16_t key) {
+  const std::size_t index = session.keysEntered++;
   machine.keys.Push(key);
-  if (session.checksumsAtKeys) session.keyChecksums.push_back(MachineChecksum(machine));
+  if (!session.checksumsAtKeys) return;
+  // A key entering again after a seek back leaves the machine as it did.
+  std::vector<std::uint32_t>& sums = session.keyChecksums;
+  if (index < sums.size()) return;
+  sums.push_back(MachineChecksum(machine));
+}
+
+void EnterKey(std::uint16_t key) {
+  BeforeTypedEvent();
+  auto& log = session.keyLog;
+  log.insert(log.begin() + static_cast<std::ptrdiff_t>(session.keysEntered), machine.time);
+  EnterRunKey(key);
 }
 
 void SeekTo(std::int64_t to) {
   ++clock.seeks;
   clock.seekRefused = session.seekRefusal;
   if (clock.seekRefused != nullptr) return;
-  throw SeekRequest{std::clamp<std::int64_t>(to, 0, kLongestRun), clock.paused};
+  clock.seekTo = std::clamp<std::int64_t>(to, 0, kLongestRun);
+  clock.seekPaused = clock.paused;
 }
 
 namespace {

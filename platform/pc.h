@@ -10,6 +10,11 @@
 #include <string>
 #include <string_view>
 
+// The program's data segment: every global variable of a program is
+// declared PC_DATA. The run keeps copies of these bytes with the machine
+// (platform/rewind.h), so that a seek finds the program as it was.
+#define PC_DATA [[gnu::section("pc_program_data")]]
+
 namespace pc {
 
 // ---- Display ---------------------------------------------------------------

@@ -86,6 +86,7 @@ void PowerOn() {
 }
 
 void SetVideoMode(std::uint8_t mode) {
+  ++session.modeSwitches;
   for (pc::Observer* observer : session.observers) observer->BeforeModeSwitch(machine);
   Charge(Service::kModeSet);
   machine.mode = mode;
@@ -125,19 +126,17 @@ std::uint8_t In(std::uint16_t port) {
   // Once two polls in a row would read the same bit, the clock goes
   // straight to the first poll that sees it change: the loop ends at the
   // same emulated instant as polling one by one, at a fraction of the work.
-  static std::uint64_t lastCall = 0;
-  static bool lastBit = false;
-  const bool polledJustBefore = clock.calls == lastCall;
+  const bool polledJustBefore = clock.calls == clock.lastPollCall;
   Charge(Service::kPortIn);
   bool bit = InRetrace(machine.time);
-  if (polledJustBefore && bit == lastBit) {
+  if (polledJustBefore && bit == clock.lastPollBit) {
     const std::int64_t cost = clock.cost[static_cast<int>(Service::kPortIn)];
     const std::int64_t polls = (NextRetraceChange(machine.time) - machine.time + cost - 1) / cost;
     ChargeMany(Service::kPortIn, polls);
     bit = InRetrace(machine.time);
   }
-  lastCall = clock.calls;
-  lastBit = bit;
+  clock.lastPollCall = clock.calls;
+  clock.lastPollBit = bit;
   return bit ? kRetraceBit : 0;
 }
 

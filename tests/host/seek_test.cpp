@@ -1,7 +1,9 @@
-// Seeking: a run sought to T is the same machine as a run that went
-// straight to T, snapshot for snapshot, in every phase of both programs,
-// and goes on from there as that run does; --start-at shows the same
-// machine, and a recording made with it starts with the picture at T.
+// Seeking: a run sought to T is the same run, snapshot for snapshot, in
+// every phase of both programs: the machine at T is the one a straight run
+// has there, and the run goes on from there with its own keys and speed
+// changes as that run does; a key typed after the seek makes the run the
+// straight run with the keys before T and that one. --start-at shows the
+// same machine, and a recording made with it starts with the picture at T.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -31,7 +33,7 @@ std::int64_t Ns(double seconds) { return std::llround(seconds * 1e9); }
 
 // What the test does at the first refresh at or after `at` seconds: types
 // `key` (a seek key among them), or with no key asks for a seek straight
-// to `seekTo`, the request a seek key makes.
+// to `seekTo`, as the page's timeline does.
 struct Step {
   double at;
   std::uint16_t key;
@@ -50,11 +52,19 @@ class Script : public pc::Observer {
     wentBack = wentBack || machine.time < last_;
     last_ = machine.time;
     if (!kept && (sought_ || machine.time >= keepFrom_)) kept = host::TakeSnapshot(machine);
+    // A seek is made at the end of the refresh: the steps after it wait
+    // for the run it shows.
     while (next_ < steps_.size() && machine.time >= Ns(steps_[next_].at)) {
       const Step step = steps_[next_++];
-      if (step.key == 0 || step.key >= pc::kSeekBackKey) sought_ = true;
-      if (step.key == 0) throw pc::SeekRequest{Ns(step.seekTo), false};
-      pc::KeyTyped(step.key);
+      if (step.key == 0) {
+        pc::SeekTo(Ns(step.seekTo));
+      } else {
+        pc::KeyTyped(step.key);
+      }
+      if (step.key == 0 || step.key >= pc::kSeekBackKey) {
+        sought_ = true;
+        break;
+      }
     }
   }
 
@@ -63,7 +73,10 @@ class Script : public pc::Observer {
     if (pc::clock.seeks > 0) noteAtEnd = pc::SeekNote();
   }
 
+  void RunBranched(std::int64_t at) override { branches.push_back(at); }
+
   std::optional<host::Snapshot> kept;
+  std::vector<std::int64_t> branches;  // where the run's future was replaced
   host::Snapshot exit;
   std::string noteAtEnd;  // what a display would say of the latest seek
   bool wentBack = false;
@@ -149,10 +162,12 @@ std::int64_t Target(const SeekCase& c, std::int64_t at) {
 
 class SeekExactTest : public SeekTest, public testing::WithParamInterface<SeekCase> {};
 
-// The sought run, the run that went straight there with the events before
-// it (and none after, as after the seek), and the run started there with
-// --start-at: the same machine at T and at the end.
-TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
+// The sought run and the straight run: with nothing typed after the seek
+// they are the same run, its keys and speed changes all kept; with a key
+// typed after it, the straight run has the events before T and that key.
+// --start-at (when no typed speed change is needed) shows the same. The
+// same machine at T and at the end.
+TEST_P(SeekExactTest, SoughtRunIsTheStraightRun) {
   const SeekCase& c = GetParam();
   const std::int64_t to = Target(c, pc::FirstRetraceFrom(Ns(c.seekAt)));
   const std::int64_t shownFrom = pc::FirstRetraceFrom(to);
@@ -168,13 +183,14 @@ TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
   Script seeking(steps, INT64_MAX);
   const int status = RunHeadless(c.landscape, sought, seeking);
 
+  // A key typed after the seek enters at the refresh it was typed in, and
+  // replaces what the run did after T.
   std::vector<Step> before;
-  if (c.faster && pc::FirstRetraceFrom(Ns(*c.faster)) < shownFrom)
-    before.push_back({*c.faster, pc::kFasterKey});
-  // The key typed after the seek enters at the refresh it was typed in.
   std::vector<double> keys;
+  const auto kept = [&](double at) { return !c.typed || Ns(at) < shownFrom; };
+  if (c.faster && kept(*c.faster)) before.push_back({*c.faster, pc::kFasterKey});
   for (const double key : c.keys) {
-    if (Ns(key) < shownFrom) keys.push_back(key);
+    if (kept(key)) keys.push_back(key);
   }
   if (c.typed) keys.push_back(static_cast<double>(pc::FirstRetraceFrom(Ns(*c.typed))) / 1e9);
   std::vector<std::string> straight = common;
@@ -205,6 +221,9 @@ TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
   if (startable) ExpectSame(starting.exit, going.exit, "at the end, started there");
   EXPECT_FALSE(going.wentBack);
   EXPECT_EQ(seeking.wentBack, to < pc::FirstRetraceFrom(Ns(c.seekAt)));
+  const bool replaced = c.typed && to < pc::FirstRetraceFrom(Ns(c.seekAt));
+  EXPECT_EQ(seeking.branches.size(), replaced ? 1u : 0u);
+  EXPECT_TRUE(going.branches.empty());
 }
 
 // memorial (seed 3, a key at 30 s): single drips until about 19 s, the

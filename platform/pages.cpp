@@ -19,6 +19,10 @@ constexpr std::size_t kLongestLiteral = 128;
 
 std::size_t packedBytes = 0;
 
+// What a page costs besides its packed bytes: itself, the shared pointer's
+// count and two allocations' headers.
+constexpr std::size_t kPageCost = sizeof(PackedPage) + 2 * sizeof(long) + 2 * 16;
+
 std::size_t RunAt(const std::uint8_t* bytes, std::size_t at, std::size_t size) {
   std::size_t run = 1;
   while (at + run < size && run < kLongestRun && bytes[at + run] == bytes[at]) ++run;
@@ -81,10 +85,10 @@ const std::shared_ptr<const PackedPage>* Candidate(const MemoryCopy* earlier,
 
 PackedPage::PackedPage(const std::uint8_t* bytes, std::size_t size)
     : packed_(Pack(bytes, size)), size_(size) {
-  packedBytes += packed_.size() + sizeof *this;
+  packedBytes += packed_.capacity() + kPageCost;
 }
 
-PackedPage::~PackedPage() { packedBytes -= packed_.size() + sizeof *this; }
+PackedPage::~PackedPage() { packedBytes -= packed_.capacity() + kPageCost; }
 
 bool PackedPage::Holds(const std::uint8_t* bytes, std::size_t size) const {
   if (size != size_) return false;

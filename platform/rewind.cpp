@@ -28,9 +28,14 @@ namespace {
 static_assert(std::is_trivially_copyable_v<Machine>, "a saved point copies the machine's bytes");
 
 // What the points may take: seeking keeps at most 64 MB natively and 128
-// MB in the page, and the points' bookkeeping and the copy of a point
-// being made come on top.
-constexpr std::size_t kBudget = 48u << 20;
+// MB in the page, with the points' bookkeeping counted and a point being
+// made on top. The page's points are apart half as long at the same run
+// length, for the page runs about a third as fast.
+#ifdef __EMSCRIPTEN__
+constexpr std::size_t kBudget = 112u << 20;
+#else
+constexpr std::size_t kBudget = 56u << 20;
+#endif
 // A point a second at first, so that a seek in a short run goes on from
 // at most a second before its instant.
 constexpr std::int64_t kFirstSpacing = 70;

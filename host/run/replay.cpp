@@ -231,6 +231,8 @@ class ReplayWatch final : public pc::Observer {
 
   void Refresh(const pc::Machine& machine) override { Look(machine, false); }
   void Exit(const pc::Machine& machine) override { Look(machine, true); }
+  // The person made another run of it: there is nothing left to tell.
+  void RunBranched(std::int64_t) override { said_ = true; }
 
  private:
   void Look(const pc::Machine& machine, bool ended) {

@@ -182,7 +182,9 @@ const std::vector<Option>& Options() {
          return ParseChoice("--display", v, choices, "window, terminal or none", o.display);
        }},
       {"--fullscreen", "", "start the window fullscreen", Flag(&HostOptions::fullscreen)},
-      {"--scale", "N", "open the window at N x 320x240 (default: fit the desktop)",
+      {"--scale", "N",
+       "open the window at N x 320x240, or the largest scale the screen holds (default: fit the "
+       "desktop)",
        [](std::string_view v, HostOptions& o) -> Error {
          const auto scale = ParseWhole<int>(v, 1, 16);
          if (!scale) return BadValue("--scale", v, "a whole number from 1 to 16");

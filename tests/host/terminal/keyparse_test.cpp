@@ -66,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CtrlF11AndF12ChangeTheSpeed",
              {"\x1b[23;5~\x1b[24;5~\x1b[23^\x1b[24^\x1b[24;2~\x1b[23;3~"},
              {kSlower, kFaster, kSlower, kFaster, kF12, kF11}},
-        Case{"CtrlSPauses", {"\x13" "a"}, {kPause, kA}},
+        Case{"CtrlSPauses",
+             {"\x13"
+              "a"},
+             {kPause, kA}},
         Case{"RxvtCtrlArrowsAndHomeSeek",
              {"\x1bOd\x1bOc\x1b[7^\x1bOa"},
              {kSeekBack, kSeekAhead, kSeekStart, kUp}},

@@ -59,7 +59,8 @@ class Seeker : public pc::Observer {
       keptMegabytes = static_cast<double>(pc::CurrentRewindFigures().bytes) / 1e6;
       residentMegabytes = ResidentMegabytes();
     } else {
-      milliseconds.push_back(std::chrono::duration<double, std::milli>(Wall::now() - asked_).count());
+      milliseconds.push_back(
+          std::chrono::duration<double, std::milli>(Wall::now() - asked_).count());
     }
     if (next_ == targets_.size()) {
       pc::RequestEnd(1);

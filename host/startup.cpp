@@ -5,6 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -200,9 +204,9 @@ Outcome OutcomeOf(const pc::ProgramEnd& end, const HostOptions& options) {
 // The display holds the program's last screen; a seek key that ends the
 // hold is typed as during the run (it asks for its seek, or, in a run that
 // refuses seeks, leaves the screen held). How long it held, in host ns.
-std::int64_t WaitOnLastScreen(pc::Display& display) {
+std::int64_t WaitOnLastScreen(pc::Display& display, int status) {
   const auto holding = std::chrono::steady_clock::now();
-  while (const std::optional<std::uint16_t> seek = display.KeepLastScreen(pc::machine)) {
+  while (const std::optional<std::uint16_t> seek = display.KeepLastScreen(pc::machine, status)) {
     pc::KeyTyped(*seek);
     if (pc::SeekAsked()) break;
   }
@@ -221,7 +225,7 @@ Outcome Run(Entry entry, const HostOptions& options) {
     // A run that ended before the time it was to be shown from shows its end.
     pc::ShowFromNow();
     if (!outcome.byProgram) return outcome;
-    outcome.lastScreenShown = WaitOnLastScreen(*pc::session.display);
+    outcome.lastScreenShown = WaitOnLastScreen(*pc::session.display, outcome.status);
     if (!pc::SeekAsked()) return outcome;
   }
 }
@@ -324,9 +328,10 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
 int RunProgram(int argc, char** argv, const ProgramInfo& info, Entry entry) {
   const int status = RunProgram(std::vector<std::string>(argv + 1, argv + argc), info, entry);
 #ifdef __EMSCRIPTEN__
-  // Once ASYNCIFY has unwound main, its return value reaches nobody;
-  // exit() hands the status to the page.
-  std::exit(status);
+  // Once ASYNCIFY has unwound main, its return value reaches nobody; the
+  // exit hands the status to the page, even though the switches between
+  // the program's fiber and the host have left the runtime kept alive.
+  emscripten_force_exit(status);
 #else
   EndByPendingSignal();
 #endif

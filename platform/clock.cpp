@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/pc.h"
 #include "platform/rewind.h"
 #include "platform/session.h"
 

@@ -59,12 +59,15 @@ class Display {
   // True when emulated time must be held to the wall clock.
   virtual bool Paced() const { return false; }
 
-  // The program has ended by itself: keep its last screen before the
-  // person until they dismiss it (the window does; others need not). A
-  // seek key that ends the hold instead (kSeekBackKey, kSeekStartKey) is
-  // returned: the start-up takes it as the PC takes it during the run.
-  virtual std::optional<std::uint16_t> KeepLastScreen(const Machine& state) {
+  // The program has ended by itself with exit status `status`: keep its
+  // last screen before the person until they dismiss it (the window and
+  // the page do; others need not). A seek key that ends the hold instead
+  // (kSeekBackKey, kSeekStartKey) is returned: the start-up takes it as
+  // the PC takes it during the run; a display that seeks to any instant
+  // calls SeekTo itself and returns nothing.
+  virtual std::optional<std::uint16_t> KeepLastScreen(const Machine& state, int status) {
     (void)state;
+    (void)status;
     return std::nullopt;
   }
 

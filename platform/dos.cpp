@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/pc.h"
 #include "platform/session.h"
 
 namespace pc {
@@ -152,15 +153,6 @@ std::uint32_t TimeOfDaySeed() {
 }
 
 void Randomize() { dos.randSeed = dos.seed ? *dos.seed : TimeOfDaySeed(); }
-
-std::uint16_t Random(std::uint16_t n) {
-  Charge(Service::kRandom);
-  if (dos.randomSource) return dos.randomSource(n);
-  // A linear congruential generator in fixed 32-bit arithmetic; the high
-  // bits, scaled to n, give the draw.
-  dos.randSeed = dos.randSeed * 1664525u + 1013904223u;
-  return static_cast<std::uint16_t>((std::uint64_t{dos.randSeed} * n) >> 32);
-}
 
 std::string FirstArgument() {
   const std::string& tail = dos.commandTail;

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/rewind.h"
 #include "platform/session.h"
 
@@ -85,11 +86,6 @@ void KeyTyped(std::uint16_t key) {
     return;
   }
   EnterKey(key);
-}
-
-bool KeyWaiting() {
-  Charge(Service::kKeyTest);
-  return !machine.keys.Empty();
 }
 
 std::uint16_t ReadKey() {

@@ -30,26 +30,28 @@ std::size_t RunAt(const std::uint8_t* bytes, std::size_t at, std::size_t size) {
 }
 
 std::vector<std::uint8_t> Pack(const std::uint8_t* bytes, std::size_t size) {
-  std::vector<std::uint8_t> packed;
+  // At most one control byte per literal of 128 more than the bytes.
+  std::uint8_t packed[kPageSize + kPageSize / kLongestLiteral + 1];
+  std::size_t out = 0;
   std::size_t at = 0;
   while (at < size) {
     const std::size_t run = RunAt(bytes, at, size);
     if (run >= kShortestRun) {
-      packed.push_back(static_cast<std::uint8_t>(128 + run - kShortestRun));
-      packed.push_back(bytes[at]);
+      packed[out++] = static_cast<std::uint8_t>(128 + run - kShortestRun);
+      packed[out++] = bytes[at];
       at += run;
       continue;
     }
     // As they are, up to where a run begins.
-    std::size_t end = at;
+    std::size_t end = at + 1;
     while (end < size && end - at < kLongestLiteral && RunAt(bytes, end, size) < kShortestRun)
       ++end;
-    packed.push_back(static_cast<std::uint8_t>(end - at - 1));
-    packed.insert(packed.end(), bytes + at, bytes + end);
+    packed[out++] = static_cast<std::uint8_t>(end - at - 1);
+    std::memcpy(packed + out, bytes + at, end - at);
+    out += end - at;
     at = end;
   }
-  packed.shrink_to_fit();
-  return packed;
+  return std::vector<std::uint8_t>(packed, packed + out);
 }
 
 // The page pieces of `region`: from its start to the next page boundary,

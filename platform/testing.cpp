@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos.h"
+#include "platform/pc.h"
 #include "platform/session.h"
 
 namespace pc::testing {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/pc.h"
 #include "platform/session.h"
 
 namespace pc {
@@ -138,17 +139,6 @@ std::uint8_t In(std::uint16_t port) {
   clock.lastPollCall = clock.calls;
   clock.lastPollBit = bit;
   return bit ? kRetraceBit : 0;
-}
-
-std::uint8_t ReadPixel(std::uint16_t column, std::uint16_t row) {
-  Charge(Service::kPixelRead);
-  const auto offset = static_cast<std::uint16_t>(row * 320 + column);
-  return offset < kFrameSize ? machine.frame[offset] : 0;
-}
-
-void PokeFrame(std::uint16_t offset, std::uint8_t colour) {
-  Charge(Service::kFrameWrite);
-  if (offset < kFrameSize) machine.frame[offset] = colour;
 }
 
 // Byte i of the copy is written when i + 1 byte times have passed, so a

@@ -1,18 +1,21 @@
 // The web display: the machine in a page's canvas. The program stays the
 // blocking loop it is; at every refresh the display draws the picture and
-// then gives the browser its turn with emscripten_sleep (ASYNCIFY unwinds
-// the program's stack and rewinds it later), sleeping until the page's
-// clock reaches the refresh's emulated time, as a window holds it to the
-// wall clock. A blocking sleep in the clock would freeze the page instead,
-// so the display is not Paced(), and a paused machine yields to the page
-// in Idle.
+// then gives the browser its turn (pc::SleepOutsideProgram: the program's
+// fiber is switched out and the host's stack sleeps, ASYNCIFY unwinding
+// both and rewinding them later), until the page's clock reaches the
+// refresh's emulated time, as a window holds it to the wall clock. A
+// blocking sleep in the clock would freeze the page instead, so the
+// display is not Paced(), and a paused machine yields to the page in Idle.
+// Once the program has ended the display keeps its last screen, and the
+// page's timeline and seek keys still go about in the run.
 //
 // The page (web/page.js) hands the program Module.web: it
 // puts the pixels into the canvas, holds the text screen as text, keeps
 // the figures and snapshots of the run, queues the page's keys and seeks
 // (its timeline goes to any instant, through the core's pc::SeekTo, as the
-// seek keys do), gives the speed changes of a shared run and tells when
-// the visitor stopped the run. The page reads the run's events and the
+// seek keys do), gives the speed changes of a shared run, tells when the
+// visitor stopped the run and shows the run's notices (a new run branched
+// after a seek). The page reads the run's events and the
 // checksums of the map and the machine through the functions exported
 // below.
 #include <emscripten.h>
@@ -34,6 +37,8 @@
 #include "platform/checksum.h"
 #include "platform/clock.h"
 #include "platform/picture.h"
+#include "platform/program_stack.h"
+#include "platform/rewind.h"
 #include "platform/session.h"
 
 // RGBA pixels into the canvas, at the picture's own size.
@@ -78,6 +83,12 @@ EM_JS(double, PageSpeedChangeTime, (int i), { return Module['web'].speedChanges[
 EM_JS(int, PageSpeedChangePercent, (int i), { return Module['web'].speedChanges[i][1]; });
 
 EM_JS(int, PageEndRequested, (), { return Module['web'].endRequested() ? 1 : 0; });
+
+// The program has ended by itself with `status`; the run stays, for seeks.
+EM_JS(void, PageHeld, (int status), { Module['web'].held(status); });
+
+// Something the visitor should know of the run.
+EM_JS(void, PageNotice, (const char* text), { Module['web'].notice(UTF8ToString(text)); });
 
 namespace host {
 namespace {
@@ -133,15 +144,20 @@ constexpr std::uint32_t CanvasPixel(std::uint32_t rgb) {
   return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
 }
 
-// A shared run's speed changes become the run's scripted ones, as its
-// keys come with --keys: made before the clock starts, they are the run's
-// events from its start, logged as they happen and so kept over a seek.
+// A shared run's speed changes become the run's own, as its keys come
+// with --keys: made before the clock starts, they are the run's events
+// from its start.
 void ScriptPageSpeedChanges() {
   const int count = PageSpeedChanges();
   for (int i = 0; i < count; ++i) {
-    pc::session.scriptedSpeeds.push_back(
+    pc::session.speedLog.push_back(
         {static_cast<std::int64_t>(PageSpeedChangeTime(i)), PageSpeedChangePercent(i)});
   }
+}
+
+// The page names the seek keys as the host keys' table does.
+bool IsSeekKey(std::uint16_t key) {
+  return key == pc::kSeekBackKey || key == pc::kSeekAheadKey || key == pc::kSeekStartKey;
 }
 
 class BrowserDisplay final : public pc::Display {
@@ -157,18 +173,41 @@ class BrowserDisplay final : public pc::Display {
     HoldToPageClock(machine.refreshes, machine.time);
   }
 
-  // The page's keys, then a seek when one waits: it makes the run again
-  // (pc::SeekTo throws) once the keys taken before it have been typed.
+  // The page's keys, or a seek when one waits once the keys taken before
+  // it have been typed: the inputs after it wait for the run it shows.
   void TakeKeys(std::vector<std::uint16_t>& keys) override {
     char name[16];
     double seekTo = 0;
     while (int input = PageNextInput(name, sizeof name, keys.empty() ? 0 : 1, &seekTo)) {
       if (input == 2) {
         pc::SeekTo(static_cast<std::int64_t>(seekTo));
-        continue;
+        return;
       }
       if (std::optional<std::uint16_t> key = KeystrokeForName(name)) keys.push_back(*key);
     }
+  }
+
+  // The last screen stays until the visitor starts another run or stops
+  // this one, or seeks: the timeline's seek is asked here, a seek key is
+  // handed to the start-up. Other keys reach nobody.
+  std::optional<std::uint16_t> KeepLastScreen(const pc::Machine& machine, int status) override {
+    Draw(machine, false);
+    PageHeld(status);
+    char name[16];
+    double seekTo = 0;
+    while (PageEndRequested() == 0) {
+      while (int input = PageNextInput(name, sizeof name, 0, &seekTo)) {
+        if (input == 2) {
+          pc::SeekTo(static_cast<std::int64_t>(seekTo));
+          if (pc::SeekAsked()) return std::nullopt;
+          continue;
+        }
+        const std::optional<std::uint16_t> key = KeystrokeForName(name);
+        if (key && IsSeekKey(*key)) return key;
+      }
+      pc::SleepOutsideProgram(static_cast<unsigned>(pc::PeriodStart(1) / 1000000));
+    }
+    return std::nullopt;
   }
 
   bool EndRequested(int& status) const override {
@@ -181,7 +220,7 @@ class BrowserDisplay final : public pc::Display {
   // page's time given to the browser.
   void Idle(const pc::Machine&) override {
     PagePaused(pc::clock.speedPercent);
-    emscripten_sleep(static_cast<unsigned>(pc::PeriodStart(1) / 1000000));
+    pc::SleepOutsideProgram(static_cast<unsigned>(pc::PeriodStart(1) / 1000000));
     resumedAt_ = emscripten_get_now();
   }
 
@@ -192,6 +231,7 @@ class BrowserDisplay final : public pc::Display {
 
   bool Visible() const override { return true; }
   bool NamesRun() const override { return true; }
+  void Notice(const std::string& text) override { PageNotice(text.c_str()); }
 
  private:
   // Draws the machine's picture unless the canvas already shows it: a text
@@ -223,7 +263,7 @@ class BrowserDisplay final : public pc::Display {
     pageStart_ = following ? pc::PacedStart(pageStart_, now, time) : now - time;
     lastRefresh_ = refresh;
     const double wait = static_cast<double>(pageStart_ + time - now) / 1e6;
-    emscripten_sleep(wait > 0 ? static_cast<unsigned>(std::lround(wait)) : 0);
+    pc::SleepOutsideProgram(wait > 0 ? static_cast<unsigned>(std::lround(wait)) : 0);
     resumedAt_ = emscripten_get_now();
   }
 
@@ -307,11 +347,4 @@ extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_map_checksum(const std::uint8_
 // a native run's.
 extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_machine_checksum() {
   return pc::MachineChecksum(pc::machine);
-}
-
-// The instant a run sought to emulated time `ns` is shown from: the first
-// refresh's retrace there, as pc::SeekTo and --start-at take it. The page
-// makes a run that has ended again with the events before that instant.
-extern "C" EMSCRIPTEN_KEEPALIVE double web_first_retrace_from(double ns) {
-  return static_cast<double>(pc::FirstRetraceFrom(static_cast<std::int64_t>(ns)));
 }

@@ -11,6 +11,7 @@
 
 #include "memorial/memorial.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/testing.h"
 #include "tests/support/screen.h"
 

@@ -15,12 +15,14 @@
 // and says where this page plays it differently. For tests,
 // snapshotAt=fN,fM keeps the canvas of those refreshes in pageRun.snapshots.
 //
-// The timeline under the picture goes anywhere in the run: the module makes
-// the run again from its start with the events before that instant, unseen
-// and at full speed, and shows it from there (host/browser/browser.cpp).
-// Once the run has ended its instance has exited: the timeline and Back
-// start it again in a fresh one from its address's events before the
-// instant, made unseen up to there (--start-at), live from there.
+// The timeline under the picture goes anywhere in the run: the module goes
+// back to its saved point before that instant (or on from where it is),
+// unseen and at full speed, and shows the same run from there, its keys and
+// speed changes after the instant kept; the first key or speed change the
+// visitor makes there replaces them, and the page says that a new run
+// branched (platform/rewind.h). Once the program has ended its instance
+// holds the last screen, and the timeline and Back still go about in the
+// run. start=T opens the run at T, as --start-at does.
 //
 // The page is either served (its files side by side, kept by a service
 // worker for visits offline) or one file that holds everything, the
@@ -53,6 +55,7 @@ const chooser = $('chooser');
 const runControls = ['press', 'pause', 'slower', 'faster', 'restart', 'stop', 'back', 'ahead', 'share',
   'timeline'].map($);
 const timeline = $('timeline');
+const kHeldControls = new Set(['restart', 'stop', 'back', 'share', 'timeline']);
 // How often the timeline follows the run, in the page's milliseconds.
 const kTimelineEveryMs = 100;
 
@@ -68,7 +71,6 @@ let version = '';     // the programs' version
 const map = { bytes: null, about: '', seed: null };
 let current = null;   // the run in progress
 let next = null;      // a run to start once the current one has ended
-let finished = null;  // the run that has ended, which the timeline still goes about in
 
 function say(text, problem = false) {
   statusLine.textContent = text;
@@ -171,8 +173,10 @@ function newRecord(program, args, runMap) {
     program,
     args,
     map: runMap,      // landscape's LANDSCAP.DTA
-    status: null,     // the exit status once it has ended
+    status: null,     // the exit status once the program has ended (null again when sought)
     problem: null,    // why it stopped, when it broke
+    exited: false,    // the module has exited: the run is over
+    branched: false,  // a new run branched since the address was last written
     refreshes: 0,
     speed: 100,       // percent, as the machine reports it
     paused: false,    // the machine stands (or the page has asked it to)
@@ -189,7 +193,6 @@ function newRecord(program, args, runMap) {
     shared: null,     // the run the address named, while it is replayed
     seeks: 0,         // seeks the module has taken
     seekAskedAt: null,  // performance.now() of the input that asked for the pending seek
-    shownAtSeek: false,  // made again from an ended run: its first refresh shown is a seek's
     arrivals: [],     // for each seek: {time, refresh, checksum, ms} where it showed the run
     arrivedPicture: null,  // the canvas there, after the latest seek
     timelineShownAt: 0,
@@ -230,14 +233,14 @@ function newRecord(program, args, runMap) {
 // The controls follow the run: what can be pressed, the speed, the pause.
 function showRun() {
   const record = current;
-  runControls.forEach((button) => { button.disabled = !record; });
-  // After the end the timeline and Back still go about in the run; ahead of
-  // its end there is nothing.
-  if (!record && finished) [timeline, $('back')].forEach((control) => { control.disabled = false; });
+  // Once the program has ended, the run is still there to go about in:
+  // back in it, anywhere on the timeline, but not ahead of its end.
+  const held = record && record.status !== null;
+  runControls.forEach((button) => { button.disabled = !record || (held && !kHeldControls.has(button.id)); });
   $('pause').textContent = record && record.paused ? 'Resume' : 'Pause';
   $('pause').setAttribute('aria-pressed', String(Boolean(record && record.paused)));
   $('speed').textContent = `${record ? record.speed : 100}%`;
-  if (!record) return;
+  if (!record || held) return;
   const replaying = record.shared
     ? ` replaying a shared run (to its last key at ${shownSeconds(record.shared.last)})` : '';
   say(record.paused ? `${commandLine(record)} is paused${replaying}: any key or Resume goes on.`
@@ -252,11 +255,7 @@ const seekKeys = new Set(['SeekBack', 'SeekAhead', 'SeekStart']);
 // A key for the program, by its KeyboardEvent.key name or a host key's
 // name. Any other key ends a pause, and the machine swallows it.
 function typeKey(name, askedAt = performance.now()) {
-  if (!current) {
-    if (finished && name === 'SeekBack') startAgainAt(finished, Math.max(0, finished.time - 5e9), askedAt);
-    if (finished && name === 'SeekStart') startAgainAt(finished, 0, askedAt);
-    return;
-  }
+  if (!current) return;
   current.inputs.push(name);
   if (seekKeys.has(name)) current.seekAskedAt = askedAt;
   if (name === 'Pause') current.paused = true;
@@ -266,10 +265,7 @@ function typeKey(name, askedAt = performance.now()) {
 
 // The run shown from emulated time `ns`: a seek replaces one still waiting.
 function seekTo(ns, askedAt) {
-  if (!current) {
-    if (finished) startAgainAt(finished, ns, askedAt);
-    return;
-  }
+  if (!current) return;
   current.inputs = current.inputs.filter((input) => typeof input !== 'number');
   current.inputs.push(ns);
   current.seekAskedAt = askedAt;
@@ -293,6 +289,7 @@ function runAddress(record) {
   const check = shared ? shared.check : record.checksum !== null && hex8(record.checksum);
   if (keys && check) parts.push(`check=${check}`);
   if (query.has('timeout')) parts.push(`timeout=${query.get('timeout')}`);
+  if (query.has('start')) parts.push(`start=${query.get('start')}`);
   return `${location.pathname}?${parts.join('&')}`;
 }
 
@@ -310,7 +307,8 @@ function eventsChanged(module, record) {
   record.keysText = module.UTF8ToString(module._web_key_times());
   record.speedsText = module.UTF8ToString(module._web_speed_changes());
   record.keyTimes = record.keysText ? parseTimes(record.keysText) : [];
-  record.checksum = record.keyTimes.length > 0 ? module._web_last_key_checksum() >>> 0 : null;
+  const checksum = module._web_last_key_checksum();
+  record.checksum = checksum >= 0 ? checksum : null;
   showMarks(record);
   showAddress(record);
 }
@@ -365,11 +363,6 @@ function arrived(module, record, refresh, time) {
   record.seekAskedAt = null;
   record.arrivals.push({ time, refresh, checksum: module._web_machine_checksum() >>> 0, ms });
   record.arrivedPicture = screen.capture();
-  if (record.shared) {
-    // The keys after the instant are gone: the run is the visitor's from here.
-    record.shared = null;
-    showRun();
-  }
 }
 
 // What the machine reports of itself at every refresh, and while paused.
@@ -394,17 +387,27 @@ function webDisplay(module, record, speedChanges) {
       record.furthest = Math.max(record.furthest, time);
       record.timeline.push(refresh, now, busyMs);
       if (snapshotAt.has(refresh)) record.snapshots[`f${refresh}`] = screen.capture();
-      const sought = seeks !== record.seeks || record.shownAtSeek;
+      // Sought from the held last screen, the run goes on.
+      if (record.status !== null) {
+        record.status = null;
+        showRun();
+      }
+      const sought = seeks !== record.seeks;
       if (sought) {
-        record.shownAtSeek = false;
         record.seeks = seeks;
         arrived(module, record, refresh, time);
       }
-      if (sought || keys !== record.keyTimes.length || speeds !== record.speedCount) {
+      if (sought || record.branched || keys !== record.keyTimes.length || speeds !== record.speedCount) {
+        record.branched = false;
         record.speedCount = speeds;
         eventsChanged(module, record);
       }
-      if (record.shared && time >= record.shared.last) sharedRunReached(record, record.shared);
+      // At its last event, and past its last key (which enters just after
+      // a refresh at its instant).
+      const shared = record.shared;
+      if (shared && time >= shared.last && (shared.keys.length === 0 || record.checksum !== null)) {
+        sharedRunReached(record, shared);
+      }
       if (sought || now - record.timelineShownAt >= kTimelineEveryMs) {
         record.timelineShownAt = now;
         showTimeline(record);
@@ -412,6 +415,18 @@ function webDisplay(module, record, speedChanges) {
       machineIs(record, false, speed);
     },
     paused: (speed) => machineIs(record, true, speed),
+    held: (status, time) => programEnded(record, status, time),
+    // A new run branched after a seek: the rest of the run named by the
+    // address is gone, the visitor's run goes on from here.
+    notice(text) {
+      tell(text);
+      record.branched = true;
+      record.furthest = record.time;
+      if (record.shared) {
+        record.shared = null;
+        showRun();
+      }
+    },
     nextInput(keysTaken) {
       const input = record.inputs[0];
       if (input === undefined || (typeof input === 'number' && keysTaken)) return null;
@@ -422,11 +437,24 @@ function webDisplay(module, record, speedChanges) {
   };
 }
 
-function ended(record, status, problem) {
-  if (record.status !== null || record.problem !== null) return;
+// The program has ended by itself: the module holds its last screen, and
+// the timeline and Back still go about in the run.
+function programEnded(record, status, time) {
   record.snapshots.exit = screen.capture();
+  record.status = status;
+  record.time = time;
+  record.furthest = Math.max(record.furthest, time);
+  showRun();
+  say(`${commandLine(record)} ended with exit status ${status}: the timeline and Back still go about in it.`);
+  showTimeline(record);
+}
+
+// The module has exited: the run is over.
+function ended(record, status, problem) {
+  if (record.exited) return;
+  record.exited = true;
+  if (record.status === null) record.snapshots.exit = screen.capture();
   current = null;
-  if (!problem) finished = record;
   showRun();
   if (problem) {
     record.problem = String(problem);
@@ -458,47 +486,25 @@ function timeOfDaySeed() {
     Math.floor(now.getMilliseconds() / 10);
 }
 
-// A run that has ended, shown again from `ns`: a fresh instance makes it
-// from its start with its keys and speed changes before the instant it is
-// shown from (as a seek in a live run keeps them), unseen, and it goes on
-// live from there. It is the same run: its seeks and its extent go on.
-function startAgainAt(record, ns, askedAt) {
-  const showFrom = loaded._web_first_retrace_from(ns);
-  const keys = record.keyTimes.filter((time) => time < showFrom);
-  const speeds = (record.speedsText ? parseSpeedChanges(record.speedsText) : [])
-    .filter(([time]) => time < showFrom);
-  start(record.program, record.args, null, {
-    from: record, at: ns, askedAt, keysText: keys.map(secondsText).join(','), speeds,
-  });
-}
-
 // Starts `program` with `args`; `shared`: the run the address names, to
-// replay (its keys and speed changes); `again`: an ended run made again
-// from its start with `again.keysText` and `again.speeds`, shown from
-// `again.at`.
-function start(program, args, shared = null, again = null) {
+// replay (its keys and speed changes, from its start= on).
+function start(program, args, shared = null) {
   if (current) {
-    next = () => start(program, args, shared, again);
+    next = () => start(program, args, shared);
     current.stopRequested = true;
     return;
   }
-  finished = null;
-  const from = again && again.from;
-  const record = newRecord(program, args, from ? from.map : (program === 'landscape' ? map.bytes : null));
-  record.seed = from ? from.seed : query.get('seed') ?? String(timeOfDaySeed());
-  record.startSpeed = from ? from.startSpeed : query.get('speed') ?? '100';
+  const record = newRecord(program, args, program === 'landscape' ? map.bytes : null);
+  record.seed = query.get('seed') ?? String(timeOfDaySeed());
+  record.startSpeed = query.get('speed') ?? '100';
   record.mapChecksum = record.map ? hex8(maker.checksum(record.map)) : null;
   record.shared = shared && (shared.keys.length > 0 || shared.speeds.length > 0) ? shared : null;
   const hostOptions = [`--seed=${record.seed}`, `--speed=${record.startSpeed}`];
   if (query.has('timeout')) hostOptions.push(`--timeout=${query.get('timeout')}`);
-  const events = again ?? shared;
-  if (events && events.keysText) hostOptions.push(`--keys=${events.keysText}`);
-  if (again) {
-    hostOptions.push(`--start-at=${secondsText(again.at)}`);
-    Object.assign(record, {
-      arrivals: from.arrivals, furthest: from.furthest, time: again.at, seekAskedAt: again.askedAt,
-      shownAtSeek: true, keysText: again.keysText, keyTimes: again.keysText ? parseTimes(again.keysText) : [],
-    });
+  if (shared && shared.keysText) hostOptions.push(`--keys=${shared.keysText}`);
+  if (shared && query.has('start')) {
+    hostOptions.push(`--start-at=${query.get('start')}`);
+    record.time = parseSeconds(query.get('start')) ?? 0;
   }
   const module = {
     arguments: [program, ...hostOptions, '--console=screen', ...args],
@@ -511,7 +517,7 @@ function start(program, args, shared = null, again = null) {
     onExit: (status) => ended(record, status),
     onAbort: (what) => ended(record, null, what),
   };
-  module.web = webDisplay(module, record, events ? events.speeds : []);
+  module.web = webDisplay(module, record, shared ? shared.speeds : []);
   current = record;
   window.pageRun = record;
   messages.textContent = '';
@@ -614,7 +620,7 @@ const ctrlHostKeys = {
 // The page's own keys (Tab, and Enter or Space on a focused control) stay
 // the browser's; the rest go to the program.
 function onKey(event) {
-  if (!current && !finished) return;
+  if (!current) return;
   const ctrlOnly = event.ctrlKey && !event.altKey && !event.metaKey;
   const hostKey = event.key === 'Pause' ? 'Pause'
     : (ctrlOnly && Object.hasOwn(ctrlHostKeys, event.key) ? ctrlHostKeys[event.key] : null);

@@ -29,4 +29,10 @@ void ResetRun(const RunSetup& setup) {
   TakeCrtAttributeFromScreen();
 }
 
+std::optional<std::uint32_t> LastKeyChecksum() {
+  const std::size_t keys = session.keyLog.size();
+  if (keys == 0 || session.keyChecksums.size() < keys) return std::nullopt;
+  return session.keyChecksums[keys - 1];
+}
+
 }  // namespace pc

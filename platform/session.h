@@ -77,4 +77,9 @@ struct RunSetup {
 // made of `setup` (no display or observers yet).
 void ResetRun(const RunSetup& setup);
 
+// The machine's checksum just after the run's last key entered, once it
+// has (in this pass or before a seek back); none while the run has not
+// come to it, or has no key.
+std::optional<std::uint32_t> LastKeyChecksum();
+
 }  // namespace pc

@@ -49,9 +49,9 @@ EM_JS(void, PageDraw, (const std::uint32_t* pixels, int width, int height),
 EM_JS(void, PageText, (const char* text), { Module['web'].text(UTF8ToString(text)); });
 
 // Refresh `refresh` at emulated time `time` (ns) is on the canvas; the
-// program worked `busyMs` for it, the machine runs at `speedPercent`, the
-// run has logged `keys` keys and `speeds` speed changes, and the process
-// has taken `seeks` seeks.
+// program worked `busyMs` for it, the machine runs at `speedPercent`, `keys`
+// of the run's keys and `speeds` of its speed changes have happened, and
+// the process has taken `seeks` seeks.
 EM_JS(void, PageRefreshed,
       (double refresh, double time, double busyMs, int speedPercent, int keys, int speeds,
        int seeks),
@@ -84,8 +84,9 @@ EM_JS(int, PageSpeedChangePercent, (int i), { return Module['web'].speedChanges[
 
 EM_JS(int, PageEndRequested, (), { return Module['web'].endRequested() ? 1 : 0; });
 
-// The program has ended by itself with `status`; the run stays, for seeks.
-EM_JS(void, PageHeld, (int status), { Module['web'].held(status); });
+// The program has ended by itself with `status` at emulated time `time`
+// (ns); the run stays, for seeks.
+EM_JS(void, PageHeld, (int status, double time), { Module['web'].held(status, time); });
 
 // Something the visitor should know of the run.
 EM_JS(void, PageNotice, (const char* text), { Module['web'].notice(UTF8ToString(text)); });
@@ -155,10 +156,9 @@ void ScriptPageSpeedChanges() {
   }
 }
 
-// The page names the seek keys as the host keys' table does.
-bool IsSeekKey(std::uint16_t key) {
-  return key == pc::kSeekBackKey || key == pc::kSeekAheadKey || key == pc::kSeekStartKey;
-}
+// The seek keys that go about in a run that has ended: ahead of its end
+// there is nothing.
+bool SeeksBack(std::uint16_t key) { return key == pc::kSeekBackKey || key == pc::kSeekStartKey; }
 
 class BrowserDisplay final : public pc::Display {
  public:
@@ -168,8 +168,8 @@ class BrowserDisplay final : public pc::Display {
     Draw(machine, pc::CursorShown(machine.refreshes));
     PageRefreshed(static_cast<double>(machine.refreshes), static_cast<double>(machine.time),
                   emscripten_get_now() - resumedAt_, pc::clock.speedPercent,
-                  static_cast<int>(pc::session.keyLog.size()),
-                  static_cast<int>(pc::session.speedLog.size()), static_cast<int>(pc::clock.seeks));
+                  static_cast<int>(pc::session.keysEntered),
+                  static_cast<int>(pc::session.speedsMade), static_cast<int>(pc::clock.seeks));
     HoldToPageClock(machine.refreshes, machine.time);
   }
 
@@ -192,7 +192,7 @@ class BrowserDisplay final : public pc::Display {
   // handed to the start-up. Other keys reach nobody.
   std::optional<std::uint16_t> KeepLastScreen(const pc::Machine& machine, int status) override {
     Draw(machine, false);
-    PageHeld(status);
+    PageHeld(status, static_cast<double>(machine.time));
     char name[16];
     double seekTo = 0;
     while (PageEndRequested() == 0) {
@@ -203,7 +203,7 @@ class BrowserDisplay final : public pc::Display {
           continue;
         }
         const std::optional<std::uint16_t> key = KeystrokeForName(name);
-        if (key && IsSeekKey(*key)) return key;
+        if (key && SeeksBack(*key)) return key;
       }
       pc::SleepOutsideProgram(static_cast<unsigned>(pc::PeriodStart(1) / 1000000));
     }
@@ -325,14 +325,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_speed_changes() {
   return host::ForThePage(std::move(text));
 }
 
-// The machine's checksum just after the run's latest key entered the
-// buffer, which the address carries to tell a run that plays differently.
-extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_last_key_checksum() {
-  const std::vector<std::uint32_t>& sums = pc::session.keyChecksums;
-  return sums.empty() ? 0 : sums.back();
+// The machine's checksum just after the run's last key entered the
+// buffer, which the address carries to tell a run that plays differently:
+// -1 while the run has not come to that key.
+extern "C" EMSCRIPTEN_KEEPALIVE double web_last_key_checksum() {
+  const std::optional<std::uint32_t> sum = pc::LastKeyChecksum();
+  return sum ? static_cast<double>(*sum) : -1.0;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_version() { return PROJECT_VERSION; }
+
+// The memory that seeking keeps now (bytes), which the page's test tells.
+extern "C" EMSCRIPTEN_KEEPALIVE double web_seeking_bytes() {
+  return static_cast<double>(pc::CurrentRewindFigures().bytes);
+}
 
 // The CRC-32 of the map that landscape flies from a LANDSCAP.DTA of `size`
 // bytes at `bytes`.

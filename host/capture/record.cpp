@@ -275,7 +275,7 @@ class Recorder final : public Recording {
     facts.options = &options_;
     facts.keys = pc::session.keyLog;
     facts.speeds = pc::session.speedLog;
-    if (!pc::session.keyChecksums.empty()) facts.check = pc::session.keyChecksums.back();
+    facts.check = pc::LastKeyChecksum();
     facts.map = MapChecksum();
     if (cutShort_) facts.cutShortAt = end;
     facts.dosOutputToHost = pc::consoleRouting.dosStdout != nullptr;

@@ -146,10 +146,11 @@ function seekCase(table) {
 
 // After a run's end the timeline still shows the whole run, its slider
 // and Back go about in it and Ahead does nothing: each step goes from the
-// end to an instant (the slider to T seconds, or Back 5 s), where a fresh
-// instance shows the run made again from its address; the machine there
-// is a straight native run's. A step after the run's keys keeps them, and
-// the run goes on to its end again for the next step.
+// end to an instant (the slider to T seconds, or Back 5 s from the instant
+// the program ended), where the module that holds the ended run shows it
+// again; the machine there is a straight native run's. The run keeps its
+// keys, before and after the instant, and goes on to its end again for the
+// next step.
 const kAfterEndTables = [
   { program: 'memorial', seed: 5, keys: '20', steps: [['the parade', 20.5], ['the rain', 15]] },
   { program: 'landscape', seed: 5, keys: '12', steps: [['Back 5 s from the end', 'back']] },
@@ -201,8 +202,7 @@ function afterEndCase(table) {
               step.expected = refreshFrom(step.sought);
             }
             steps.push({ what, ...step, picture: await keptPicture(page, 'seek') });
-            const kept = step.sought > seconds(table.keys) ? table.keys : null;
-            if (addressParam(page, 'keys') !== kept) found.push(`${what}: the address says keys=${addressParam(page, 'keys')}, not ${kept}`);
+            if (addressParam(page, 'keys') !== table.keys) found.push(`${what}: the address says keys=${addressParam(page, 'keys')}, not ${table.keys}`);
           }
         });
       if (steps.length < table.steps.length) return { problems, notes: [] };
@@ -230,9 +230,10 @@ function afterEndCase(table) {
 }
 
 // Back and Ahead go 5 s from the instant the machine takes them, the
-// desktop's Ctrl+Left as well; a paused run stays paused there; a key
-// typed after a seek back replaces the one typed after that instant (a
-// key ends memorial's drips and rain, so it comes last).
+// desktop's Ctrl+Left as well; a paused run stays paused there; after a
+// seek back the run keeps the key typed after that instant, until a key
+// typed there replaces it, which the page says once (a key ends memorial's
+// drips and rain, so it comes last).
 const backAheadCase = {
   name: 'memorial: Back and Ahead 5 s and Ctrl+Left, paused or not; a key after a seek back replaces the later one',
   async run(browser, url) {
@@ -273,9 +274,14 @@ const backAheadCase = {
       if (addressParam(page, 'keys') !== null) found.push(`the key that resumed the run is in the address: keys=${addressParam(page, 'keys')}`);
       const typed = await typeKey();
       await step('Back 5 s', () => page.click('#back'), -1);
-      if (addressParam(page, 'keys') !== null) found.push(`after Back the address keeps keys=${addressParam(page, 'keys')} from ${typed / 1e9} s`);
-      const retyped = await typeKey();
+      if (seconds(addressParam(page, 'keys')) !== typed) found.push(`after Back the address says keys=${addressParam(page, 'keys')}, not the key at ${typed / 1e9} s`);
+      await page.click('#press');
+      await page.waitForFunction((old) => new URL(location.href).searchParams.get('keys') !== old,
+        addressParam(page, 'keys'), kShortWait);
+      const retyped = seconds(addressParam(page, 'keys'));
       if (retyped >= typed) found.push(`the key typed after Back lies at ${retyped / 1e9} s, not before the one it replaces`);
+      const said = await page.textContent('#notice');
+      if (!/^a new run from \d+\.\d s$/.test(said)) found.push(`after the key that replaced the later one the page says "${said}"`);
     });
     return { problems };
   },

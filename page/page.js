@@ -518,6 +518,8 @@ function start(program, args, shared = null) {
     onAbort: (what) => ended(record, null, what),
   };
   module.web = webDisplay(module, record, shared ? shared.speeds : []);
+  // For tests: the memory that seeking keeps in the run's module (bytes).
+  record.seekingBytes = () => module._web_seeking_bytes();
   current = record;
   window.pageRun = record;
   messages.textContent = '';

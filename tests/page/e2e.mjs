@@ -6,8 +6,11 @@
 // Also a key typed on the page, the visitor's own maps of odd sizes (read
 // no further than a map's bytes) with nothing fetched after loading, and
 // memorial on the page in one file opened from disk; the player's cases
-// (player.mjs), the page as files (files.mjs) and the run named by the
-// address and sought on the timeline (timeline.mjs), with its seeks' figures. Cases run side by side,
+// (player.mjs), the page as files (files.mjs), the run named by the
+// address and sought on the timeline (timeline.mjs), with its seeks'
+// figures, and seeking in runs of an hour and a day (rewind.mjs), with its
+// figures: the seeks' times, the memory kept and the unseen run's speed
+// beside the native program's. Cases run side by side,
 // each in a browser context of its own. Prints the refreshes a second and the script time per refresh in
 // the rain and the flight.
 //
@@ -23,6 +26,7 @@ import { countReads, keptPicture, kLaptop, kMostRead, launch, serve, waitForEnd,
 import { fileCases, kOneFile } from './files.mjs';
 import { compare, Native, snapshotFile } from './native.mjs';
 import { playerCases } from './player.mjs';
+import { rewindCases } from './rewind.mjs';
 import { timelineCases } from './timeline.mjs';
 
 const [pageDir, nativeDir, workDir, serverScript] = process.argv.slice(2);
@@ -187,7 +191,9 @@ async function main() {
     // The longest cases first, so that the short ones fill in beside them.
     results = await sideBySide([
       ...cases.map((test, index) => () => exactly(browser, url, test, index)),
-      ...timelineCases.map((test) => async () => ({ name: test.name, ...await test.run(browser, url, native) })),
+      ...[...rewindCases, ...timelineCases].map((test) => async () => ({
+        name: test.name, ...await test.run(browser, url, native),
+      })),
       ...[...playerCases, ...fileCases].map((test) => async () => ({
         name: test.name, problems: await test.run(browser, url, native, files),
       })),

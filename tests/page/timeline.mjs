@@ -24,7 +24,7 @@ const retraceStart = (n) => Number((BigInt(n) * kRefreshNumerator) / kRefreshDen
 
 // The refresh a run shown from `ns` shows first: the first whose retrace
 // starts at or after it (refresh 1 for 0, the run's first refresh).
-function refreshFrom(ns) {
+export function refreshFrom(ns) {
   let n = Math.max(1, Math.floor(ns / 14268124));
   while (n > 1 && retraceStart(n - 1) >= ns) --n;
   while (retraceStart(n) < ns) ++n;
@@ -45,7 +45,7 @@ function crc32(bytes, crc = 0) {
   for (const byte of bytes) c = (kCrcTable[(c ^ byte) & 0xff] ^ (c >>> 8)) >>> 0;
   return ~c >>> 0;
 }
-function stateChecksum(state) {
+export function stateChecksum(state) {
   const parts = [state.subarray(6, 7), state.subarray(28, 28 + 64000), state.subarray(64028, 64028 + 768),
     state.subarray(64796, 64796 + 4000), state.subarray(7, 10), state.subarray(12, 28)];
   return parts.reduce((crc, part) => crc32(part, crc), 0);
@@ -58,15 +58,15 @@ const runNow = (page) => page.evaluate(() => ({
 const addressParam = (page, name) => new URL(page.url()).searchParams.get(name);
 
 // Waits for the seek after `count` arrivals to show the run; resolves to its arrival.
-async function arrival(page, count) {
-  await page.waitForFunction((n) => window.pageRun.arrivals.length > n, count, kShortWait);
+async function arrival(page, count, wait = kShortWait) {
+  await page.waitForFunction((n) => window.pageRun.arrivals.length > n, count, wait);
   return page.evaluate((n) => window.pageRun.arrivals[n], count);
 }
 
 // The timeline dragged or clicked to about `ns`, as its input event tells
 // it; resolves to the seek's arrival and the instant sought, which the
 // slider holds to its step.
-async function seekWithTimeline(page, ns) {
+export async function seekWithTimeline(page, ns, wait = kShortWait) {
   const count = (await runNow(page)).arrivals;
   const sought = await page.evaluate((value) => {
     const slider = document.getElementById('timeline');
@@ -75,7 +75,7 @@ async function seekWithTimeline(page, ns) {
     slider.dispatchEvent(new Event('input', { bubbles: true }));
     return Math.round(Number(slider.value) * 1e9);
   }, ns / 1e9);
-  return { sought, arrived: await arrival(page, count) };
+  return { sought, arrived: await arrival(page, count, wait) };
 }
 
 // Seeks in every phase of each program, in an order that goes back and

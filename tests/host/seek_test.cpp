@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -253,6 +254,98 @@ INSTANTIATE_TEST_SUITE_P(
                     SeekCase{"landscape_closing_page", true, {}, {16}, {}, 20, 0, 23.71},
                     SeekCase{"landscape_past_the_end", true, {}, {16}, {}, 20, 0, 30}),
     [](const testing::TestParamInfo<SeekCase>& param) { return std::string(param.param.name); });
+
+// The snapshot folder's files: name to bytes.
+std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(file),
+                                               std::istreambuf_iterator<char>()};
+  }
+  return files;
+}
+
+// Says which files of `got` and `want` differ, are missing or extra.
+std::string FolderDifference(const std::map<std::string, std::string>& got,
+                             const std::map<std::string, std::string>& want) {
+  std::string said;
+  for (const auto& [name, bytes] : want) {
+    const auto found = got.find(name);
+    if (found == got.end())
+      said += " missing " + name + ";";
+    else if (found->second != bytes)
+      said += " " + name + " differs;";
+  }
+  for (const auto& [name, bytes] : got)
+    if (want.count(name) == 0) said += " extra " + name + ";";
+  return said;
+}
+
+// The folder of snapshots holds one run, named as a straight run names it:
+// mode-K by the run's own count of mode switches (the same after a seek
+// back to the start, and with --start-at, which leaves the unseen first
+// switch out); and after a key typed following a seek back, exactly the
+// files of the straight run with that key, those of the replaced future
+// removed.
+struct FolderCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<std::string> sought;    // options of the sought run
+  std::vector<std::string> straight;  // options of the straight run
+  double shownFrom = 0;               // the sought run's snapshots begin here
+};
+
+// The files of the snapshots taken at or after `from` (ns).
+std::map<std::string, std::string> ShownFrom(std::map<std::string, std::string> files,
+                                             std::int64_t from) {
+  for (auto file = files.begin(); file != files.end();) {
+    const std::string name = file->first;
+    const std::string base = name.substr(0, name.rfind('.'));
+    const auto state = files.find(base + ".state");
+    const auto snapshot = state == files.end()
+                              ? std::nullopt
+                              : host::DecodeSnapshot({state->second.begin(), state->second.end()});
+    file = snapshot && snapshot->time < from ? files.erase(file) : std::next(file);
+  }
+  return files;
+}
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
+
+class SeekFolderTest : public SeekTest, public testing::WithParamInterface<FolderCase> {};
+
+TEST_P(SeekFolderTest, TheSnapshotFolderHoldsTheStraightRunsFiles) {
+  const FolderCase& c = GetParam();
+  const std::vector<std::string> common = {"--timeout=45", "--snapshot-every=200"};
+  std::vector<std::string> sought = common;
+  sought.push_back("--snapshot-dir=sought");
+  sought.insert(sought.end(), c.sought.begin(), c.sought.end());
+  Script seeking(c.steps, INT64_MAX);
+  const int status = RunHeadless(false, sought, seeking);
+  std::vector<std::string> straight = common;
+  straight.push_back("--snapshot-dir=straight");
+  straight.insert(straight.end(), c.straight.begin(), c.straight.end());
+  Script going({}, INT64_MAX);
+  EXPECT_EQ(RunHeadless(false, straight, going), status);
+  const auto want = ShownFrom(FolderFiles(dir_.path() / "straight"), Ns(c.shownFrom));
+  ASSERT_TRUE(want.count("mode-2.state") != 0) << "the straight run switched modes once";
+  EXPECT_EQ(FolderDifference(FolderFiles(dir_.path() / "sought"), want), "");
+}
+
+// memorial (seed 3, a key at 30 s): graphics at 0 s (mode-1), the closing
+// page's text mode at about 32.1 s (mode-2). The key typed at 10 s after
+// the seek back to the start ends the first drips.
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SeekFolderTest,
+    testing::Values(
+        FolderCase{"seek_back_to_the_start", {{20, kStart}}, {"--keys=30"}, {"--keys=30"}},
+        FolderCase{"started_later", {}, {"--keys=30", "--start-at=10"}, {"--keys=30"}, 10},
+        FolderCase{"key_typed_after_a_seek_back",
+                   {{20, kStart}, {10, kSpace}},
+                   {"--keys=30"},
+                   {"--keys=" + host::SecondsText(pc::FirstRetraceFrom(Ns(10)))}}),
+    [](const testing::TestParamInfo<FolderCase>& param) { return std::string(param.param.name); });
 
 // A seek while recording does nothing but say why: the recording shows one
 // run, its time going forward, and carries the options that make it again.

@@ -37,7 +37,12 @@ class Encoder {
   // its metadata. False when writing failed.
   virtual bool Finish(const std::string& comment) = 0;
 
-  // Removes what was written (after a failure, or when nothing was).
+  // After a Finish that failed: true when the file written during the run
+  // is still there and plays (without what the end adds to it).
+  virtual bool KeptAsWritten() const { return false; }
+
+  // Removes what was written (after a failure, or when nothing was),
+  // unless it was kept.
   virtual void Remove() = 0;
 
   // Why the last call failed.

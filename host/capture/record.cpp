@@ -264,9 +264,14 @@ class Recorder final : public Recording {
     if (comment_ && !Failed() && !encoder_->Finish(*comment_)) StopAfterFailure();
   }
 
-  // The first failed write ends the recording and its file at once.
+  // The first failed write ends the recording and its file at once; at
+  // the end, the file as the run wrote it may stay.
   void StopAfterFailure() {
-    Fail(options_.record, encoder_->why(), "the recording stops; no file is left");
+    Fail(options_.record, encoder_->why(),
+         encoder_->KeptAsWritten()
+             ? "the file stays as the run wrote it: it plays, but its index and metadata are "
+               "missing"
+             : "the recording stops; no file is left");
     encoder_->Remove();
   }
 

@@ -27,10 +27,13 @@ class Container {
 
   // Opens the file at `path` as the container `name` (FFmpeg's) for the
   // frames of `codec`, with `comment` unless empty, and writes the header;
-  // false with `why` set. FFmpeg reads a bare name as an address
-  // ("pipe:1", "rec-12:30.webm"): it is given "file:" and the absolute path.
+  // false with `why` set. Frames read back from a file come with the
+  // codec's header as that file holds it (`stored`), which then replaces
+  // the codec's own. FFmpeg reads a bare name as an address ("pipe:1",
+  // "rec-12:30.webm"): it is given "file:" and the absolute path.
   bool Open(const char* name, const std::string& path, const AVCodecContext* codec,
-            const std::string& comment, const ContainerSettings& settings, std::string& why);
+            const AVCodecParameters* stored, const std::string& comment,
+            const ContainerSettings& settings, std::string& why);
 
   // Writes `packet` (in kVideoTick), which keeps its times.
   bool Write(AVPacket* packet, std::string& why);
@@ -42,6 +45,7 @@ class Container {
   bool Finish(std::string& why);
 
  private:
+  bool TakeHeader(const AVCodecParameters& stored);
   bool Close(std::string& why);
 
   AVFormatContext* out_ = nullptr;

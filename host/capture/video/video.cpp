@@ -23,20 +23,19 @@
 // in a form that stays playable however the run ends: fragmented MP4 (a
 // fragment a second), Matroska clusters of a second, on disk at least
 // every two seconds. The comment with the run's options is known only at
-// the end, and both containers take their tags before their frames; so
-// the coded frames also go to a nameless file, and at the end the whole
-// container, with its comment, durations and an index for seeking, is
-// written beside the recording and takes its name.
+// the end, and both containers take their tags before their frames; so at
+// the end the whole container, with its comment, durations and an index
+// for seeking, is written from the frames that file holds into a file
+// without a name beside it, which then takes the recording's name. The
+// end needs room for one more copy; when it cannot be written, the file
+// the run wrote stays.
 //
-// The encoder makes every file itself; FFmpeg only writes into them, as
-// the container (container.h) names them to it.
-#include <fcntl.h>
-#include <sys/stat.h>
+// The encoder makes every file itself; FFmpeg only writes into them and
+// reads them, by the names /proc gives their descriptors (container.h).
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -63,6 +62,9 @@ constexpr std::int64_t kLongest = 1'000'000'000;
 // What is written during the run reaches the disk at least this often
 // (ticks of video).
 constexpr std::int64_t kSyncEvery = 2 * 125875;
+// The last screen is coded again every hour it lasts: a frame of an MP4
+// track lasts less than 2^31 of its ticks (4.7 hours).
+constexpr std::int64_t kLongestFrame = 3'600'000'000'000;
 // A key frame at least every 5 s, for seeking.
 constexpr int kKeyFrameEvery = 350;
 // The scaler never holds the enlarged picture, so unlike a window's
@@ -136,24 +138,9 @@ ContainerSettings FinalSettings(const Format& format) {
   return {};
 }
 
-// A coded frame as the nameless file holds it: these fields, then its bytes.
-struct PacketHeader {
-  std::int64_t pts = 0;
-  std::int64_t dts = 0;
-  std::int32_t flags = 0;
-  std::int32_t size = 0;
-};
-
-bool ReadAll(int descriptor, void* data, std::size_t size) {
-  auto* bytes = static_cast<unsigned char*>(data);
-  while (size > 0) {
-    const ssize_t got = read(descriptor, bytes, size);
-    if (got <= 0) return false;
-    bytes += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
+// The name by which FFmpeg opens a file the encoder made: the file of the
+// descriptor, whatever has its name since.
+std::string NameOf(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
 
 class VideoEncoder final : public Encoder {
  public:
@@ -163,7 +150,7 @@ class VideoEncoder final : public Encoder {
         size_(format.archive ? kArchiveSize : Size{size.width, size.height}) {}
 
   ~VideoEncoder() override {
-    Remove();
+    if (kept_ == Kept::kNothing) named_.Remove();
     Ffmpeg().sws_freeContext(convert_);
     Ffmpeg().av_frame_free(&frame_);
     Ffmpeg().av_frame_free(&canvas_);
@@ -175,9 +162,9 @@ class VideoEncoder final : public Encoder {
   // container written during the run; false with why() set.
   bool Open() {
     if (!named_.Create(path_, OutputFile::Existing::kRefuse)) return Failed(named_.why());
-    if (!spool_.CreateUnnamed(path_)) return Failed(spool_.why());
     return OpenCodec() && OpenPictures() && (format_.archive || OpenConversion()) &&
-           live_.Open(format_.container, path_, codec_, "", LiveSettings(format_), why_);
+           live_.Open(format_.container, NameOf(named_.descriptor()), codec_, nullptr, "",
+                      LiveSettings(format_), why_);
   }
 
   std::int64_t keepEvery() const override { return kKeepEvery; }
@@ -195,7 +182,7 @@ class VideoEncoder final : public Encoder {
       coded = frame_;
     }
     coded->pts = Ticks(start);
-    starts_.push_back(coded->pts);
+    last_ = coded;
     end_ = Ticks(end);
     if (!Encode(coded)) return false;
     if (coded->pts - synced_ < kSyncEvery) return true;
@@ -205,18 +192,18 @@ class VideoEncoder final : public Encoder {
   }
 
   bool Finish(const std::string& comment) override {
-    if (!Encode(nullptr) || !spool_.Flush()) return Failed(spool_.why());
-    if (!Complete(comment)) {
-      Remove();
-      return false;
-    }
-    complete_ = true;  // Remove leaves it
+    if (!HoldLastFrame() || !Encode(nullptr)) return false;
+    // From here the file written during the run plays, whatever fails.
+    kept_ = Kept::kAsWritten;
+    if (!live_.Finish(why_) || !Complete(comment)) return false;
+    kept_ = Kept::kWhole;
     return true;
   }
 
+  bool KeptAsWritten() const override { return kept_ == Kept::kAsWritten; }
+
   void Remove() override {
-    spool_.Remove();
-    if (!complete_) named_.Remove();
+    if (kept_ == Kept::kNothing) named_.Remove();
   }
 
   const std::string& why() const override { return why_; }
@@ -332,8 +319,8 @@ class VideoEncoder final : public Encoder {
     scaler_.Draw(picture.pixels.data(), corner, canvas_->linesize[0]);
   }
 
-  // Sends a frame (nullptr: the end) and writes the coded frames it gives,
-  // to the nameless file and to the recording.
+  // Sends a frame (nullptr: the end) and writes the coded frames it gives
+  // to the recording.
   bool Encode(const AVFrame* frame) {
     if (const int error = Ffmpeg().avcodec_send_frame(codec_, frame); error < 0)
       return Failed(FfmpegError(error));
@@ -342,14 +329,11 @@ class VideoEncoder final : public Encoder {
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
       if (got < 0) return Failed(FfmpegError(got));
       if (!KeepHeader(packet_)) return Failed("out of memory");
-      const PacketHeader header{packet_->pts, packet_->dts, packet_->flags, packet_->size};
-      const bool kept = spool_.Write(&header, sizeof header) &&
-                        spool_.Write(packet_->data, static_cast<std::size_t>(packet_->size));
+      starts_.push_back(packet_->pts);
       // Its end is not known yet: a refresh, until the next frame's start.
       packet_->duration = Ticks(kShortest);
-      const bool written = kept && live_.Write(packet_, why_);
+      const bool written = live_.Write(packet_, why_);
       Ffmpeg().av_packet_unref(packet_);
-      if (!kept) return Failed(spool_.why());
       if (!written) return false;
     }
   }
@@ -371,71 +355,81 @@ class VideoEncoder final : public Encoder {
     return true;
   }
 
-  // How long the frame that starts at `pts` shows: until the next one, the
-  // last until the end.
-  std::int64_t Duration(std::int64_t pts) const {
-    const auto next = std::upper_bound(starts_.begin(), starts_.end(), pts);
-    return (next == starts_.end() ? end_ : *next) - pts;
-  }
-
-  // The whole container, with `comment`, beside the recording; then in its
-  // place.
-  bool Complete(const std::string& comment) {
-    const std::size_t slash = path_.rfind('/');
-    std::string beside =
-        (slash == std::string::npos ? "" : path_.substr(0, slash + 1)) + ".recording-XXXXXX";
-    const int made = mkostemp(beside.data(), O_CLOEXEC);
-    if (made < 0) return Failed(std::strerror(errno));
-    // Readable by all, as the recording's name was made.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(made, 0666 & ~mask);
-    close(made);
-    Container whole;
-    const bool written =
-        whole.Open(format_.container, beside, codec_, comment, FinalSettings(format_), why_) &&
-        CopyFrames(whole) && whole.Finish(why_);
-    std::string unused;
-    live_.Finish(unused);
-    if (!written || rename(beside.c_str(), path_.c_str()) != 0) {
-      Failed(std::strerror(errno));
-      std::remove(beside.c_str());
-      return false;
+  // The last picture again: every hour of a long last screen, and a
+  // refresh before its end, so that the last frame lasts its whole time
+  // in every container (Matroska keeps no frame's duration: a player ends
+  // the last frame a refresh after it starts).
+  bool HoldLastFrame() {
+    if (last_ == nullptr) return true;
+    const std::int64_t shortest = Ticks(kShortest);
+    for (std::int64_t start = last_->pts; end_ - start > shortest;) {
+      start = std::min(start + Ticks(kLongestFrame), end_ - shortest);
+      last_->pts = start;
+      if (!Encode(last_)) return false;
     }
     return true;
   }
 
-  // The coded frames from the nameless file, each lasting until the next.
-  bool CopyFrames(Container& whole) {
-    if (lseek(spool_.descriptor(), 0, SEEK_SET) != 0) return Failed("cannot read the frames back");
+  // The whole container, with `comment`, in a file without a name beside
+  // the recording, which then takes the recording's name; its frames and
+  // their header as the file written during the run holds them (H.264's
+  // header and frames in MP4's form, not as the codec gave them).
+  bool Complete(const std::string& comment) {
+    AVFormatContext* in = nullptr;
+    const std::string address = "file:" + NameOf(named_.descriptor());
+    if (const int error = Ffmpeg().avformat_open_input(&in, address.c_str(), nullptr, nullptr);
+        error < 0 || in->nb_streams != 1) {
+      Ffmpeg().avformat_close_input(&in);
+      return Failed("cannot read the frames back: " + FfmpegError(error));
+    }
+    OutputFile whole;
+    Container container;
+    const bool written =
+        whole.Create(path_, OutputFile::Existing::kReplace) &&
+        container.Open(format_.container, NameOf(whole.descriptor()), codec_,
+                       in->streams[0]->codecpar, comment, FinalSettings(format_), why_) &&
+        CopyFrames(in, container) && container.Finish(why_) && whole.Place();
+    Ffmpeg().avformat_close_input(&in);
+    if (written) return true;
+    Failed(whole.why());
+    whole.Remove();
+    return false;
+  }
+
+  // The coded frames from `in`, each lasting until the next; the last until
+  // the end.
+  bool CopyFrames(AVFormatContext* in, Container& whole) {
     AVPacket* packet = Ffmpeg().av_packet_alloc();
-    if (packet == nullptr) return Failed("out of memory");
-    bool written = true;
-    PacketHeader kept;
-    while (written && ReadAll(spool_.descriptor(), &kept, sizeof kept)) {
-      written = Ffmpeg().av_new_packet(packet, kept.size) == 0 &&
-                ReadAll(spool_.descriptor(), packet->data, static_cast<std::size_t>(kept.size));
-      if (!written) {
-        Failed("cannot read the frames back");
-        break;
-      }
-      packet->pts = kept.pts;
-      packet->dts = kept.dts;
-      packet->flags = kept.flags;
-      packet->duration = Duration(kept.pts);
+    std::size_t copied = 0;
+    bool written = packet != nullptr;
+    while (written && copied < starts_.size() && Ffmpeg().av_read_frame(in, packet) >= 0) {
+      // The file's clock may be coarser (Matroska's milliseconds): the
+      // times are the encoder's own, frame by frame, in decoding order,
+      // which is the showing order here.
+      const std::int64_t start = starts_[copied];
+      packet->stream_index = 0;
+      packet->pts = start;
+      packet->dts = start;
+      packet->duration = (copied + 1 < starts_.size() ? starts_[copied + 1] : end_) - start;
+      packet->flags &= AV_PKT_FLAG_KEY;
       written = whole.Write(packet, why_);
       Ffmpeg().av_packet_unref(packet);
+      ++copied;
     }
     Ffmpeg().av_packet_free(&packet);
+    if (written && copied != starts_.size()) return Failed("cannot read the frames back");
     return written;
   }
+
+  // What the recording's name holds, should the end fail: nothing worth
+  // keeping, the file the run wrote (it plays), or the whole container.
+  enum class Kept { kNothing, kAsWritten, kWhole };
 
   std::string path_;
   const Format& format_;
   Size size_;
-  OutputFile named_;         // the recording's name, made by us, held until complete
-  bool complete_ = false;    // the whole container has taken the name
-  OutputFile spool_;         // the coded frames during the run
+  OutputFile named_;  // the recording's name, made by us, written during the run
+  Kept kept_ = Kept::kNothing;
   Container live_;           // the recording as the run writes it
   std::int64_t synced_ = 0;  // the frame's start when the recording was last synced, ticks
   AVCodecContext* codec_ = nullptr;
@@ -445,7 +439,8 @@ class VideoEncoder final : public Encoder {
   Scaler scaler_;
   Size drawn_;                        // the archive's last picture size
   AVFrame* canvas_ = nullptr;         // the frame as 0xRRGGBB, black bands included
-  std::vector<std::int64_t> starts_;  // every frame's start, ticks
+  AVFrame* last_ = nullptr;           // the last frame coded (frame_ or canvas_)
+  std::vector<std::int64_t> starts_;  // every coded frame's start, ticks
   std::int64_t end_ = 0;              // the last frame's end, ticks
   std::string why_;
 };

@@ -293,14 +293,20 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   // Chosen here rather than when the program seeds its generator, so that
   // a recording can tell it.
   if (!options.seed) options.seed = pc::TimeOfDaySeed();
-  Outputs outputs;
-  if (!PrepareOutputs(options, info, outputs)) return kUsageError;
   pc::RunSetup setup = RunSetupOf(options);
   setup.fallbackFolder = InstalledFilesFolder();
   pc::ResetRun(setup);
   if (info.reset != nullptr) info.reset();
   RouteConsole(options);
+  // Caught before the outputs make their files (a video's libraries take
+  // tens of milliseconds to load): a signal meanwhile ends the run before
+  // it starts, and the outputs take their files with them.
   CatchSignals();
+  Outputs outputs;
+  if (!PrepareOutputs(options, info, outputs) || PendingEndSignal() != 0) {
+    ReleaseSignals();
+    return PendingEndSignal() != 0 ? 128 + PendingEndSignal() : kUsageError;
+  }
   std::unique_ptr<pc::Display> display = ChooseDisplay(options, info.name);
   pc::session.display = display.get();
   for (pc::Observer* observer :

@@ -358,11 +358,12 @@ class VideoEncoder final : public Encoder {
   // The last picture again: every hour of a long last screen, and a
   // refresh before its end, so that the last frame lasts its whole time
   // in every container (Matroska keeps no frame's duration: a player ends
-  // the last frame a refresh after it starts).
+  // the last frame a refresh after it starts). No frame comes less than a
+  // refresh after the one before.
   bool HoldLastFrame() {
     if (last_ == nullptr) return true;
     const std::int64_t shortest = Ticks(kShortest);
-    for (std::int64_t start = last_->pts; end_ - start > shortest;) {
+    for (std::int64_t start = last_->pts; end_ - start >= 2 * shortest;) {
       start = std::min(start + Ticks(kLongestFrame), end_ - shortest);
       last_->pts = start;
       if (!Encode(last_)) return false;

@@ -36,10 +36,12 @@ double Duration(const fs::path& video) {
   return probe.status == 0 && !probe.out.empty() ? std::stod(probe.out) : -1;
 }
 
-// True when ffmpeg decodes every frame of the video without a word.
+// True when ffmpeg decodes every frame of the video, each at its own time,
+// without a word.
 bool Decodes(const fs::path& video, std::string& said) {
-  const testsupport::Result decoded = testsupport::Run(
-      "timeout 120 ffmpeg -v error -i " + Quote(video.string()) + " -f null -");
+  const testsupport::Result decoded =
+      testsupport::Run("timeout 120 ffmpeg -v error -i " + Quote(video.string()) +
+                       " -fps_mode passthrough -f null -");
   said = decoded.err;
   return decoded.status == 0 && decoded.err.empty();
 }
@@ -74,9 +76,8 @@ class VideoEnd : public testing::TestWithParam<const char*> {
 // does: its last frame shows the held last screen for the whole hold.
 TEST_P(VideoEnd, ConvertedItLastsAsLong) {
   const std::string file = File("held");
-  const testsupport::Result run =
-      testsupport::Run(Memorial("--keys=2 --record-hold=3" + Small() + " --record=" + file),
-                       dir_.path());
+  const testsupport::Result run = testsupport::Run(
+      Memorial("--keys=2 --record-hold=3" + Small() + " --record=" + file), dir_.path());
   ASSERT_EQ(run.status, 0) << run.err;
   const testsupport::Result converted = testsupport::Run(
       "timeout 120 ffmpeg -v error -i " + file + " -c:v libx264 -preset ultrafast converted.mp4",
@@ -181,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, VideoEnd, testing::Values("mp4", "webm", "mkv"
 testsupport::Result OnDiskOf(std::int64_t bytes, const fs::path& folder,
                              const std::string& command) {
   const std::string inside = "mount -t tmpfs -o size=" + std::to_string(bytes) + " disk " +
-                             Quote(folder.string()) + " && cd " + Quote(folder.string()) +
-                             " && " + command;
+                             Quote(folder.string()) + " && cd " + Quote(folder.string()) + " && " +
+                             command;
   return testsupport::Run("timeout 300 unshare --user --map-root-user --mount sh -c " +
                           Quote(inside));
 }
@@ -205,12 +206,12 @@ TEST(VideoFullDisk, AtTheEndTheFileTheRunWroteStays) {
   const auto whole = static_cast<std::int64_t>(fs::file_size(dir.path() / "full.mp4"));
   fs::remove(dir.path() / "full.mp4");
   fs::create_directory(dir.path() / "disk");
-  const std::string copyOut = "; status=$?; ls -A >../names; cp full.mp4 .. 2>/dev/null; "
-                              "exit $status";
+  const std::string copyOut =
+      "; status=$?; ls -A >../names; cp full.mp4 .. 2>/dev/null; "
+      "exit $status";
 
   // Room for the run's file, not for a second copy.
-  const testsupport::Result full =
-      OnDiskOf(whole * 3 / 2, dir.path() / "disk", record + copyOut);
+  const testsupport::Result full = OnDiskOf(whole * 3 / 2, dir.path() / "disk", record + copyOut);
   EXPECT_EQ(full.status, 74) << full.err;
   EXPECT_NE(full.err.find("memorial: cannot write 'full.mp4': No space left on device (the file "
                           "stays as the run wrote it: it plays, but its index and metadata are "

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -36,14 +37,16 @@ double Duration(const fs::path& video) {
   return probe.status == 0 && !probe.out.empty() ? std::stod(probe.out) : -1;
 }
 
-// True when ffmpeg decodes every frame of the video, each at its own time,
-// without a word.
+// True when ffprobe decodes every frame of the video (at least one)
+// without a word. (ffmpeg's command line would also judge the frame rate
+// it guesses from the first frames' times.)
 bool Decodes(const fs::path& video, std::string& said) {
-  const testsupport::Result decoded =
-      testsupport::Run("timeout 120 ffmpeg -v error -i " + Quote(video.string()) +
-                       " -fps_mode passthrough -f null -");
+  const testsupport::Result decoded = testsupport::Run(
+      "timeout 120 ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=nb_read_frames -of default=nw=1:nk=1 " +
+      Quote(video.string()));
   said = decoded.err;
-  return decoded.status == 0 && decoded.err.empty();
+  return decoded.status == 0 && decoded.err.empty() && std::atoi(decoded.out.c_str()) > 0;
 }
 
 // The names in a folder.

@@ -228,9 +228,10 @@ Outcome Run(const ProgramInfo& info, Entry entry, const HostOptions& options, pc
 
 // The end of the run: the observers and the display finish, the run's
 // line is said where the person sees it (the terminal is back on its
-// normal screen by then), and a run that ends in text mode leaves its
-// page on the host's standard output. False when that page could not be
-// written.
+// normal screen by then), a run that ends in text mode leaves its page on
+// the host's standard output, and the line that records the run again
+// comes last, below the page, where a terminal keeps it in view. False
+// when that page could not be written.
 bool Finish(pc::Display& display, const Outcome& outcome, const char* program,
             Recording* recorder) {
   if (recorder != nullptr) recorder->LastScreenShownFor(outcome.lastScreenShown);
@@ -239,12 +240,13 @@ bool Finish(pc::Display& display, const Outcome& outcome, const char* program,
   pc::CloseFiles();
   std::fflush(stdout);
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  const bool pageWritten =
+      pc::machine.mode != pc::kTextMode || display.ShowsFinalText() ||
+      pc::consoleRouting.wentToHost ||
+      WriteStandardOutput(TextScreenLines(pc::machine, isatty(STDOUT_FILENO) != 0), program);
+  std::fflush(stdout);
   if (recorder != nullptr) recorder->SayAgain();
-  if (pc::machine.mode != pc::kTextMode || display.ShowsFinalText() ||
-      pc::consoleRouting.wentToHost) {
-    return true;
-  }
-  return WriteStandardOutput(TextScreenLines(pc::machine, isatty(STDOUT_FILENO) != 0), program);
+  return pageWritten;
 }
 
 // The run --replay names, its options taken into `options`; nullopt, with

@@ -48,13 +48,21 @@ constexpr std::int64_t kDefaultLastScreen = 5'000'000'000;
 // for anyone: only a window waits for a key.
 constexpr std::int64_t kShownUntilDismissed = pc::PeriodStart(1);
 
-// The command that started the program: ./play says how it was started
-// (LOADERS_STARTED_AS), else the name it was started by.
+// The command that started the program, each word quoted for the shell:
+// ./play says how it was started (LOADERS_STARTED_AS, its words quoted as
+// a shell reads them), else the name it was started by.
 std::string StartedAs(const std::string& program) {
-  if (const char* started = std::getenv("LOADERS_STARTED_AS"); started != nullptr && *started)
-    return started;
+  const char* started = std::getenv("LOADERS_STARTED_AS");
+  if (const std::optional<std::vector<std::string>> words =
+          ShellWords(started != nullptr ? started : "");
+      words && !words->empty()) {
+    std::string command;
+    for (const std::string& word : *words)
+      command += (command.empty() ? "" : " ") + ShellWord(word);
+    return command;
+  }
   const std::string invoked = program_invocation_name;
-  return invoked.find('/') != std::string::npos ? invoked : program;
+  return ShellWord(invoked.find('/') != std::string::npos ? invoked : program);
 }
 
 // The options replay no speed change: they say up to where they hold.

@@ -404,12 +404,32 @@ RunForm FormOf(const RunFacts& facts, const std::string& program) {
   return run;
 }
 
+namespace {
+
+// A character a shell takes as itself outside quotes (in bash, dash and
+// zsh alike), anywhere but at the start of a word.
+bool PlainInShell(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("_-./=,:+%@").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
 std::string ShellWord(const std::string& word) {
-  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("_-./=,:+%@").find(c) != std::string_view::npos;
-  });
-  if (plain) return word;
+  // zsh expands a word that starts with '=' to a program's path.
+  if (!word.empty() && word[0] != '=' && std::all_of(word.begin(), word.end(), PlainInShell))
+    return word;
+  // Control characters and bytes that are no text would reach the
+  // terminal as they are: those words are written with their escapes,
+  // which bash and zsh read back in $'...'.
+  if (Escaped(word) != word) {
+    std::string escapable;
+    for (const char c : word) {
+      if (c == '\\' || c == '\'') escapable += '\\';
+      escapable += c;
+    }
+    return "$'" + Escaped(escapable) + "'";
+  }
   std::string quoted = "'";
   for (const char c : word) {
     if (c == '\'') {
@@ -420,6 +440,33 @@ std::string ShellWord(const std::string& word) {
   }
   quoted += '\'';
   return quoted;
+}
+
+std::optional<std::vector<std::string>> ShellWords(std::string_view text) {
+  std::vector<std::string> words;
+  bool inWord = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ') {
+      inWord = false;
+      continue;
+    }
+    if (!inWord) words.emplace_back();
+    inWord = true;
+    if (c == '\'') {
+      const std::size_t close = text.find('\'', i + 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      words.back() += text.substr(i + 1, close - i - 1);
+      i = close;
+    } else if (c == '\\' && i + 1 < text.size()) {
+      words.back() += text[++i];
+    } else if (PlainInShell(c) && !(c == '=' && words.back().empty())) {
+      words.back() += c;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return words;
 }
 
 std::string ReplayOptions(const RunFacts& run) {

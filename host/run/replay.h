@@ -81,7 +81,14 @@ RunForm FormOf(const RunFacts& run, const std::string& program);
 // for a shell where it needs it. No option replays a speed change.
 std::string ReplayOptions(const RunFacts& run);
 
-// `word` as a shell reads it back.
+// `word` as a shell reads it back: as it is when every character is plain,
+// else in quotes ('...'; $'...' with escapes where it holds control
+// characters or bytes that are no text).
 std::string ShellWord(const std::string& word);
+
+// The words of a command line made of plain characters, '...' and \x (as
+// ShellWord writes them but $'...', and as a script quotes a path);
+// nullopt for anything else a shell would read differently.
+std::optional<std::vector<std::string>> ShellWords(std::string_view text);
 
 }  // namespace host

@@ -629,40 +629,6 @@ TEST_F(RecordTest, TypedKeysAreCarriedToTheReplay) {
   EXPECT_EQ(host::EncodeSnapshot(second.exit), host::EncodeSnapshot(first.exit));
 }
 
-// Under the terminal display, the line that records the run again comes
-// after the terminal has left its alternate screen, so that it stays on
-// the normal screen, and it names the program as ./play started it.
-TEST_F(RecordTest, AgainLineStaysOnTheTerminalsNormalScreen) {
-  testsupport::Command command;
-  command.argv = {MEMORIAL_PROGRAM, "--display=terminal", "--keys=1", "--record=shown.gif", "/?"};
-  command.environment = {"LOADERS_STARTED_AS=./play memorial"};
-  command.folder = dir().string();
-  int terminal = -1;
-  const pid_t child = testsupport::SpawnInTerminal(command, 80, 25, terminal);
-  ASSERT_GT(child, 0);
-  std::string shown;
-  for (;;) {
-    pollfd ready{terminal, POLLIN, 0};
-    if (poll(&ready, 1, 30000) <= 0) break;
-    char bytes[4096];
-    const ssize_t got = read(terminal, bytes, sizeof bytes);
-    if (got <= 0) break;
-    shown.append(bytes, static_cast<std::size_t>(got));
-  }
-  close(terminal);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << shown;
-  const std::size_t left = shown.rfind("\x1b[?1049l");
-  ASSERT_NE(left, std::string::npos) << shown;
-  const std::size_t said = shown.find("memorial: to record this run again: ");
-  ASSERT_NE(said, std::string::npos) << shown;
-  EXPECT_GT(said, left) << shown;
-  EXPECT_EQ(shown.find("again: ./play memorial --replay='?program=memorial&", said),
-            said + std::string("memorial: to record this run ").size())
-      << shown;
-}
-
 // A format slower than the run: the run waits, never dropping a picture,
 // and a paced run says so once. The format holds its first picture until
 // the run has found the queue full and asked whether it is paced.

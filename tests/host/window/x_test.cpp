@@ -193,6 +193,34 @@ TEST_F(WindowX, MemorialShowsTheSceneSavesPicturesAndEndsOnAKey) {
   EXPECT_EQ(EndStatus(20), 0) << ReadFile(folder_ / "stderr.txt");
 }
 
+// F12 makes its picture as a recording is made: a name that is taken,
+// even by a link to nothing, is left alone (the link is not followed, its
+// target not made) and the next name is used; the folder's name is said
+// with its control characters escaped.
+TEST_F(WindowX, PictureTakesAFreeNameAndFollowsNoLink) {
+  const fs::path pictures = folder_ / "pictures\x1b[2J";
+  fs::create_directory(pictures);
+  fs::create_symlink(folder_ / "target.png", pictures / "memorial-001.png");
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120"},
+                                 {"LOADERS_PICTURE_DIR=" + pictures.string()});
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  PressKey(window, "F12");
+  const std::string said = folder_.string() + "/pictures\\x1b[2J/memorial-002.png";
+  for (int wait = 0; wait < 100 && ReadFile(folder_ / "stderr.txt").find(said) == std::string::npos;
+       ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string errors = ReadFile(folder_ / "stderr.txt");
+  EXPECT_NE(errors.find("memorial: picture saved in " + said), std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+  EXPECT_EQ(ReadFile(pictures / "memorial-002.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
+  EXPECT_TRUE(fs::is_symlink(pictures / "memorial-001.png"));
+  EXPECT_FALSE(fs::exists(folder_ / "target.png"));
+  ASSERT_TRUE(testsupport::AskToClose(server_, window));
+  EXPECT_EQ(EndStatus(10), 0);
+}
+
 // Standard output is no terminal here (a file, as from a pipe or a
 // launcher): the heading and the board's name are DOS output, and go to
 // the window's screen, not to the file.

@@ -161,13 +161,14 @@ void RouteConsole(const HostOptions& options) {
 
 // How the run ended: its exit status, whether the program ended it by
 // itself (rather than a time-out, a signal or the person), the line to
-// say about it, if any, and how long the display then held its last
-// screen (host ns).
+// say about it, if any, how long the display then held its last screen
+// (host ns), and whether any of it was shown.
 struct Outcome {
   int status = 0;
   bool byProgram = true;
   std::string message;
   std::int64_t lastScreenShown = 0;
+  bool shown = true;
 };
 
 // The line for a run that timed out, or that reached the end of the clock.
@@ -177,6 +178,16 @@ std::string TimedOutLine(const HostOptions& options) {
            " s of emulated time, the longest run the clock holds";
   }
   return "stopped after " + options.timeoutText + " s of emulated time";
+}
+
+// A run that ended before --start-at: status 2, and a line that says so.
+Outcome EndedBeforeTheStart(const HostOptions& options, const char* program) {
+  const std::int64_t tenths = pc::machine.time / 100'000'000;
+  return {kUsageError, false,
+          std::string(program) + ": the run ended at " + std::to_string(tenths / 10) + "." +
+              std::to_string(tenths % 10) + " s, before --start-at=" +
+              SecondsText(options.startAt.value_or(0)) + ": nothing was shown or recorded",
+          0, false};
 }
 
 // The program, run until it ends; a seek key goes through.
@@ -209,11 +220,14 @@ std::int64_t WaitOnLastScreen(pc::Display& display) {
 // seek key, during the run or the hold, makes the run again from its
 // start, unseen up to the instant asked for, and shows it from there.
 Outcome Run(const ProgramInfo& info, Entry entry, const HostOptions& options, pc::RunSetup setup) {
-  for (;;) {
+  for (bool sought = false;; sought = true) {
     try {
       pc::StartClock();
       Outcome outcome = RunEntry(entry, options);
-      // A run that ended before the time it was to be shown from shows its end.
+      // A run that ends before --start-at has nothing to show or record; a
+      // seek past the end shows the end.
+      if (!sought && pc::machine.time < pc::session.showFrom && PendingEndSignal() == 0)
+        return EndedBeforeTheStart(options, info.name);
       pc::ShowFromNow();
       if (outcome.byProgram) outcome.lastScreenShown = WaitOnLastScreen(*pc::session.display);
       return outcome;
@@ -241,7 +255,7 @@ bool Finish(pc::Display& display, const Outcome& outcome, const char* program,
   std::fflush(stdout);
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
   const bool pageWritten =
-      pc::machine.mode != pc::kTextMode || display.ShowsFinalText() ||
+      !outcome.shown || pc::machine.mode != pc::kTextMode || display.ShowsFinalText() ||
       pc::consoleRouting.wentToHost ||
       WriteStandardOutput(TextScreenLines(pc::machine, isatty(STDOUT_FILENO) != 0), program);
   std::fflush(stdout);

@@ -151,7 +151,8 @@ class SeekExactTest : public SeekTest, public testing::WithParamInterface<SeekCa
 
 // The sought run, the run that went straight there with the events before
 // it (and none after, as after the seek), and the run started there with
-// --start-at: the same machine at T and at the end.
+// --start-at: the same machine at T and at the end (a run that ends before
+// T refuses --start-at).
 TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
   const SeekCase& c = GetParam();
   const std::int64_t to = Target(c, pc::FirstRetraceFrom(Ns(c.seekAt)));
@@ -183,13 +184,15 @@ TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
   EXPECT_EQ(RunHeadless(c.landscape, straight, going), status);
 
   // No option makes a speed change, and the script sees nothing before T;
-  // the typed key is scripted here.
+  // the typed key is scripted here. A run that ends before T has nothing
+  // to show from there: --start-at is refused (a seek shows the end).
+  const bool endsBefore = going.exit.time < shownFrom;
   const bool startable = before.empty();
   std::vector<std::string> started = straight;
   started.push_back("--start-at=" + host::SecondsText(to));
   Script starting({}, 0);
   if (startable) {
-    EXPECT_EQ(RunHeadless(c.landscape, started, starting), status);
+    EXPECT_EQ(RunHeadless(c.landscape, started, starting), endsBefore ? 2 : status);
   }
 
   if (going.kept) {
@@ -202,7 +205,7 @@ TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
     }
   }
   ExpectSame(seeking.exit, going.exit, "at the end, sought");
-  if (startable) ExpectSame(starting.exit, going.exit, "at the end, started there");
+  if (startable && !endsBefore) ExpectSame(starting.exit, going.exit, "at the end, started there");
   EXPECT_FALSE(going.wentBack);
   EXPECT_EQ(seeking.wentBack, to < pc::FirstRetraceFrom(Ns(c.seekAt)));
 }

@@ -354,6 +354,37 @@ TEST_F(RecordTest, RecordingThatCannotBeMadeIsStatus2BeforeTheRun) {
     EXPECT_FALSE(fs::exists(dir() / name)) << name;
 }
 
+// A run that ends before --start-at has nothing to show or record: one
+// line says so, the status is 2 and no file is left.
+TEST_F(RecordTest, RunThatEndsBeforeTheStartIsStatus2WithoutAFile) {
+  const struct {
+    const char* binary;
+    const char* keys;
+    std::string file;
+    std::string said;
+  } cases[] = {
+      {LANDSCAPE_PROGRAM, "--keys=20", "late.gif", "landscape: the run ended at 2"},
+      {MEMORIAL_PROGRAM, "--keys=1", "late.gif", "memorial: the run ended at 3"},
+      {MEMORIAL_PROGRAM, "--keys=1", "late.mp4", "memorial: the run ended at 3"},
+  };
+  ASSERT_EQ(testsupport::Run(MKLAND_PROGRAM, dir()).status, 0);
+  for (const auto& c : cases) {
+    if (capturetest::IsVideo(c.file) && !capturetest::kVideoBuild) continue;
+    const testsupport::Result run = testsupport::Run("timeout 120 " + testsupport::Quote(c.binary) +
+                                                         " --display=none --seed=1 --start-at=50 " +
+                                                         c.keys + " --record=" + c.file,
+                                                     dir());
+    EXPECT_EQ(run.status, 2) << c.file;
+    EXPECT_EQ(run.out, "") << c.file;
+    EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << c.file << ": " << run.err;
+    EXPECT_NE(run.err.find(" s, before --start-at=50: nothing was shown or recorded\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(dir() / c.file)) << c.file;
+  }
+}
+
 // A recording that stops being written (a file size limit stands for a
 // full disk): one line at the first failure, no file left, the show goes
 // on to its end, and the status is 74 where the run's would have been 0

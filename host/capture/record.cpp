@@ -57,8 +57,10 @@ std::string StartedAs(const std::string& program) {
           ShellWords(started != nullptr ? started : "");
       words && !words->empty()) {
     std::string command;
-    for (const std::string& word : *words)
-      command += (command.empty() ? "" : " ") + ShellWord(word);
+    for (const std::string& word : *words) {
+      if (!command.empty()) command += ' ';
+      command += ShellWord(word);
+    }
     return command;
   }
   const std::string invoked = program_invocation_name;

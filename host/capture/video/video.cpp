@@ -1,16 +1,17 @@
-// Video recordings through FFmpeg's libraries: H.264 in MP4 or AV1 in
+// Video recordings through FFmpeg's libraries: H.264 in MP4 or VP9 in
 // WebM, 4:2:0 colour as every player and site takes it; and the archive,
 // FFV1 in Matroska, lossless RGB at the machine's own size.
 //
 // Each picture of an MP4 or WebM is scaled as the window scales it (a 4:3
 // area of the frame, black bands beside it when the frame is wider or
 // taller, the picture enlarged by a whole factor with nearest pixels and
-// then smoothed to the area). The archive's frames are 720x400, the text
-// screen's size: a 320x200 picture of mode 13h sits at its centre, at
-// (200, 100), pixel for pixel, on black. FFV1 keeps its picture size in
-// the stream's header, so one stream has one size; the centre is where
-// the smaller picture is found again exactly, and the container's display
-// aspect (4:3) is the text screen's.
+// then smoothed to the area). The archive's frames are 2880x400, shown
+// 4:3: each pixel of mode 13h is a block of 9x2, each of the text screen
+// one of 4x1, so that both fill the same 4:3 picture, exactly. FFV1 keeps
+// its picture size in the stream's header, so one stream has one size,
+// and 2880x400 is the smallest that both sizes divide. It costs about
+// three times the size and the time of the text screen's 720x400, where
+// mode 13h was a box at the centre that players showed at 1.19:1.
 //
 // Every picture becomes one frame, stamped with the emulated time it first
 // showed on a clock of 125875 Hz: the refresh rate is 25.175 MHz / (800 x
@@ -32,6 +33,7 @@
 //
 // The encoder makes every file itself; FFmpeg only writes into them and
 // reads them, by the names /proc gives their descriptors (container.h).
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,28 +72,45 @@ constexpr int kKeyFrameEvery = 350;
 // The scaler never holds the enlarged picture, so unlike a window's
 // texture it has no largest side.
 constexpr int kNoLargestSide = std::numeric_limits<int>::max();
-// The archive's frame: the text screen.
-constexpr Size kArchiveSize = {pc::kTextPictureWidth, pc::kTextPictureHeight};
+// The archive's frame: the smallest in which both of the machine's
+// pictures, 320x200 and 720x400, are enlarged by whole factors (9x2 and
+// 4x1).
+constexpr Size kArchiveSize = {2880, 400};
+static_assert(kArchiveSize.width % pc::kScreenWidth == 0 &&
+              kArchiveSize.width % pc::kTextPictureWidth == 0 &&
+              kArchiveSize.height % pc::kScreenHeight == 0 &&
+              kArchiveSize.height % pc::kTextPictureHeight == 0);
 
 std::int64_t Ticks(std::int64_t nanoseconds) {
   return Ffmpeg().av_rescale_q(nanoseconds, AVRational{1, 1'000'000'000}, kVideoTick);
 }
 
-// Threads for the codec and the colour conversion: two code a flight over
-// the landscape at 1440x1080 in half the time it lasts; more add memory
-// (a frame's worth each) for little speed.
-int Threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 2u)); }
+// Threads for the codec and the colour conversion, as many as the CPUs
+// the process may run on, up to 2 for pictures up to 1920x1080 and 4 for
+// larger ones: that keeps a flight over the landscape coded at twice its
+// pace at 1440x1080 on 2 CPUs, at its pace at 3840x2160 on 4
+// (bench/record_bench.cpp); more threads add memory (a frame's worth
+// each) for little speed.
+int Threads(Size size) {
+  cpu_set_t usable;
+  const int cpus = sched_getaffinity(0, sizeof usable, &usable) == 0
+                       ? CPU_COUNT(&usable)
+                       : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cpus, 1, size.width * size.height > 1920 * 1080 ? 4 : 2);
+}
 
 // The format's codec and its settings. Each codes a frame as it comes and
 // keeps none back (no look-ahead, no reordering), so that what the run has
 // shown is in the file within the second, and memory stays a few frames:
-// x264's default quality at a fast preset, tuned for no latency; AV1 in
-// its real-time mode, at a quality that keeps edges of single pixels (it
-// codes a flight over the landscape in half the time it lasts, in files
-// the size of VP9's at the same quality, and in well under half of the
-// memory VP9 takes: at 1440x1080 the VP9 encoder alone holds some 140 MB,
-// most of it a buffer of tokens as large as the picture); FFV1 version 3
-// with a CRC in each slice, every frame a key frame.
+// x264's default quality at a fast preset, tuned for no latency; VP9 in
+// libvpx's real-time mode at its fastest speed that keeps the picture
+// (8), in tile columns of its own threads, at a quality that keeps edges
+// of single pixels; FFV1 version 3 with a CRC in each slice, every frame
+// a key frame. Of the WebM coders Debian's FFmpeg has, VP9 is the one that
+// keeps up with a flight over the landscape (bench/record_bench.cpp):
+// libaom's AV1 at its real-time speed 10 codes 1440x1080 at 1.3 to 1.9
+// times the run's pace on 2 CPUs and 3840x2160 at half of it on 4, SVT-AV1
+// keeps up but holds 170 MB to 1.1 GB, and VP8 is slower than either.
 struct Format {
   const char* container;
   const char* encoder;
@@ -106,12 +125,17 @@ const Format& FormatOf(RecordFormat format) {
                               AV_PIX_FMT_YUV420P,
                               false,
                               {{"preset", "veryfast"}, {"tune", "zerolatency"}, {"crf", "23"}}};
-  static const Format kWebm = {
-      "webm",
-      "libaom-av1",
-      AV_PIX_FMT_YUV420P,
-      false,
-      {{"usage", "realtime"}, {"cpu-used", "8"}, {"lag-in-frames", "0"}, {"crf", "36"}}};
+  static const Format kWebm = {"webm",
+                               "libvpx-vp9",
+                               AV_PIX_FMT_YUV420P,
+                               false,
+                               {{"deadline", "realtime"},
+                                {"cpu-used", "8"},
+                                {"lag-in-frames", "0"},
+                                {"row-mt", "1"},
+                                {"tile-columns", "2"},
+                                {"crf", "36"},
+                                {"b", "0"}}};
   static const Format kMkv = {
       "matroska", "ffv1", AV_PIX_FMT_0RGB32, true, {{"slicecrc", "1"}, {"slices", "4"}}};
   switch (format) {
@@ -227,11 +251,11 @@ class VideoEncoder final : public Encoder {
     codec_->pix_fmt = format_.pixels;
     codec_->time_base = kVideoTick;
     codec_->framerate = kRefreshRate;
-    codec_->thread_count = Threads();
+    codec_->thread_count = Threads(size_);
     if (format_.archive) {
       codec_->level = 3;
       codec_->gop_size = 1;
-      // 720x400 shown 4:3: pixels 20/27 as wide as high.
+      // Shown 4:3: 2880x400 pixels 5/27 as wide as high.
       codec_->sample_aspect_ratio = {4 * size_.height, 3 * size_.width};
     } else {
       codec_->gop_size = kKeyFrameEvery;
@@ -242,7 +266,7 @@ class VideoEncoder final : public Encoder {
     }
     if ((container->flags & AVFMT_GLOBALHEADER) != 0) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     for (const auto& [name, value] : format_.settings)
-      Ffmpeg().av_opt_set(codec_->priv_data, name, value, 0);
+      Ffmpeg().av_opt_set(codec_, name, value, AV_OPT_SEARCH_CHILDREN);
     if (const int error = Ffmpeg().avcodec_open2(codec_, codec, nullptr); error < 0)
       return Failed(FfmpegError(error));
     return true;
@@ -279,9 +303,9 @@ class VideoEncoder final : public Encoder {
     convert_ = Ffmpeg().sws_alloc_context();
     if (convert_ == nullptr) return Failed("out of memory");
     const std::pair<const char*, std::int64_t> settings[] = {
-        {"srcw", size_.width},       {"srch", size_.height}, {"src_format", AV_PIX_FMT_0RGB32},
-        {"dstw", size_.width},       {"dsth", size_.height}, {"dst_format", AV_PIX_FMT_YUV420P},
-        {"sws_flags", SWS_BILINEAR}, {"threads", Threads()}};
+        {"srcw", size_.width},       {"srch", size_.height},     {"src_format", AV_PIX_FMT_0RGB32},
+        {"dstw", size_.width},       {"dsth", size_.height},     {"dst_format", AV_PIX_FMT_YUV420P},
+        {"sws_flags", SWS_BILINEAR}, {"threads", Threads(size_)}};
     for (const auto& [name, value] : settings) Ffmpeg().av_opt_set_int(convert_, name, value, 0);
     const int* bt709 = Ffmpeg().sws_getCoefficients(SWS_CS_ITU709);
     if (Ffmpeg().sws_init_context(convert_, nullptr, nullptr) < 0 ||
@@ -291,20 +315,19 @@ class VideoEncoder final : public Encoder {
   }
 
   // The picture into the canvas: scaled as the window scales it, or in
-  // the archive as it is, centred.
+  // the archive each of its pixels a block of the frame (9x2 of mode 13h,
+  // 4x1 of the text screen).
   void Draw(const pc::Picture& picture) {
     const Size pictureSize{picture.width, picture.height};
     if (format_.archive) {
-      if (pictureSize != drawn_) ClearCanvas();
-      drawn_ = pictureSize;
-      const int left = (size_.width - picture.width) / 2;
-      const int top = (size_.height - picture.height) / 2;
-      for (int y = 0; y < picture.height; ++y) {
-        std::copy_n(
-            &picture.pixels[static_cast<std::size_t>(y) * picture.width], picture.width,
-            reinterpret_cast<std::uint32_t*>(
-                canvas_->data[0] + static_cast<std::ptrdiff_t>(top + y) * canvas_->linesize[0]) +
-                left);
+      const int across = size_.width / picture.width;
+      const int down = size_.height / picture.height;
+      for (int y = 0; y < size_.height; ++y) {
+        const std::uint32_t* from =
+            &picture.pixels[static_cast<std::size_t>(y / down) * picture.width];
+        auto* to = reinterpret_cast<std::uint32_t*>(
+            canvas_->data[0] + static_cast<std::ptrdiff_t>(y) * canvas_->linesize[0]);
+        for (int x = 0; x < picture.width; ++x) to = std::fill_n(to, across, from[x]);
       }
       return;
     }
@@ -328,7 +351,6 @@ class VideoEncoder final : public Encoder {
       const int got = Ffmpeg().avcodec_receive_packet(codec_, packet_);
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
       if (got < 0) return Failed(FfmpegError(got));
-      if (!KeepHeader(packet_)) return Failed("out of memory");
       starts_.push_back(packet_->pts);
       // Its end is not known yet: a refresh, until the next frame's start.
       packet_->duration = Ticks(kShortest);
@@ -336,23 +358,6 @@ class VideoEncoder final : public Encoder {
       Ffmpeg().av_packet_unref(packet_);
       if (!written) return false;
     }
-  }
-
-  // AV1's header (its sequence header) comes with the first coded frame,
-  // not when the codec opens: the recording written during the run takes
-  // it from the frame; it is kept as the codec's for the whole container.
-  bool KeepHeader(const AVPacket* packet) {
-    if (codec_->extradata != nullptr) return true;  // from the codec, or kept already
-    std::size_t size = 0;
-    const std::uint8_t* header =
-        Ffmpeg().av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &size);
-    if (header == nullptr) return true;
-    codec_->extradata =
-        static_cast<std::uint8_t*>(Ffmpeg().av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (codec_->extradata == nullptr) return false;
-    std::copy_n(header, size, codec_->extradata);
-    codec_->extradata_size = static_cast<int>(size);
-    return true;
   }
 
   // The last picture again: every hour of a long last screen, and a
@@ -438,7 +443,6 @@ class VideoEncoder final : public Encoder {
   AVPacket* packet_ = nullptr;
   SwsContext* convert_ = nullptr;
   Scaler scaler_;
-  Size drawn_;                        // the archive's last picture size
   AVFrame* canvas_ = nullptr;         // the frame as 0xRRGGBB, black bands included
   AVFrame* last_ = nullptr;           // the last frame coded (frame_ or canvas_)
   std::vector<std::int64_t> starts_;  // every coded frame's start, ticks

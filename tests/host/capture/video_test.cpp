@@ -40,7 +40,7 @@ using testsupport::Quote;
 // moves single pixels, not the averages of blocks.
 constexpr int kBlock = 8;
 // What lossy coding leaves of a picture's block averages: at most 3 of 255
-// on average in these runs (a detailed landscape in AV1); a frame of
+// on average in these runs (a detailed landscape in VP9); a frame of
 // another refresh of a moving scene is off by 5 to 70.
 constexpr double kCodingDifference = 4.0;
 // What a recording holds the last screen for when the display did not.
@@ -95,17 +95,19 @@ std::vector<std::uint8_t> Expected(const host::Snapshot& snapshot, host::Size si
   return blocks;
 }
 
-// The archive's frame of a snapshot: its picture as it stands at the
-// centre of 720x400, 8-bit red, green, blue.
+// The archive's frame of a snapshot: each pixel of its picture a block of
+// the frame (the frame's size divided by the picture's), 8-bit red,
+// green, blue.
 std::vector<std::uint8_t> Exact(const host::Snapshot& snapshot, host::Size size) {
   const pc::Picture picture = pc::Render(host::MachineOf(snapshot));
   std::vector<std::uint8_t> frame(static_cast<std::size_t>(size.width) * size.height * 3, 0);
-  const int left = (size.width - picture.width) / 2;
-  const int top = (size.height - picture.height) / 2;
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const std::uint32_t pixel = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
-      std::uint8_t* out = &frame[(static_cast<std::size_t>(top + y) * size.width + left + x) * 3];
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      const std::uint32_t pixel =
+          picture
+              .pixels[static_cast<std::size_t>(y * picture.height / size.height) * picture.width +
+                      x * picture.width / size.width];
+      std::uint8_t* out = &frame[(static_cast<std::size_t>(y) * size.width + x) * 3];
       out[0] = static_cast<std::uint8_t>(pixel >> 16);
       out[1] = static_cast<std::uint8_t>(pixel >> 8);
       out[2] = static_cast<std::uint8_t>(pixel);
@@ -256,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "--keys=3 --timeout=12 --record-size=960x720",
                              "run.webm",
                              {960, 720},
-                             "av1",
+                             "vp9",
                              "yuv420p",
                              0},
                     VideoRun{"credits_wide_mp4",
@@ -273,14 +275,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "--keys=4,8 --console=screen --record-hold=1.5 --record-size=640x480 /?",
                         "run.webm",
                         {640, 480},
-                        "av1",
+                        "vp9",
                         "yuv420p",
                         1'500'000'000},
                     VideoRun{"memorial_mkv",
                              MEMORIAL_PROGRAM,
                              "--keys=4 --console=screen",
                              "run.mkv",
-                             {720, 400},
+                             {2880, 400},
                              "ffv1",
                              "bgr0",
                              kDefaultHold},
@@ -288,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                              LANDSCAPE_PROGRAM,
                              "--keys=3 --timeout=9",
                              "run.mkv",
-                             {720, 400},
+                             {2880, 400},
                              "ffv1",
                              "bgr0",
                              0}),

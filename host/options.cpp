@@ -269,7 +269,8 @@ const std::vector<Option>& Options() {
        }},
       {"--record", "FILE",
        "record what the display shows: FILE.gif (exact colours), FILE.mp4 (H.264), FILE.webm "
-       "(AV1) or FILE.mkv (lossless FFV1 at the PC's own size, for archives); FILE must not "
+       "(VP9) or FILE.mkv (lossless FFV1, the PC's own pixels shown 4:3, for archives); FILE must "
+       "not "
        "exist",
        [](std::string_view v, HostOptions& o) -> Error {
          const std::optional<RecordFormat> format = FormatOf(v);

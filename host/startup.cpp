@@ -225,8 +225,10 @@ Outcome Run(const ProgramInfo& info, Entry entry, const HostOptions& options, pc
       pc::StartClock();
       Outcome outcome = RunEntry(entry, options);
       // A run that ends before --start-at has nothing to show or record; a
-      // seek past the end shows the end.
-      if (!sought && pc::machine.time < pc::session.showFrom && PendingEndSignal() == 0)
+      // seek past the end, or a start in the run's last refresh, shows the
+      // end.
+      if (!sought && options.startAt && pc::machine.time < *options.startAt &&
+          PendingEndSignal() == 0)
         return EndedBeforeTheStart(options, info.name);
       pc::ShowFromNow();
       if (outcome.byProgram) outcome.lastScreenShown = WaitOnLastScreen(*pc::session.display);

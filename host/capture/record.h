@@ -1,5 +1,5 @@
 // Recording what the display shows (--record): an animated GIF in exact
-// colours, or a video (H.264 in MP4, AV1 in WebM) through FFmpeg's
+// colours, or a video (H.264 in MP4, VP9 in WebM) through FFmpeg's
 // libraries. Each recording carries the address of its run (replay.h),
 // and the end of the run says on standard error how to record it again.
 #pragma once

@@ -186,7 +186,7 @@ TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
   // No option makes a speed change, and the script sees nothing before T;
   // the typed key is scripted here. A run that ends before T has nothing
   // to show from there: --start-at is refused (a seek shows the end).
-  const bool endsBefore = going.exit.time < shownFrom;
+  const bool endsBefore = going.exit.time < to;
   const bool startable = before.empty();
   std::vector<std::string> started = straight;
   started.push_back("--start-at=" + host::SecondsText(to));

@@ -1,6 +1,7 @@
 // Host cost of the virtual PC's hottest services.
 #include <benchmark/benchmark.h>
 
+#include "platform/clock.h"
 #include "platform/pc.h"
 #include "platform/session.h"
 #include "platform/testing.h"
@@ -20,6 +21,7 @@ void BM_KeyEntered(benchmark::State& state) {
   pc::session.checksumsAtKeys = state.range(0) != 0;
   for (auto _ : state) {
     pc::testing::PressKey();
+    pc::ChecksumKeysEntered();
     benchmark::DoNotOptimize(pc::ReadKey());
     pc::session.keyLog.clear();
     pc::session.keyChecksums.clear();

@@ -22,7 +22,7 @@ set(layers
   "the core" "^platform/[^/]*$" "^${platform_headers}$"
   "the host's start-up and options" "^host/[^/]*$" "^(${platform_headers}|host/.*)$"
   "what every display shares" "^host/shared/" "^(${platform_headers}|host/shared/.*)$"
-  "the run" "^host/run/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture)/.*)$"
+  "the run" "^host/run/" "^(${platform_headers}|${host_headers}|host/run/.*)$"
   "the outputs" "^host/capture/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture)/.*)$"
   "the page's display" "^host/browser/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture|browser)/.*)$"
   "no display" "^host/none/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture|none)/.*)$"

@@ -5,11 +5,36 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/options.h"
 #include "platform/display.h"
 
 namespace host {
+
+// A display in the table that --display, --help and the choice of display
+// read, in the order the default tries them (a new display is a row).
+struct DisplayKind {
+  std::string_view name;     // what --display names it by; "" when only the default takes it
+  std::string_view lacking;  // said when it cannot be had: "no window"
+  // Whether it can be had here (`why` says why not).
+  bool (*possible)(std::string& why);
+  // Whether the default takes it (it can be had, and suits).
+  bool (*byDefault)();
+  // The display for a run of `program` (nullptr and `why` when it cannot
+  // be made after all).
+  std::unique_ptr<pc::Display> (*make)(const HostOptions& options, const char* program,
+                                       std::string& why);
+};
+const std::vector<DisplayKind>& Displays();
+
+// The display --display=`name` asks for; nullptr for none of that name.
+const DisplayKind* DisplayNamed(std::string_view name);
+
+// The names --display takes, "window|terminal|none" with `separator` "|",
+// or "window, terminal or none" with ", " and a `last` of " or ".
+std::string DisplayNames(std::string_view separator, std::string_view last = "");
 
 // Whether the display asked for by name can be had (`why` says why not,
 // "no window: ..."); the default always can, since it gives way to the next.
@@ -40,6 +65,9 @@ bool TerminalPossible(std::string& why);
 
 // The terminal (nullptr and `why` set when standard output is no terminal).
 std::unique_ptr<pc::Display> MakeTerminalDisplay(std::string& why);
+
+// Whether the page's canvas is there: in the browser build.
+bool BrowserPossible(std::string& why);
 
 // The page's canvas in the browser build; nullptr elsewhere.
 std::unique_ptr<pc::Display> MakeBrowserDisplay();

@@ -3,6 +3,11 @@
 
 namespace host {
 
+bool BrowserPossible(std::string& why) {
+  why = "not in a browser";
+  return false;
+}
+
 std::unique_ptr<pc::Display> MakeBrowserDisplay() { return nullptr; }
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/capture/snapshot.h"
+#include "host/run/values.h"
 #include "host/startup.h"
 #include "landscape/landscape.h"
 #include "memorial/memorial.h"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +25,9 @@
 #include <vector>
 
 #include "host/startup.h"
+#include "host/run/values.h"
 #include "platform/clock.h"
+#include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/picture.h"
 #include "platform/session.h"
@@ -539,39 +542,57 @@ TEST_F(RecordTest, ReplaySaysWhereItDiffers) {
   ASSERT_EQ(original.status, 0) << original.err;
   const std::string said = original.err.substr(original.err.find("--replay='") + 10);
   const std::string check = said.substr(said.find("&check=") + 7, 8);
+  const std::string wrong = check == "00000000" ? "00000001" : "00000000";
   const struct {
     const char* name;
     const char* binary;
     std::string address;
+    const char* options;  // beside --replay
     int status;
     std::string line;  // the one line said, "" for none
   } cases[] = {
-      {"same", MEMORIAL_PROGRAM, memorial + PROJECT_VERSION "&check=" + check, 0, ""},
-      {"version", MEMORIAL_PROGRAM, memorial + "0.9.9&check=" + check, 0,
-       "memorial: this run was made by version 0.9.9; it differs here from 0 s on"},
-      {"checksum", MEMORIAL_PROGRAM,
-       memorial + PROJECT_VERSION "&check=" + (check == "00000000" ? "00000001" : "00000000"), 0,
+      {"same", MEMORIAL_PROGRAM, memorial + PROJECT_VERSION "&check=" + check, "", 0, ""},
+      {"version", MEMORIAL_PROGRAM, memorial + "0.9.9&check=" + check, "", 0,
+       "memorial: this run was made by version 0.9.9; it plays the same here up to its last key "
+       "at 2.5 s"},
+      {"version and checksum", MEMORIAL_PROGRAM, memorial + "0.9.9&check=" + wrong, "", 0,
+       "memorial: this run was made by version 0.9.9; it differs here from 2.5 s on"},
+      {"version, nothing to check", MEMORIAL_PROGRAM,
+       "?program=memorial&seed=3&speed=100&version=0.9.9&timeout=1", "", 124,
+       "memorial: this run was made by version 0.9.9; it may play differently here"},
+      // Its control characters escaped: no escape sequence reaches the
+      // terminal, and no second line is forged.
+      {"version with control characters", MEMORIAL_PROGRAM,
+       "?program=memorial&seed=3&version=%1b]0;owned%07%0amemorial:%20the%20replay%20matches"
+       "&timeout=1",
+       "", 124,
+       "memorial: this run was made by version \\x1b]0;owned\\x07\\nmemorial: the replay "
+       "matches; it may play differently here"},
+      {"checksum", MEMORIAL_PROGRAM, memorial + PROJECT_VERSION "&check=" + wrong, "", 0,
        "memorial: this run differs here from 2.5 s on"},
-      {"map", LANDSCAPE_PROGRAM, landscape + "0badf00d&version=" PROJECT_VERSION "&timeout=3", 124,
-       "landscape: this run flew another map (CRC-32 0badf00d); it differs here from 0 s on"},
+      // Cut short before its last key by a time-out, it was not seen to differ.
+      {"cut short before its last key", MEMORIAL_PROGRAM,
+       memorial + PROJECT_VERSION "&check=" + wrong, " --timeout=2", 124, ""},
+      {"map", LANDSCAPE_PROGRAM, landscape + "0badf00d&version=" PROJECT_VERSION "&timeout=3", "",
+       124, "landscape: this run flew another map (CRC-32 0badf00d); it differs here from 0 s on"},
       {"the map it flew", LANDSCAPE_PROGRAM,
-       landscape + map + "&version=" PROJECT_VERSION "&timeout=3", 124, ""},
-      {"another program", LANDSCAPE_PROGRAM, "m.gif", 2,
+       landscape + map + "&version=" PROJECT_VERSION "&timeout=3", "", 124, ""},
+      {"another program", LANDSCAPE_PROGRAM, "m.gif", "", 2,
        "landscape: --replay names a run of memorial, not of landscape"},
-      {"no run", MEMORIAL_PROGRAM, "?program=memorial&seed=x", 2,
+      {"no run", MEMORIAL_PROGRAM, "?program=memorial&seed=x", "", 2,
        "memorial: bad value 'x' for seed in the address"},
-      {"no recording", MEMORIAL_PROGRAM, "missing.mp4", 2,
+      {"no recording", MEMORIAL_PROGRAM, "missing.mp4", "", 2,
        "memorial: cannot replay 'missing.mp4': "},
-      {"broken recording", MEMORIAL_PROGRAM, "broken.gif", 2,
+      {"broken recording", MEMORIAL_PROGRAM, "broken.gif", "", 2,
        "memorial: cannot replay 'broken.gif': "},
-      {"beside --seed", MEMORIAL_PROGRAM, "m.gif --seed=1", 2,
+      {"beside --seed", MEMORIAL_PROGRAM, "m.gif", " --seed=1", 2,
        "memorial: --replay plays the run's own seed, keys and speed: --seed cannot be given"},
   };
   for (const auto& c : cases) {
-    const testsupport::Result run =
-        testsupport::Run(testsupport::Quote(c.binary) + " --display=none --replay=" +
-                             (c.address[0] == '?' ? testsupport::Quote(c.address) : c.address),
-                         dir());
+    const testsupport::Result run = testsupport::Run(
+        "timeout 60 " + testsupport::Quote(c.binary) + " --display=none --replay=" +
+            (c.address[0] == '?' ? testsupport::Quote(c.address) : c.address) + c.options,
+        dir());
     EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
     // The time-out's own line aside.
     std::string lines = run.err;
@@ -581,6 +602,47 @@ TEST_F(RecordTest, ReplaySaysWhereItDiffers) {
         << c.name << ": " << run.err;
     EXPECT_EQ(lines.rfind(c.line, 0), 0u) << c.name << ": " << run.err;
   }
+}
+
+// --replay reads a recording as the file it names, whatever the name says
+// to FFmpeg or holds ('?', ':', "pipe:"), and only a regular file: a FIFO
+// named like a recording is refused at once rather than waited on.
+TEST_F(RecordTest, ReplayReadsARecordingAsAFileByItsName) {
+  const std::string memorial = testsupport::Quote(MEMORIAL_PROGRAM);
+  const std::vector<std::string> files = capturetest::kVideoBuild
+                                             ? std::vector<std::string>{"run?1.gif", "rec-12:30.mp4"}
+                                             : std::vector<std::string>{"run?1.gif"};
+  for (const std::string& file : files) {
+    const testsupport::Result recorded = testsupport::Run(
+        "timeout 60 " + memorial + " --display=none --seed=3 --keys=1 --record-hold=0 --record=" +
+            testsupport::Quote(file) + (file.ends_with(".gif") ? "" : " --record-size=160x120"),
+        dir());
+    ASSERT_EQ(recorded.status, 0) << file << ": " << recorded.err;
+    std::string name = file;
+    if (!file.ends_with(".gif")) {
+      // A name FFmpeg reads as its standard input.
+      fs::rename(dir() / file, dir() / "pipe:0.mp4");
+      name = "pipe:0.mp4";
+    }
+    const testsupport::Result replayed = testsupport::Run(
+        "sleep 30 | timeout 20 " + memorial + " --display=none --replay=" + testsupport::Quote(name),
+        dir());
+    EXPECT_EQ(replayed.status, 0) << name << ": " << replayed.err;
+    EXPECT_EQ(replayed.err.find("differs"), std::string::npos) << name << ": " << replayed.err;
+  }
+  for (const char* fifo : {"fifo.gif", "fifo.mp4"}) {
+    ASSERT_EQ(mkfifo((dir() / fifo).c_str(), 0600), 0);
+    const testsupport::Result refused =
+        testsupport::Run("timeout 20 " + memorial + " --display=none --replay=" + fifo, dir());
+    EXPECT_EQ(refused.status, 2) << fifo << ": " << refused.err;
+    EXPECT_EQ(refused.err,
+              "memorial: cannot replay '" + std::string(fifo) + "': not a regular file\n");
+  }
+  const testsupport::Result served = testsupport::Run(
+      "timeout 20 " + memorial + " --display=none --replay=http://127.0.0.1:9/served.webm", dir());
+  EXPECT_EQ(served.status, 2) << served.err;
+  EXPECT_EQ(served.err,
+            "memorial: cannot replay 'http://127.0.0.1:9/served.webm': No such file or directory\n");
 }
 
 // Keys typed at the terminal of a headless run count as the scripted ones
@@ -715,6 +777,7 @@ class PacedDisplay final : public pc::Display {
 TEST(Recorder, FormatThatFallsBehindHoldsTheRunBackAndIsSaidOnce) {
   host::HostOptions options;
   options.record = "slow.gif";
+  options.recordFormat = host::FormatOfFile(options.record);
   auto owned = std::make_unique<HeldFormat>();
   HeldFormat& format = *owned;
   PacedDisplay display(format);
@@ -747,7 +810,11 @@ TEST(Recorder, FormatThatFallsBehindHoldsTheRunBackAndIsSaidOnce) {
 TEST(Recorder, CommentAndAgainLineNameTheRunByItsAddress) {
   host::HostOptions options;
   options.record = "speed.gif";
-  options.seed = 5;
+  options.recordFormat = host::FormatOfFile(options.record);
+  pc::dos = pc::DosState{};
+  pc::session = pc::Session{};
+  pc::session.run.program = "speedy";
+  pc::session.run.seed = 5;
   auto owned = std::make_unique<HeldFormat>();
   HeldFormat& format = *owned;
   format.Open();

@@ -7,6 +7,11 @@
 
 #include <cstdio>
 
+#include "host/browser/browser.h"
+#include "host/none/none.h"
+#include "host/terminal/terminal.h"
+#include "host/window/window.h"
+
 namespace host {
 namespace {
 

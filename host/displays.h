@@ -1,6 +1,7 @@
 // The displays and the one place that chooses among them (displays.cpp).
-// Each display lives in its own folder; where its libraries were missing
-// at build time, its stand-in says why.
+// Each display lives in its own folder, its maker declared in the
+// folder's header; where its libraries were missing at build time, its
+// stand-in says why.
 #pragma once
 
 #include <memory>
@@ -48,28 +49,5 @@ bool ChosenDisplayPossible(const HostOptions& options, std::string& why);
 // terminal, then nothing.
 // Lines about a display that gives way name `program`.
 std::unique_ptr<pc::Display> ChooseDisplay(const HostOptions& options, const char* program);
-
-// No display (--display=none): shows nothing. Its keyboard is standard input when
-// that is a terminal (raw mode, restored by Finish), else none.
-std::unique_ptr<pc::Display> MakeNoDisplay();
-
-// Whether a window can be opened here (`why` says why not).
-bool WindowPossible(std::string& why);
-
-// A window, open, fullscreen or at the scale the options ask for (nullptr
-// and `why` set when none can be opened).
-std::unique_ptr<pc::Display> MakeWindowDisplay(const HostOptions& options, std::string& why);
-
-// Whether standard output is a terminal that can draw (`why` says why not).
-bool TerminalPossible(std::string& why);
-
-// The terminal (nullptr and `why` set when standard output is no terminal).
-std::unique_ptr<pc::Display> MakeTerminalDisplay(std::string& why);
-
-// Whether the page's canvas is there: in the browser build.
-bool BrowserPossible(std::string& why);
-
-// The page's canvas in the browser build; nullptr elsewhere.
-std::unique_ptr<pc::Display> MakeBrowserDisplay();
 
 }  // namespace host

@@ -272,7 +272,8 @@ const std::vector<Option>& Options() {
 // The program's word joins the DOS command tail, after a space.
 void AddToCommandTail(const std::string& word, HostOptions& options) {
   std::string& tail = options.run.commandTail;
-  tail += (tail.empty() ? "" : " ") + word;
+  if (!tail.empty()) tail += ' ';
+  tail += word;
 }
 
 // The endings of the formats --record-size is for: "FILE.mp4 or FILE.webm".
@@ -280,7 +281,8 @@ std::string SizedEndings() {
   std::string text;
   for (const RecordingFormat& format : RecordingFormats()) {
     if (!format.sized) continue;
-    text += (text.empty() ? "FILE" : " or FILE") + std::string(format.ending);
+    text += text.empty() ? "FILE" : " or FILE";
+    text += format.ending;
   }
   return text;
 }

@@ -1,5 +1,5 @@
 // The web display outside the browser build: there is no page.
-#include "host/displays.h"
+#include "host/browser/browser.h"
 
 namespace host {
 

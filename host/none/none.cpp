@@ -2,7 +2,7 @@
 // terminal, what is typed there becomes keystrokes.
 #include <unistd.h>
 
-#include "host/displays.h"
+#include "host/none/none.h"
 #include "host/shared/keymap.h"
 #include "host/shared/tty.h"
 

@@ -183,7 +183,8 @@ std::string RunAddress(const pc::Run& run) {
   std::string address;
   for (const Field& field : kFields) {
     if (const Text value = field.write(run)) {
-      address += (address.empty() ? "?" : "&") + std::string(field.name) + "=" + *value;
+      address += address.empty() ? "?" : "&";
+      address.append(field.name).append("=").append(*value);
     }
   }
   return address;

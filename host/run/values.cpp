@@ -67,7 +67,10 @@ std::optional<std::vector<std::int64_t>> ParseTimes(std::string_view text) {
 
 std::string TimesText(const std::vector<std::int64_t>& times) {
   std::string text;
-  for (const std::int64_t time : times) text += (text.empty() ? "" : ",") + SecondsText(time);
+  for (const std::int64_t time : times) {
+    if (!text.empty()) text += ',';
+    text += SecondsText(time);
+  }
   return text;
 }
 
@@ -90,8 +93,8 @@ std::optional<std::vector<pc::SpeedChange>> ParseSpeedChanges(std::string_view t
 std::string SpeedChangesText(const std::vector<pc::SpeedChange>& changes) {
   std::string text;
   for (const pc::SpeedChange& change : changes) {
-    text += (text.empty() ? "" : ",") + SecondsText(change.time) + ":" +
-            std::to_string(change.speedPercent);
+    if (!text.empty()) text += ',';
+    text += SecondsText(change.time) + ":" + std::to_string(change.speedPercent);
   }
   return text;
 }

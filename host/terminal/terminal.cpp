@@ -17,7 +17,7 @@
 #include <string>
 #include <utility>
 
-#include "host/displays.h"
+#include "host/terminal/terminal.h"
 #include "host/shared/screen.h"
 #include "host/shared/signals.h"
 #include "host/shared/tty.h"

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "host/capture/png.h"
-#include "host/displays.h"
+#include "host/window/window.h"
 #include "host/shared/scale.h"
 #include "host/shared/scaler.h"
 #include "host/shared/screen.h"

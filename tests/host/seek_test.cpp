@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/capture/snapshot.h"
+#include "host/run/so_far.h"
 #include "host/run/values.h"
 #include "host/startup.h"
 #include "landscape/landscape.h"
@@ -62,10 +63,12 @@ class Script : public pc::Observer {
   void Exit(const pc::Machine& machine) override {
     exit = host::TakeSnapshot(machine);
     if (pc::clock.seeks > 0) noteAtEnd = pc::SeekNote();
+    soFar = host::RunSoFar();
   }
 
   std::optional<host::Snapshot> kept;
   host::Snapshot exit;
+  pc::Run soFar;  // as a recording or the page would name it at the end
   std::string noteAtEnd;  // what a display would say of the latest seek
   bool wentBack = false;
 
@@ -244,6 +247,25 @@ TEST_F(SeekTest, RefusedWhileRecording) {
   EXPECT_FALSE(script.wentBack);
   EXPECT_EQ(script.exit.time, Ns(6));
   EXPECT_EQ(script.noteAtEnd, "no seeking while recording");
+}
+
+// A run that checks its keys (a replay, as the page's runs do) keeps
+// checking them after a seek: the key typed after it is named with the
+// machine's checksum there, the one the same run made straight gives.
+TEST_F(SeekTest, KeysAreCheckedAfterASeek) {
+  Script sought({{3, 0, 1}, {2, kSpace}}, INT64_MAX);
+  EXPECT_EQ(host::RunProgram({"--display=none", "--replay=?program=memorial&seed=3"}, kMemorial,
+                             memorial::MemorialMain, {&sought}),
+            0);
+  ASSERT_TRUE(sought.wentBack);
+  ASSERT_EQ(sought.soFar.keys.size(), 1u);
+  ASSERT_TRUE(sought.soFar.check) << "no checksum at the key typed after the seek";
+  Script straight({}, INT64_MAX);
+  const std::string keys = host::SecondsText(sought.soFar.keys[0]);
+  EXPECT_EQ(host::RunProgram({"--display=none", "--replay=?program=memorial&seed=3&keys=" + keys},
+                             kMemorial, memorial::MemorialMain, {&straight}),
+            0);
+  EXPECT_EQ(straight.soFar.check, sought.soFar.check);
 }
 
 // A picture of either mode on the GIF's 640x480, nearest pixels.

@@ -64,6 +64,24 @@ export class Native {
     const ran = await run(path.join(this.nativeDir, test.program, test.program), args, folder);
     return { status: ran.status, shots: path.join(folder, 'shots'), text: ran.stdout.toString() };
   }
+
+  // `program` replaying `address` headless in `folder` with LANDSCAP.DTA
+  // `map` beside it (none when null), recorded: {status, said (the lines
+  // it says, the time-out's and the one that records it again aside),
+  // written (the address of the run so far, from that line)}.
+  async replay(program, address, folder, map) {
+    fs.mkdirSync(folder, { recursive: true });
+    if (map !== null) fs.writeFileSync(path.join(folder, 'LANDSCAP.DTA'), map);
+    const ran = await run(path.join(this.nativeDir, program, program),
+      ['--display=none', '--record=run.gif', '--record-hold=0', `--replay=${address}`], folder);
+    const lines = ran.stderr.split('\n').filter((line) => line !== '');
+    const again = lines.find((line) => line.startsWith(`${program}: to record this run again: `));
+    return {
+      status: ran.status,
+      said: lines.filter((line) => line !== again && !line.startsWith('stopped after ')),
+      written: again ? /--replay='([^']*)'/.exec(again)[1] : null,
+    };
+  }
 }
 
 // The sixteen text colours, and the text cursor as a VGA (and the page)

@@ -508,6 +508,9 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, ReplayTest,
     testing::Values(Replay{"memorial_gif", MEMORIAL_PROGRAM, "--keys=4,4.000000001", "run.gif",
                            "&speed=100&keys=4,4.000000001&version=", false},
+                    // Two keys in one refresh.
+                    Replay{"two_keys_at_one_instant_gif", MEMORIAL_PROGRAM, "--keys=1,1 /?",
+                           "run.gif", "&keys=1,1&version=", false},
                     Replay{"landscape_cut_short_mp4", LANDSCAPE_PROGRAM,
                            "--keys=2.5 --timeout=11.3 --record-size=320x240", "run.mp4",
                            "&keys=2.5&map=", true},

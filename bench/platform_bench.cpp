@@ -29,6 +29,21 @@ void BM_KeyEntered(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyEntered)->ArgName("checked")->Arg(0)->Arg(1);
 
+// Keys scripted for one instant in a run that checks keys (a replayed
+// address or recording may hold many): one checksum for all of them.
+void BM_KeysAtOneInstant(benchmark::State& state) {
+  for (auto _ : state) {
+    pc::testing::ResetMachine();
+    pc::session.checksumsAtKeys = true;
+    pc::session.scriptedKeys.assign(static_cast<std::size_t>(state.range(0)), 1'000'000);
+    pc::clock.nextEvent = 1'000'000;
+    pc::Delay(2);
+    benchmark::DoNotOptimize(pc::session.keyChecksums.back());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_KeysAtOneInstant)->ArgName("keys")->Arg(10000)->Arg(800000)->Unit(benchmark::kMillisecond);
+
 void BM_ReadPixel(benchmark::State& state) {
   pc::testing::ResetMachine();
   std::uint16_t x = 0;

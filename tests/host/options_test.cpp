@@ -191,10 +191,15 @@ TEST(HostOptions, MessagesQuoteControlCharactersEscaped) {
       {"--colo\x1b[31mur=1",
        "unknown option --colo\\x1b[31mur (see --help; -- passes what follows to the program)"},
       {"--dispaly\n", "unknown option --dispaly\\n; did you mean --display?"},
+      // A name of megabytes is quoted by its first kilobyte and its length.
+      {"--" + std::string(5'000'000, 'x') + "=1",
+       "unknown option --" + std::string(1022, 'x') +
+           "... (5000002 bytes) (see --help; -- passes what follows to the program)"},
   };
   for (const auto& c : cases) {
     host::HostOptions o;
-    EXPECT_EQ(host::ParseHostOptions({c.word}, o).value_or("(none)"), c.message) << c.message;
+    EXPECT_EQ(host::ParseHostOptions({c.word}, o).value_or("(none)"), c.message)
+        << c.message.substr(0, 80);
   }
 }
 

@@ -607,6 +607,29 @@ TEST_F(RecordTest, ReplaySaysWhereItDiffers) {
   }
 }
 
+// A recording whose metadata holds more than a run's address and options
+// could (megabytes of it) names no run this build replays: it is refused
+// in one line, having read no more of it than the bound.
+TEST_F(RecordTest, ReplayOfMetadataPastItsBoundIsRefused) {
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName((dir() / "long.gif").c_str(), false, &error);
+  ASSERT_NE(gif, nullptr);
+  GifColorType colours[2] = {{0, 0, 0}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(2, colours);
+  ASSERT_EQ(EGifPutScreenDesc(gif, 1, 1, 1, 0, map), GIF_OK);
+  GifFreeMapObject(map);
+  const std::string comment = "?program=memorial&args=" + std::string(5 << 20, 'x');
+  ASSERT_EQ(EGifPutComment(gif, comment.c_str()), GIF_OK);
+  ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+  const testsupport::Result refused = testsupport::Run(
+      "timeout 20 " + testsupport::Quote(MEMORIAL_PROGRAM) + " --display=none --replay=long.gif",
+      dir());
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_EQ(refused.err,
+            "memorial: cannot replay 'long.gif': its metadata is longer than the 4194304 bytes a "
+            "recording's may be\n");
+}
+
 // --replay reads a recording as the file it names, whatever the name says
 // to FFmpeg or holds ('?', ':', "pipe:"), and only a regular file: a FIFO
 // named like a recording is refused at once rather than waited on.
@@ -694,38 +717,48 @@ TEST_F(RecordTest, TypedKeysAreCarriedToTheReplay) {
   EXPECT_EQ(host::EncodeSnapshot(second.exit), host::EncodeSnapshot(first.exit));
 }
 
-// Under the terminal display, the line that records the run again comes
-// after the terminal has left its alternate screen, so that it stays on
-// the normal screen, and it names the program as ./play started it.
-TEST_F(RecordTest, AgainLineStaysOnTheTerminalsNormalScreen) {
-  testsupport::Command command;
-  command.argv = {MEMORIAL_PROGRAM, "--display=terminal", "--keys=1", "--record=shown.gif", "/?"};
-  command.environment = {"LOADERS_STARTED_AS=./play memorial"};
-  command.folder = dir().string();
-  int terminal = -1;
-  const pid_t child = testsupport::SpawnInTerminal(command, 80, 25, terminal);
-  ASSERT_GT(child, 0);
-  std::string shown;
-  for (;;) {
-    pollfd ready{terminal, POLLIN, 0};
-    if (poll(&ready, 1, 30000) <= 0) break;
-    char bytes[4096];
-    const ssize_t got = read(terminal, bytes, sizeof bytes);
-    if (got <= 0) break;
-    shown.append(bytes, static_cast<std::size_t>(got));
+// Under the terminal display, the lines said of the run (the one that
+// records it again, naming the program as ./play started it, and what a
+// replay found) come after the terminal has left its alternate screen, so
+// that they stay on the normal screen.
+TEST_F(RecordTest, LinesOfTheRunStayOnTheTerminalsNormalScreen) {
+  const struct {
+    std::vector<std::string> options;
+    std::string line;
+  } cases[] = {
+      {{"--keys=1", "--record=shown.gif", "/?"},
+       "memorial: to record this run again: ./play memorial --replay='?program=memorial&"},
+      {{"--replay=?program=memorial&args=%2F%3F&seed=1&keys=1&version=0.9.0"},
+       "memorial: this run was made by version 0.9.0; it may play differently here\r\n"},
+  };
+  for (const auto& c : cases) {
+    testsupport::Command command;
+    command.argv = {MEMORIAL_PROGRAM, "--display=terminal"};
+    command.argv.insert(command.argv.end(), c.options.begin(), c.options.end());
+    command.environment = {"LOADERS_STARTED_AS=./play memorial"};
+    command.folder = dir().string();
+    int terminal = -1;
+    const pid_t child = testsupport::SpawnInTerminal(command, 80, 25, terminal);
+    ASSERT_GT(child, 0);
+    std::string shown;
+    for (;;) {
+      pollfd ready{terminal, POLLIN, 0};
+      if (poll(&ready, 1, 30000) <= 0) break;
+      char bytes[4096];
+      const ssize_t got = read(terminal, bytes, sizeof bytes);
+      if (got <= 0) break;
+      shown.append(bytes, static_cast<std::size_t>(got));
+    }
+    close(terminal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << shown;
+    const std::size_t left = shown.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos) << shown;
+    const std::size_t said = shown.find(c.line);
+    ASSERT_NE(said, std::string::npos) << c.line << " not in: " << shown;
+    EXPECT_GT(said, left) << shown;
   }
-  close(terminal);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << shown;
-  const std::size_t left = shown.rfind("\x1b[?1049l");
-  ASSERT_NE(left, std::string::npos) << shown;
-  const std::size_t said = shown.find("memorial: to record this run again: ");
-  ASSERT_NE(said, std::string::npos) << shown;
-  EXPECT_GT(said, left) << shown;
-  EXPECT_EQ(shown.find("again: ./play memorial --replay='?program=memorial&", said),
-            said + std::string("memorial: to record this run ").size())
-      << shown;
 }
 
 // A format slower than the run: the run waits, never dropping a picture,

@@ -2,17 +2,21 @@
 // page make them: what a run leaves behind in the process.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/run/so_far.h"
 #include "host/startup.h"
 #include "landscape/landscape.h"
 #include "memorial/memorial.h"
+#include "platform/checksum.h"
 #include "tests/support/names.h"
 #include "tests/support/process.h"
 
@@ -125,5 +129,46 @@ INSTANTIATE_TEST_SUITE_P(
                                   landscape::LandscapeMain,
                                   {"--seed=3", "--keys=12,13", "--console=screen"}}),
     testsupport::CaseName<ProgramCase>);
+
+// The map a run names is the bytes it read: replaced on disk while the
+// run goes on (by other bytes, or by a FIFO that a reader would wait on),
+// it is still named by what landscape flew.
+class ReplacedMap : public pc::Observer {
+ public:
+  explicit ReplacedMap(bool byFifo) : byFifo_(byFifo) {}
+  void Refresh(const pc::Machine& machine) override {
+    if (machine.refreshes != 10) return;
+    std::filesystem::remove("LANDSCAP.DTA");
+    if (byFifo_) {
+      mkfifo("LANDSCAP.DTA", 0600);
+    } else {
+      std::ofstream("LANDSCAP.DTA", std::ios::binary) << std::string(64000, '\x7f');
+    }
+  }
+  void Exit(const pc::Machine&) override { named = host::RunSoFar().map; }
+  std::optional<std::uint32_t> named;
+
+ private:
+  bool byFifo_;
+};
+
+TEST(InProcessRun, MapIsNamedByTheBytesRead) {
+  for (const bool byFifo : {false, true}) {
+    const testsupport::TempDir dir;
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    std::vector<std::uint8_t> map(64000);
+    for (std::size_t i = 0; i < map.size(); ++i) map[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    std::ofstream("LANDSCAP.DTA", std::ios::binary)
+        .write(reinterpret_cast<const char*>(map.data()), static_cast<std::streamsize>(map.size()));
+    ReplacedMap replaced(byFifo);
+    EXPECT_EQ(host::RunProgram({"--display=none", "--seed=3", "--timeout=2"},
+                               {"landscape", "", "", landscape::ResetLandscape},
+                               landscape::LandscapeMain, {&replaced}),
+              124);
+    std::filesystem::current_path(home);
+    EXPECT_EQ(replaced.named, pc::Crc32(map)) << (byFifo ? "by a FIFO" : "by other bytes");
+  }
+}
 
 }  // namespace

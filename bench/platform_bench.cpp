@@ -42,7 +42,11 @@ void BM_KeysAtOneInstant(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_KeysAtOneInstant)->ArgName("keys")->Arg(10000)->Arg(800000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeysAtOneInstant)
+    ->ArgName("keys")
+    ->Arg(10000)
+    ->Arg(800000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReadPixel(benchmark::State& state) {
   pc::testing::ResetMachine();

@@ -224,10 +224,7 @@ const Compared kCompared[] = {
      "bgr0",
      "-c:v libaom-av1 -usage realtime -cpu-used 8 -lag-in-frames 0 -crf 36 -g 350 "
      "-pix_fmt yuv420p -vf scale=out_color_matrix=bt709:out_range=tv -colorspace bt709"},
-    {"compare.mkv",
-     {720, 400},
-     "bgr0",
-     "-c:v ffv1 -level 3 -slicecrc 1 -slices 4 -g 1"},
+    {"compare.mkv", {720, 400}, "bgr0", "-c:v ffv1 -level 3 -slicecrc 1 -slices 4 -g 1"},
 };
 
 // The machine at every compared refresh, the same for both; the last.

@@ -142,7 +142,8 @@ std::string DisplayNames(std::string_view separator, std::string_view last) {
 bool ChosenDisplayPossible(const HostOptions& options, std::string& why) {
   const DisplayKind* asked = DisplayNamed(options.display);
   std::string reason;
-  if (asked != nullptr && !asked->possible(reason)) why = std::string(asked->lacking) + ": " + reason;
+  if (asked != nullptr && !asked->possible(reason))
+    why = std::string(asked->lacking) + ": " + reason;
   return why.empty();
 }
 

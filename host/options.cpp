@@ -344,8 +344,8 @@ std::string UnknownOption(std::string_view name) {
   std::size_t best = name.size() / 3 + 1;  // more edits than that: no guess
   const auto consider = [&](std::string_view option) {
     // At least as many edits as the lengths differ by: no need to count.
-    const std::size_t apart = name.size() > option.size() ? name.size() - option.size()
-                                                          : option.size() - name.size();
+    const std::size_t apart =
+        name.size() > option.size() ? name.size() - option.size() : option.size() - name.size();
     if (apart > best) return;
     const std::size_t distance = EditDistance(name, option);
     if (distance <= best) {

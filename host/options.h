@@ -24,8 +24,8 @@ struct HostOptions {
   // the command tail (everything else, in order, joined by spaces), or the
   // run --replay names.
   pc::Run run;
-  std::string timeoutText;  // --timeout as given, for the message
-  std::string display;      // --display's name (displays.h); "" for the default
+  std::string timeoutText;   // --timeout as given, for the message
+  std::string display;       // --display's name (displays.h); "" for the default
   std::string dosDir = ".";  // the folder DOS sees as its current folder
   std::string snapshotDir;
   std::vector<SnapshotTime> snapshotAt;

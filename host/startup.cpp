@@ -233,8 +233,8 @@ Outcome Run(const ProgramInfo& info, Entry entry, const HostOptions& options) {
 // normal screen by then), and a run that ends in text mode leaves its
 // page on the host's standard output. False when that page could not be
 // written.
-bool Finish(pc::Display& display, const Outcome& outcome, const char* program,
-            Recording* recorder, const ReplayWatch* replayWatch) {
+bool Finish(pc::Display& display, const Outcome& outcome, const char* program, Recording* recorder,
+            const ReplayWatch* replayWatch) {
   if (recorder != nullptr) recorder->LastScreenShownFor(outcome.lastScreenShown);
   for (pc::Observer* observer : pc::session.observers) observer->Exit(pc::machine);
   display.Finish(pc::machine);
@@ -332,10 +332,9 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   CatchSignals();
   std::unique_ptr<pc::Display> display = ChooseDisplay(options, info.name);
   pc::session.display = display.get();
-  for (pc::Observer* observer :
-       {static_cast<pc::Observer*>(outputs.snapshotter.get()),
-        static_cast<pc::Observer*>(outputs.recorder.get()),
-        static_cast<pc::Observer*>(replayWatch.get())}) {
+  for (pc::Observer* observer : {static_cast<pc::Observer*>(outputs.snapshotter.get()),
+                                 static_cast<pc::Observer*>(outputs.recorder.get()),
+                                 static_cast<pc::Observer*>(replayWatch.get())}) {
     if (observer != nullptr) pc::session.observers.push_back(observer);
   }
   pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());

@@ -17,6 +17,8 @@
 // address. The page reads what an address names, the run so far and its
 // address, and the checksums of the map and the machine through the
 // functions exported below: it parses and writes no address itself.
+#include "host/browser/browser.h"
+
 #include <emscripten.h>
 
 #include <algorithm>
@@ -28,7 +30,6 @@
 #include <string_view>
 #include <vector>
 
-#include "host/browser/browser.h"
 #include "host/run/address.h"
 #include "host/run/so_far.h"
 #include "host/run/values.h"
@@ -330,8 +331,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_run_of(const char* address) {
   return host::ForThePage(
       "{\"program\":" + host::Json(run->program) + ",\"args\":" + host::Json(run->commandTail) +
       ",\"seed\":" + host::Json(run->seed) + ",\"speed\":" + std::to_string(run->speedPercent) +
-      ",\"timeout\":" + host::Json(run->timeout) + ",\"mapseed\":" + host::Json(run->mapSeed) + ",\"map\":" + host::Json(run->map) +
-      ",\"events\":" + (events ? "true" : "false") + ",\"last\":" + std::to_string(last) + "}");
+      ",\"timeout\":" + host::Json(run->timeout) + ",\"mapseed\":" + host::Json(run->mapSeed) +
+      ",\"map\":" + host::Json(run->map) + ",\"events\":" + (events ? "true" : "false") +
+      ",\"last\":" + std::to_string(last) + "}");
 }
 
 // The run so far, as JSON for the page: {"address" (its query, naming the

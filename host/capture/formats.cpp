@@ -30,12 +30,13 @@ namespace {
 // second, so that a file cut off still plays; written whole at the end, an
 // MP4 has its index first, so that players on the web start before the
 // whole file has come.
-const VideoCodec kH264 = {"mp4",
-                          "libx264",
-                          false,
-                          {{"preset", "veryfast"}, {"tune", "zerolatency"}, {"crf", "23"}},
-                          {{"movflags", "empty_moov+default_base_moof"}, {"frag_duration", "1000000"}},
-                          {{"movflags", "+faststart"}}};
+const VideoCodec kH264 = {
+    "mp4",
+    "libx264",
+    false,
+    {{"preset", "veryfast"}, {"tune", "zerolatency"}, {"crf", "23"}},
+    {{"movflags", "empty_moov+default_base_moof"}, {"frag_duration", "1000000"}},
+    {{"movflags", "+faststart"}}};
 const VideoCodec kAv1 = {
     "webm",
     "libaom-av1",
@@ -79,8 +80,8 @@ const std::vector<RecordingFormat>& RecordingFormats() {
       {".gif", "exact colours", false, kRecordings, MakeGifEncoder, GifComment, nullptr},
       {".mp4", "H.264", true, kVideos, MakeVideoEncoder, VideoComment, &kH264},
       {".webm", "AV1", true, kVideos, MakeVideoEncoder, VideoComment, &kAv1},
-      {".mkv", "lossless FFV1 at the PC's own size, for archives", false, kVideos,
-       MakeVideoEncoder, VideoComment, &kFfv1},
+      {".mkv", "lossless FFV1 at the PC's own size, for archives", false, kVideos, MakeVideoEncoder,
+       VideoComment, &kFfv1},
   };
   return formats;
 }

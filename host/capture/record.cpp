@@ -182,7 +182,8 @@ class Recorder final : public Recording {
       Submit(std::move(*pending_));
     }
     // The run's address, then its options for a reader who wants them.
-    const pc::Run run = RunSoFar(cutShort_ ? std::optional<std::int64_t>(machine.time) : std::nullopt);
+    const pc::Run run =
+        RunSoFar(cutShort_ ? std::optional<std::int64_t>(machine.time) : std::nullopt);
     const std::string address = RunAddress(run);
     Stop(address + "\n" + program() + " " + ReplayOptions(run) + OptionsLimit(run));
     again_ = program() + ": to record this run again: " + StartedAs(program()) +

@@ -15,7 +15,8 @@ pc::Run RunSoFar(std::optional<std::int64_t> cutShortAt) {
   pc::Run run = pc::session.run;
   run.keys = pc::session.keyLog;
   run.speedChanges = pc::session.speedLog;
-  run.console = pc::consoleRouting.dosStdout != nullptr ? pc::Console::kStdout : pc::Console::kScreen;
+  run.console =
+      pc::consoleRouting.dosStdout != nullptr ? pc::Console::kStdout : pc::Console::kScreen;
   if (cutShortAt) run.timeout = cutShortAt;
   run.map = pc::dos.dataChecksum;
   run.version = PROJECT_VERSION;

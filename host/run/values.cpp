@@ -84,8 +84,9 @@ std::optional<std::vector<pc::SpeedChange>> ParseSpeedChanges(std::string_view t
     return std::optional<pc::SpeedChange>(pc::SpeedChange{*time, *speed});
   });
   if (changes) {
-    std::stable_sort(changes->begin(), changes->end(),
-                     [](const pc::SpeedChange& a, const pc::SpeedChange& b) { return a.time < b.time; });
+    std::stable_sort(
+        changes->begin(), changes->end(),
+        [](const pc::SpeedChange& a, const pc::SpeedChange& b) { return a.time < b.time; });
   }
   return changes;
 }

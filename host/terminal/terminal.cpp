@@ -7,6 +7,8 @@
 // where the run went. The terminal is always put back (host/tty.h,
 // signals.h): at the end of the run, on every signal that ends it, and
 // while it is stopped.
+#include "host/terminal/terminal.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include <string>
 #include <utility>
 
-#include "host/terminal/terminal.h"
 #include "host/shared/screen.h"
 #include "host/shared/signals.h"
 #include "host/shared/tty.h"

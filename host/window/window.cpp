@@ -8,6 +8,8 @@
 // When the program ends, the window keeps its last screen until a key;
 // Ctrl+Left and Ctrl+Home then seek, from its end or to its start.
 // When the window opens is the start-up's choice (displays.cpp).
+#include "host/window/window.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 #include <string_view>
 
 #include "host/capture/png.h"
-#include "host/window/window.h"
 #include "host/shared/scale.h"
 #include "host/shared/scaler.h"
 #include "host/shared/screen.h"

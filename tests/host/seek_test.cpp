@@ -68,7 +68,7 @@ class Script : public pc::Observer {
 
   std::optional<host::Snapshot> kept;
   host::Snapshot exit;
-  pc::Run soFar;  // as a recording or the page would name it at the end
+  pc::Run soFar;          // as a recording or the page would name it at the end
   std::string noteAtEnd;  // what a display would say of the latest seek
   bool wentBack = false;
 

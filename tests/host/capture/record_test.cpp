@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "host/startup.h"
 #include "host/run/values.h"
+#include "host/startup.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
@@ -635,9 +635,9 @@ TEST_F(RecordTest, ReplayOfMetadataPastItsBoundIsRefused) {
 // named like a recording is refused at once rather than waited on.
 TEST_F(RecordTest, ReplayReadsARecordingAsAFileByItsName) {
   const std::string memorial = testsupport::Quote(MEMORIAL_PROGRAM);
-  const std::vector<std::string> files = capturetest::kVideoBuild
-                                             ? std::vector<std::string>{"run?1.gif", "rec-12:30.mp4"}
-                                             : std::vector<std::string>{"run?1.gif"};
+  const std::vector<std::string> files =
+      capturetest::kVideoBuild ? std::vector<std::string>{"run?1.gif", "rec-12:30.mp4"}
+                               : std::vector<std::string>{"run?1.gif"};
   for (const std::string& file : files) {
     const testsupport::Result recorded = testsupport::Run(
         "timeout 60 " + memorial + " --display=none --seed=3 --keys=1 --record-hold=0 --record=" +
@@ -650,9 +650,10 @@ TEST_F(RecordTest, ReplayReadsARecordingAsAFileByItsName) {
       fs::rename(dir() / file, dir() / "pipe:0.mp4");
       name = "pipe:0.mp4";
     }
-    const testsupport::Result replayed = testsupport::Run(
-        "sleep 30 | timeout 20 " + memorial + " --display=none --replay=" + testsupport::Quote(name),
-        dir());
+    const testsupport::Result replayed =
+        testsupport::Run("sleep 30 | timeout 20 " + memorial +
+                             " --display=none --replay=" + testsupport::Quote(name),
+                         dir());
     EXPECT_EQ(replayed.status, 0) << name << ": " << replayed.err;
     EXPECT_EQ(replayed.err.find("differs"), std::string::npos) << name << ": " << replayed.err;
   }
@@ -667,8 +668,9 @@ TEST_F(RecordTest, ReplayReadsARecordingAsAFileByItsName) {
   const testsupport::Result served = testsupport::Run(
       "timeout 20 " + memorial + " --display=none --replay=http://127.0.0.1:9/served.webm", dir());
   EXPECT_EQ(served.status, 2) << served.err;
-  EXPECT_EQ(served.err,
-            "memorial: cannot replay 'http://127.0.0.1:9/served.webm': No such file or directory\n");
+  EXPECT_EQ(
+      served.err,
+      "memorial: cannot replay 'http://127.0.0.1:9/served.webm': No such file or directory\n");
 }
 
 // Keys typed at the terminal of a headless run count as the scripted ones

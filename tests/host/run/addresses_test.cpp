@@ -44,8 +44,8 @@ std::vector<Row> Table() {
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> f = Fields(line);
     if (f.size() != 6) throw std::runtime_error("addresses.txt: not six fields: " + line);
-    rows.push_back({f[0], f[1], f[2], std::stoi(f[3]), f[4] == "-" ? "" : f[4],
-                    f[5] == "-" ? "" : f[5]});
+    rows.push_back(
+        {f[0], f[1], f[2], std::stoi(f[3]), f[4] == "-" ? "" : f[4], f[5] == "-" ? "" : f[5]});
   }
   return rows;
 }
@@ -81,9 +81,11 @@ TEST_P(AddressTable, TakenOrRefusedAsTheTableSays) {
   const Row& row = GetParam();
   const testsupport::TempDir dir;
   WriteMap(row.map, dir.path());
-  const std::string program = Value(row.address, "program") == "landscape" ? "landscape" : "memorial";
+  const std::string program =
+      Value(row.address, "program") == "landscape" ? "landscape" : "memorial";
   const testsupport::Result run = testsupport::Run(
-      "timeout 60 " + testsupport::Quote(program == "landscape" ? LANDSCAPE_PROGRAM : MEMORIAL_PROGRAM) +
+      "timeout 60 " +
+          testsupport::Quote(program == "landscape" ? LANDSCAPE_PROGRAM : MEMORIAL_PROGRAM) +
           " --display=none --record=run.gif --record-hold=0 --replay=" +
           testsupport::Quote(row.address) + " >/dev/null",
       dir.path());

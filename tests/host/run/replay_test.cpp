@@ -21,7 +21,12 @@ TEST(ReplayOptions, EachFactOfTheRunBecomesAnOption) {
     pc::Console console;
     std::string options;
   } cases[] = {
-      {"nothing typed", "", {}, {}, {}, pc::Console::kScreen,
+      {"nothing typed",
+       "",
+       {},
+       {},
+       {},
+       pc::Console::kScreen,
        "--seed=7 --speed=150 --console=screen"},
       {"keys to the nanosecond",
        "",
@@ -30,17 +35,41 @@ TEST(ReplayOptions, EachFactOfTheRunBecomesAnOption) {
        {},
        pc::Console::kScreen,
        "--seed=7 --speed=150 --keys=0,0.000000001,3.141592653 --console=screen"},
-      {"cut short", "", {}, 40'000'000'000, {}, pc::Console::kStdout,
+      {"cut short",
+       "",
+       {},
+       40'000'000'000,
+       {},
+       pc::Console::kStdout,
        "--seed=7 --speed=150 --timeout=40 --console=stdout"},
       // The recording starts there; keys and time-out are the whole run's.
-      {"shown from later", "", {16'000'000'000}, 20'000'000'000, 10'500'000'000,
+      {"shown from later",
+       "",
+       {16'000'000'000},
+       20'000'000'000,
+       10'500'000'000,
        pc::Console::kScreen,
        "--seed=7 --speed=150 --keys=16 --timeout=20 --start-at=10.5 --console=screen"},
-      {"a command tail a shell would change", "/? it's a b", {}, {}, {}, pc::Console::kScreen,
+      {"a command tail a shell would change",
+       "/? it's a b",
+       {},
+       {},
+       {},
+       pc::Console::kScreen,
        "--seed=7 --speed=150 --console=screen '/? it'\\''s a b'"},
-      {"a plain command tail", "plain-word.txt", {}, {}, {}, pc::Console::kScreen,
+      {"a plain command tail",
+       "plain-word.txt",
+       {},
+       {},
+       {},
+       pc::Console::kScreen,
        "--seed=7 --speed=150 --console=screen plain-word.txt"},
-      {"a command tail like a host option", "--seed=9 x", {}, {}, {}, pc::Console::kScreen,
+      {"a command tail like a host option",
+       "--seed=9 x",
+       {},
+       {},
+       {},
+       pc::Console::kScreen,
        "--seed=7 --speed=150 --console=screen -- '--seed=9 x'"},
   };
   for (const auto& c : cases) {
@@ -99,8 +128,7 @@ TEST(RunAddress, NamesTheRunAndReadsBack) {
     }
   }
   std::string why;
-  const auto spaced =
-      host::ReadRunAddress("?program=memorial&args=%2F%3F+x&seed=1&speed=100", why);
+  const auto spaced = host::ReadRunAddress("?program=memorial&args=%2F%3F+x&seed=1&speed=100", why);
   ASSERT_TRUE(spaced) << why;
   EXPECT_EQ(spaced->commandTail, "/? x");
 }

@@ -87,6 +87,15 @@ void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
 
 class RunTwice : public ::testing::TestWithParam<ProgramCase> {};
 
+// A map of 64000 bytes as LANDSCAP.DTA in the current folder; its bytes.
+std::vector<std::uint8_t> WriteMap() {
+  std::vector<std::uint8_t> map(64000);
+  for (std::size_t i = 0; i < map.size(); ++i) map[i] = static_cast<std::uint8_t>(i * 7 % 251);
+  std::ofstream("LANDSCAP.DTA", std::ios::binary)
+      .write(reinterpret_cast<const char*>(map.data()), static_cast<std::streamsize>(map.size()));
+  return map;
+}
+
 // Each program puts its own globals as at its start: a second run in the
 // same process, with the same seed and keys, ends in the very same machine.
 TEST_P(RunTwice, SameSeedAndKeysEndInTheSameMachine) {
@@ -94,10 +103,7 @@ TEST_P(RunTwice, SameSeedAndKeysEndInTheSameMachine) {
   const testsupport::TempDir dir;
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  std::vector<std::uint8_t> map(64000);
-  for (std::size_t i = 0; i < map.size(); ++i) map[i] = static_cast<std::uint8_t>(i * 7 % 251);
-  std::ofstream("LANDSCAP.DTA", std::ios::binary)
-      .write(reinterpret_cast<const char*>(map.data()), static_cast<std::streamsize>(map.size()));
+  WriteMap();
   std::string exits[2];
   for (int run = 0; run < 2; ++run) {
     std::vector<std::string> args = {"--display=none", "--snapshot-dir=run" + std::to_string(run)};
@@ -157,10 +163,7 @@ TEST(InProcessRun, MapIsNamedByTheBytesRead) {
     const testsupport::TempDir dir;
     const std::filesystem::path home = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    std::vector<std::uint8_t> map(64000);
-    for (std::size_t i = 0; i < map.size(); ++i) map[i] = static_cast<std::uint8_t>(i * 7 % 251);
-    std::ofstream("LANDSCAP.DTA", std::ios::binary)
-        .write(reinterpret_cast<const char*>(map.data()), static_cast<std::streamsize>(map.size()));
+    const std::vector<std::uint8_t> map = WriteMap();
     ReplacedMap replaced(byFifo);
     EXPECT_EQ(host::RunProgram({"--display=none", "--seed=3", "--timeout=2"},
                                {"landscape", "", "", landscape::ResetLandscape},

@@ -103,11 +103,12 @@ function askModule(name, text) {
 const secondsText = (ns) => loaded.UTF8ToString(loaded._web_seconds_text(ns));
 
 // What the page's address names, as the module reads it: {problem}, or the
-// run ({program, args, seed, speed, timeout, mapseed, map, events, last}); null for
-// a page opened without one.
+// run ({program, args, seed, speed, timeout, mapseed, map, events, last})
+// and the `query` that names it; null for a page opened without one.
 function runNamed() {
-  if (location.search === '') return null;
-  return JSON.parse(askModule('_web_run_of', location.search));
+  const query = location.search;
+  if (query === '') return null;
+  return { ...JSON.parse(askModule('_web_run_of', query)), query };
 }
 
 // Says once what the visitor should know of the run: where this page plays
@@ -434,8 +435,8 @@ function start(program, args, shared = null, again = null) {
   const record = newRecord(program, args, from ? from.map : (landscape ? map.bytes : null));
   record.mapSeed = from ? from.mapSeed : (landscape ? map.seed : null);
   record.shared = shared && shared.events ? shared : null;
-  let hostOptions = [`--replay=${location.search}`];
-  if (!shared) hostOptions = [...hostOptionsOf(from), ...(again ? [`--start-at=${secondsText(again.at)}`] : [])];
+  const hostOptions = shared ? [`--replay=${shared.query}`]
+    : [...hostOptionsOf(from), ...(again ? [`--start-at=${secondsText(again.at)}`] : [])];
   if (again && again.keys.length > 0) hostOptions.push(`--keys=${again.keys.map(secondsText).join(',')}`);
   if (again) {
     Object.assign(record, {

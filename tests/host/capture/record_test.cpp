@@ -29,119 +29,25 @@
 #include "platform/picture.h"
 #include "platform/session.h"
 #include "tests/host/capture/runs.h"
+#include "tests/support/pictures.h"
 #include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using capturetest::Frame;
+using capturetest::Gif;
+using capturetest::GifFrame;
+using capturetest::kWidth;
+using capturetest::ReadGif;
 using capturetest::ReadSnapshots;
+using capturetest::Scaled;
 using capturetest::Snapshots;
-using Frame = std::vector<std::uint32_t>;
+using testsupport::SamePicture;
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 constexpr std::int64_t kCs = 10'000'000;  // ns
 
 std::int64_t Cs(std::int64_t ns) { return (ns + kCs / 2) / kCs; }
-
-// A picture of either mode on the 640x480 frame, nearest pixels.
-Frame Scaled(const host::Snapshot& snapshot) {
-  const pc::Picture picture = pc::Render(host::MachineOf(snapshot));
-  Frame frame(static_cast<std::size_t>(kWidth) * kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      frame[static_cast<std::size_t>(y * kWidth + x)] = picture.pixels[static_cast<std::size_t>(
-          y * picture.height / kHeight * picture.width + x * picture.width / kWidth)];
-    }
-  }
-  return frame;
-}
-
-// "" when the frames are the same, else where they differ (for messages).
-std::string Differences(const Frame& shown, const Frame& expected) {
-  if (shown.size() != expected.size()) return "sizes differ";
-  std::size_t count = 0, first = 0;
-  for (std::size_t i = shown.size(); i-- > 0;) {
-    if (shown[i] != expected[i]) {
-      ++count;
-      first = i;
-    }
-  }
-  if (count == 0) return "";
-  char text[120];
-  std::snprintf(text, sizeof text, "%zu pixels differ, first at (%zu, %zu): %06X instead of %06X",
-                count, first % kWidth, first / kWidth, shown[first], expected[first]);
-  return text;
-}
-
-struct GifFrame {
-  int left, top, width, height;
-  int delay;           // centiseconds
-  int colours;         // entries of the colour table it uses
-  bool local;          // it carries a local colour table
-  std::int64_t start;  // centiseconds from the start
-  Frame shown;         // the whole picture once it is drawn
-};
-
-struct Gif {
-  std::vector<GifFrame> frames;
-  bool loopsForEver = false;  // a NETSCAPE2.0 block with a loop count of 0 before the frames
-};
-
-// The loop block among the first frame's extensions: the application
-// name, then a sub-block 1, count low, count high.
-bool LoopsForEver(const SavedImage& first) {
-  for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
-    const ExtensionBlock& name = first.ExtensionBlocks[i];
-    const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
-    if (name.Function == APPLICATION_EXT_FUNC_CODE && name.ByteCount == 11 &&
-        std::string(reinterpret_cast<const char*>(name.Bytes), 11) == "NETSCAPE2.0" &&
-        data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0)
-      return true;
-  }
-  return false;
-}
-
-// Every frame of the GIF as a viewer shows it.
-Gif ReadGif(const fs::path& path) {
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  EXPECT_NE(gif, nullptr) << GifErrorString(error);
-  if (gif == nullptr) return {};
-  EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-  EXPECT_EQ(gif->SWidth, kWidth);
-  EXPECT_EQ(gif->SHeight, kHeight);
-  Gif result;
-  result.loopsForEver = gif->ImageCount > 0 && LoopsForEver(gif->SavedImages[0]);
-  Frame canvas(static_cast<std::size_t>(kWidth) * kHeight);
-  std::int64_t time = 0;
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& image = gif->SavedImages[i];
-    const GifImageDesc& desc = image.ImageDesc;
-    GraphicsControlBlock control{};
-    EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
-    EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
-    EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
-    const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
-    EXPECT_TRUE(desc.Left >= 0 && desc.Top >= 0 && desc.Width > 0 && desc.Height > 0 &&
-                desc.Left + desc.Width <= kWidth && desc.Top + desc.Height <= kHeight)
-        << "frame " << i;
-    for (int y = 0; y < desc.Height; ++y) {
-      for (int x = 0; x < desc.Width; ++x) {
-        const int index = image.RasterBits[y * desc.Width + x];
-        EXPECT_LT(index, map->ColorCount);
-        const GifColorType c = map->Colors[index];
-        canvas[static_cast<std::size_t>((desc.Top + y) * kWidth + desc.Left + x)] =
-            std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue;
-      }
-    }
-    result.frames.push_back({desc.Left, desc.Top, desc.Width, desc.Height, control.DelayTime,
-                             map->ColorCount, desc.ColorMap != nullptr, time, canvas});
-    time += control.DelayTime;
-  }
-  DGifCloseFile(gif, &error);
-  return result;
-}
 
 // What a recording holds the last screen for when the display did not.
 constexpr std::int64_t kDefaultHold = 5'000'000'000;
@@ -164,8 +70,8 @@ void CheckRecording(const fs::path& gifPath, const fs::path& snapshotDir, std::i
     samples.emplace_back(pc::RetraceStart(refresh), Scaled(snapshot));
   }
   const Frame final = Scaled(snapshots.exit);
-  EXPECT_EQ(Differences(frames.back().shown, final), "")
-      << "the last frame is the screen at the end";
+  EXPECT_TRUE(SamePicture(frames.back().shown, final, kWidth,
+                          "the last frame against the screen at the end"));
 
   // A frame per change of picture: identical refreshes are one frame, and
   // a last one shorter than 2 cs gives way to the end's picture.
@@ -195,13 +101,15 @@ void CheckRecording(const fs::path& gifPath, const fs::path& snapshotDir, std::i
   for (const auto& [time, picture] : samples) {
     while (at + 1 < frames.size() && frames[at + 1].start <= Cs(time)) ++at;
     if (gaveWay && at + 1 == frames.size()) continue;
-    ASSERT_EQ(Differences(frames[at].shown, picture), "")
-        << "sample at " << time << " ns, frame " << at;
+    ASSERT_TRUE(SamePicture(
+        frames[at].shown, picture, kWidth,
+        "frame " + std::to_string(at) + " against the screen at " + std::to_string(time) + " ns"));
   }
   for (std::size_t i = 0; i < frames.size(); ++i) {
     EXPECT_GE(frames[i].delay, 2) << "frame " << i;
     if (i > 0) {
-      EXPECT_NE(frames[i].shown, frames[i - 1].shown) << "frame " << i;
+      EXPECT_TRUE(frames[i].shown != frames[i - 1].shown)
+          << "frame " << i << " repeats the one before";
     }
   }
 }

@@ -34,10 +34,7 @@ constexpr std::uint32_t Grey6(int v) {
   return Rgb(c, c, c);
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadFile;
 
 // The valley ground: colour registers 1..5 (6..10 are the same colours).
 const std::vector<std::uint32_t> kGroundColours = {

@@ -118,7 +118,7 @@ TEST(WholeRun, FlightPicturesPassByPassThenThePageAndTheKeys) {
   std::string at = "--snapshot-at=";
   for (int k = 0; k <= kPasses + 1; ++k) at += (k ? ",f" : "f") + std::to_string(fadeEnd + k);
   const testsupport::Result run = test::RunLandscape(
-      dir.path(), std::string("--seed=1 ") + keys + " --snapshot-dir=run " + at);
+      dir.path(), std::string("--seed=1 --timeout=30 ") + keys + " --snapshot-dir=run " + at);
   ASSERT_EQ(run.status, 0) << run.err;
 
   const host::Snapshot fadeEndShown = test::ReadState(dir.path() / "run" / StateName(fadeEnd));

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -549,18 +550,19 @@ TEST_F(RecordTest, AgainLineStaysOnTheTerminalsNormalScreen) {
   const pid_t child = testsupport::SpawnInTerminal(command, 80, 25, terminal);
   ASSERT_GT(child, 0);
   std::string shown;
-  for (;;) {
+  const auto start = std::chrono::steady_clock::now();
+  while (testsupport::SecondsSince(start) < testsupport::kRunSeconds) {
     pollfd ready{terminal, POLLIN, 0};
-    if (poll(&ready, 1, 30000) <= 0) break;
+    if (poll(&ready, 1, 100) <= 0) continue;
     char bytes[4096];
     const ssize_t got = read(terminal, bytes, sizeof bytes);
     if (got <= 0) break;
     shown.append(bytes, static_cast<std::size_t>(got));
   }
   close(terminal);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << shown;
+  const std::optional<testsupport::Ended> ended = testsupport::Wait(child, 5);
+  ASSERT_TRUE(ended) << "the run did not end";
+  ASSERT_EQ(ended->status, 0) << shown;
   const std::size_t left = shown.rfind("\x1b[?1049l");
   ASSERT_NE(left, std::string::npos) << shown;
   const std::size_t said = shown.find("memorial: to record this run again: ");

@@ -307,10 +307,10 @@ TEST(VideoNames, EveryNameIsAFile) {
   testsupport::TempDir dir;
   std::ofstream(dir.path() / "victim.mp4") << "keep me";
   for (const char* name : {"file:victim.mp4", "pipe:1.webm", "rec-12:30.mkv"}) {
-    const testsupport::Result run =
-        testsupport::Run(Quote(MEMORIAL_PROGRAM) + " --display=none --keys=1 --record-hold=0 " +
-                             "--console=screen --record=" + Quote(name),
-                         dir.path());
+    const testsupport::Result run = testsupport::Run(
+        Quote(MEMORIAL_PROGRAM) + " --display=none --keys=1 --timeout=10 --record-hold=0 " +
+            "--console=screen --record=" + Quote(name),
+        dir.path());
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_EQ(run.out.find("webm"), std::string::npos) << name << ": the video on standard output";
     EXPECT_LT(run.out.size(), 4096u) << name << ": the video on standard output";

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -429,6 +430,42 @@ INSTANTIATE_TEST_SUITE_P(
                            "2.5:50&timeout=4'",
                            "run.gif", "&keys=2&speeds=1:200,2.5:50&map=", true}),
     [](const testing::TestParamInfo<Replay>& param) { return std::string(param.param.name); });
+
+// A finished recording is a file of the program's own making, whichever
+// way its format writes it: its mode is what the umask leaves of 0666
+// (0644 under the usual 022), so that other users and a web server can
+// read it.
+class FinishedRecording : public RecordTest, public testing::WithParamInterface<const char*> {};
+
+std::string Octal(mode_t mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+  return text;
+}
+
+TEST_P(FinishedRecording, IsReadableAsTheUmaskAllows) {
+  const std::string file = std::string("run.") + GetParam();
+  if (capturetest::IsVideo(file) && !capturetest::kVideoBuild)
+    GTEST_SKIP() << "this build makes no videos";
+  for (const mode_t mask : {022, 027}) {
+    char umask[16];
+    std::snprintf(umask, sizeof umask, "umask %03o; ", static_cast<unsigned>(mask));
+    const std::string name = std::to_string(mask) + "-" + file;
+    const testsupport::Result run =
+        testsupport::Run(umask + testsupport::Quote(MEMORIAL_PROGRAM) +
+                             " --display=none --timeout=1 --record-hold=0 --record=" + name,
+                         dir());
+    EXPECT_EQ(run.status, 124) << run.err;
+    struct stat made {};
+    ASSERT_EQ(stat((dir() / name).c_str(), &made), 0) << name;
+    EXPECT_EQ(Octal(made.st_mode & 07777), Octal(0666 & ~mask)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FinishedRecording, testing::Values("gif", "mp4", "webm", "mkv"),
+                         [](const testing::TestParamInfo<const char*>& format) {
+                           return std::string(format.param);
+                         });
 
 // A replay that differs from the run it names says so once, from where
 // the difference is first known, and plays on; one that names no run of

@@ -14,13 +14,15 @@
 # what they may include, both regular expressions of paths from the top.
 set(platform_headers "platform/[^/]*")
 set(host_headers "host/[^/]*\\.h")
+set(common_headers "common/[^/]*\\.h")
 set(layers
+  "what every part may use" "^common/" "^${common_headers}$"
   "memorial's entry" "^memorial/main\\.cpp$" "^(host/startup\\.h|memorial/.*)$"
   "memorial" "^memorial/" "^(platform/pc\\.h|memorial/.*)$"
   "landscape's entry" "^landscape/main\\.cpp$" "^(host/startup\\.h|landscape/.*)$"
   "landscape" "^landscape/" "^(platform/pc\\.h|landscape/.*)$"
   "the core" "^platform/[^/]*$" "^${platform_headers}$"
-  "the host's start-up and options" "^host/[^/]*$" "^(${platform_headers}|host/.*)$"
+  "the host's start-up and options" "^host/[^/]*$" "^(${platform_headers}|host/.*|${common_headers})$"
   "what every display shares" "^host/shared/" "^(${platform_headers}|host/shared/.*)$"
   "the run" "^host/run/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture)/.*)$"
   "the outputs" "^host/capture/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture)/.*)$"
@@ -29,7 +31,7 @@ set(layers
   "the terminal" "^host/terminal/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture|terminal)/.*)$"
   "the window" "^host/window/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture|window)/.*)$"
   "the page's module" "^page/" "^(memorial/memorial\\.h|landscape/landscape\\.h|tools/mkland/[^/]*\\.h|host/startup\\.h|page/.*)$"
-  "the tools" "^tools/" "^tools/"
+  "the tools" "^tools/" "^(tools/|${common_headers}$)"
   "the tests and benchmarks" "^(tests|bench|fuzz)/" ".*"
 )
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+#include "common/nearest_name.h"
 #include "host/escaped.h"
 #include "platform/clock.h"
 
@@ -182,7 +183,9 @@ const std::vector<Option>& Options() {
          return ParseChoice("--display", v, choices, "window, terminal or none", o.display);
        }},
       {"--fullscreen", "", "start the window fullscreen", Flag(&HostOptions::fullscreen)},
-      {"--scale", "N", "open the window at N x 320x240 (default: fit the desktop)",
+      {"--scale", "N",
+       "open the window at N x 320x240, or the largest scale the screen holds (default: fit the "
+       "desktop)",
        [](std::string_view v, HostOptions& o) -> Error {
          const auto scale = ParseWhole<int>(v, 1, 16);
          if (!scale) return BadValue("--scale", v, "a whole number from 1 to 16");
@@ -346,36 +349,11 @@ std::string UsageLine(const Option& option) {
   return text + line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
 }
 
-// How many single-letter edits turn `a` into `b`, letter case aside.
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      const std::size_t change = diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
-      row[j] = std::min({change, row[j - 1] + 1, above + 1});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 // "unknown option --dispaly; did you mean --display?", when one is near.
 std::string UnknownOption(std::string_view name) {
-  std::string_view nearest;
-  std::size_t best = name.size() / 3 + 1;  // more edits than that: no guess
-  const auto consider = [&](std::string_view option) {
-    const std::size_t distance = EditDistance(name, option);
-    if (distance <= best) {
-      best = distance;
-      nearest = option;
-    }
-  };
-  for (const Option& option : Options()) consider(option.name);
+  std::vector<std::string_view> names;
+  for (const Option& option : Options()) names.push_back(option.name);
+  const std::string_view nearest = common::NearestName(name, names);
   std::string message = "unknown option " + Escaped(name);
   if (!nearest.empty()) return message + "; did you mean " + std::string(nearest) + "?";
   return message + " (see --help; -- passes what follows to the program)";

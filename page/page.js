@@ -32,7 +32,8 @@ const programs = ['memorial', 'landscape'];
 // mkland's default seed: the map landscape flies unless the visitor picks one.
 const kDefaultMapSeed = 1;
 // Where the browser keeps the visitor's own map: {name, map} with the map
-// in base64.
+// in base64, as landscape reads it: up to 64000 bytes (a shorter file that
+// is no picture stays as short, the rest of the map at height 0).
 const kKeptMapKey = 'lantern-loaders.map';
 // The keys without a character that the programs take (web.cpp names them).
 // Tab is not among them: it moves between the page's controls.
@@ -553,7 +554,7 @@ function keptMap() {
   try {
     const kept = JSON.parse(localStorage.getItem(kKeptMapKey));
     const map = kept && fromBase64(kept.map);
-    return map && map.length === kMapSize ? { name: String(kept.name), map } : null;
+    return map && map.length <= kMapSize ? { name: String(kept.name), map } : null;
   } catch {
     return null;
   }

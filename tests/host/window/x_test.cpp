@@ -265,27 +265,31 @@ TEST_F(WindowX, CreditsOpenAWindowWhenThereIsNoTerminal) {
   EXPECT_EQ(EndStatus(20), 0) << ReadFile(folder_ / "stderr.txt");
 }
 
-// Pause holds the machine: two pictures a second apart are the same; the
-// key that goes on is not the program's (the single drips would end on it,
-// and the scene is still there when the window is closed), and the speed
-// keys show in the title.
+// Pause (or Ctrl+S) holds the machine: two pictures a second apart are the
+// same; the key that goes on is not the program's (the single drips would
+// end on it, and the scene is still there when the window is closed); the
+// speed keys show in the title, paused too.
 TEST_F(WindowX, PauseHoldsTheMachineAndSwallowsTheKeyThatGoesOn) {
   const std::string window =
       Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120", "--snapshot-dir=snaps"});
   ASSERT_FALSE(window.empty());
   EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
   PressKey(window, "Pause");
-  EXPECT_TRUE(TitleSays("memorial \\(paused", 10));
+  EXPECT_TRUE(TitleSays("^memorial \\(paused: a key goes on\\)$", 10));
   const std::string first = Picture(window, 1);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(Picture(window, 2), first);
   PressKey(window, "x");
   EXPECT_TRUE(TitleSays("^memorial$", 10));
   PressKey(window, "ctrl+F12");
-  EXPECT_TRUE(TitleSays("memorial \\(200% speed\\)", 10));
+  EXPECT_TRUE(TitleSays("^memorial \\(200% speed\\)$", 10));
+  PressKey(window, "ctrl+s");
+  EXPECT_TRUE(TitleSays("^memorial \\(200% speed, paused: a key goes on\\)$", 10));
+  PressKey(window, "x");
+  EXPECT_TRUE(TitleSays("^memorial \\(200% speed\\)$", 10));
   PressKey(window, "ctrl+F11");
   PressKey(window, "ctrl+F11");
-  EXPECT_TRUE(TitleSays("memorial \\(50% speed\\)", 10));
+  EXPECT_TRUE(TitleSays("^memorial \\(50% speed\\)$", 10));
   ASSERT_TRUE(testsupport::AskToClose(server_, window));
   EXPECT_EQ(EndStatus(10), 0);
   const auto exit = host::ReadSnapshotFile((folder_ / "snaps" / "exit.state").string());
@@ -322,18 +326,21 @@ TEST_F(WindowX, SeekKeysMoveThePausedRunAndTheTitleTellsWhere) {
   EXPECT_EQ(exit->keysWaiting, 0);
 }
 
-// A recorded run does not seek, nor once it has ended, and the title says
-// why; the ended program's screen stays held until another key.
+// The title says that the run is recorded, into which file. A recorded
+// run does not seek, nor once it has ended, and the title says why; the
+// ended program's screen stays held until another key.
 TEST_F(WindowX, SeekKeysWhileRecordingAreRefusedInTheTitle) {
   const std::string window =
       Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120", "--keys=6", "--record=run.gif"});
   ASSERT_FALSE(window.empty());
   EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  EXPECT_TRUE(TitleSays("^memorial, recording run\\.gif$", 10));
   PressKey(window, "ctrl+Home");
-  EXPECT_TRUE(TitleSays("memorial \\(no seeking while recording\\)", 10));
-  ASSERT_TRUE(TitleSays("^memorial has ended: ", 30));
+  EXPECT_TRUE(TitleSays("^memorial \\(no seeking while recording\\), recording run\\.gif$", 10));
+  ASSERT_TRUE(TitleSays("^memorial has ended, recording run\\.gif: a key closes the window$", 30));
   PressKey(window, "ctrl+Home");
-  EXPECT_TRUE(TitleSays("^memorial has ended \\(no seeking while recording\\): ", 10));
+  EXPECT_TRUE(
+      TitleSays("^memorial has ended \\(no seeking while recording\\), recording run\\.gif: ", 10));
   EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the refused seek closed the window";
   PressKey(window, "Return");
   EXPECT_EQ(EndStatus(20), 0);
@@ -390,16 +397,33 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldSeek{"ctrl+Left 5 s before the end", "ctrl+Left", "3\\.0", 3.09}),
     testsupport::CaseName<HeldSeek>);
 
-TEST_F(WindowX, ScaleTwoOpensAt640By480) {
-  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60", "--scale=2"});
-  ASSERT_FALSE(window.empty());
-  EXPECT_TRUE(Shows(window, kGroundColours, 300, 20));
-  const auto shot = testsupport::TakeScreenshot(server_, window);
-  ASSERT_TRUE(shot.has_value());
-  EXPECT_EQ(shot->width, 640);
-  EXPECT_EQ(shot->height, 480);
-  ASSERT_TRUE(testsupport::AskToClose(server_, window));
-  EXPECT_EQ(EndStatus(10), 0);
+// --scale=N opens the window at N x 320x240; --scale=9 asks for 2880x2160
+// on this screen of 1280x1024, and the window opens at the largest scale
+// that fits, 1280x960, saying so.
+TEST_F(WindowX, ScaleOpensThatSizeOrTheLargestThatFits) {
+  const struct {
+    const char* option;
+    int width;
+    int height;
+    const char* said;
+  } cases[] = {
+      {"--scale=2", 640, 480, ""},
+      {"--scale=9", 1280, 960,
+       "memorial: --scale=9 (2880x2160) is larger than the screen's 1280x1024: the window opens "
+       "at --scale=4\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60", c.option});
+    ASSERT_FALSE(window.empty()) << c.option;
+    EXPECT_TRUE(Shows(window, kGroundColours, 300, 20)) << c.option;
+    const auto shot = testsupport::TakeScreenshot(server_, window);
+    ASSERT_TRUE(shot.has_value()) << c.option;
+    EXPECT_EQ(shot->width, c.width) << c.option;
+    EXPECT_EQ(shot->height, c.height) << c.option;
+    ASSERT_TRUE(testsupport::AskToClose(server_, window));
+    EXPECT_EQ(EndStatus(10), 0) << c.option;
+    EXPECT_EQ(ReadFile(folder_ / "stderr.txt"), c.said);
+  }
 }
 
 TEST_F(WindowX, ClosingTheWindowEndsTheRunWithStatusZero) {

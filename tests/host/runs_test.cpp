@@ -81,7 +81,7 @@ struct ProgramCase {
   const char* name;
   host::ProgramInfo info;
   host::Entry entry;
-  std::vector<std::string> args;  // besides --display=none and --snapshot-dir
+  std::vector<std::string> args;  // besides --display=none, --timeout and --snapshot-dir
 };
 void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
 
@@ -106,7 +106,8 @@ TEST_P(RunTwice, SameSeedAndKeysEndInTheSameMachine) {
   WriteMap();
   std::string exits[2];
   for (int run = 0; run < 2; ++run) {
-    std::vector<std::string> args = {"--display=none", "--snapshot-dir=run" + std::to_string(run)};
+    std::vector<std::string> args = {"--display=none", "--timeout=120",
+                                     "--snapshot-dir=run" + std::to_string(run)};
     args.insert(args.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(host::RunProgram(args, c.info, c.entry), 0) << "run " << run;
     exits[run] = testsupport::ReadFile(dir.path() / ("run" + std::to_string(run)) / "exit.state");

@@ -2,7 +2,6 @@
 // straight to T, snapshot for snapshot, in every phase of both programs,
 // and goes on from there as that run does; --start-at shows the same
 // machine, and a recording made with it starts with the picture at T.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +21,8 @@
 #include "platform/clock.h"
 #include "platform/picture.h"
 #include "platform/session.h"
+#include "tests/host/capture/runs.h"
+#include "tests/support/pictures.h"
 #include "tests/support/process.h"
 #include "tests/support/terrain.h"
 
@@ -101,7 +102,8 @@ void ExpectSame(const host::Snapshot& got, const host::Snapshot& expected, const
   EXPECT_EQ(got.time, expected.time) << what;
   EXPECT_EQ(got.refreshes, expected.refreshes) << what;
   EXPECT_EQ(got.mode, expected.mode) << what;
-  EXPECT_TRUE(got.frame == expected.frame) << what << ": the frame differs";
+  EXPECT_TRUE(testsupport::SameFrame(got.frame, expected.frame, std::string(what) + ": the frame",
+                                     expected.dac));
   EXPECT_TRUE(got.text == expected.text) << what << ": the text differs";
   EXPECT_TRUE(host::EncodeSnapshot(got) == host::EncodeSnapshot(expected))
       << what << ": the snapshots differ";
@@ -268,59 +270,6 @@ TEST_F(SeekTest, KeysAreCheckedAfterASeek) {
   EXPECT_EQ(straight.soFar.check, sought.soFar.check);
 }
 
-// A picture of either mode on the GIF's 640x480, nearest pixels.
-std::vector<std::uint32_t> Scaled(const host::Snapshot& snapshot) {
-  const pc::Picture picture = pc::Render(host::MachineOf(snapshot));
-  std::vector<std::uint32_t> frame(640 * 480);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x)
-      frame[static_cast<std::size_t>(y * 640 + x)] = picture.pixels[static_cast<std::size_t>(
-          y * picture.height / 480 * picture.width + x * picture.width / 640)];
-  return frame;
-}
-
-struct Gif {
-  std::vector<std::uint32_t> first;  // the first picture, 0xRRGGBB
-  int centiseconds = 0;              // the delays added up
-  std::string comment;
-};
-
-void AppendComments(const ExtensionBlock* blocks, int count, std::string& comment) {
-  for (int i = 0; i < count; ++i) {
-    if (blocks[i].Function == COMMENT_EXT_FUNC_CODE)
-      comment.append(reinterpret_cast<const char*>(blocks[i].Bytes),
-                     static_cast<std::size_t>(blocks[i].ByteCount));
-  }
-}
-
-Gif ReadGif(const fs::path& path) {
-  int error = 0;
-  GifFileType* file = DGifOpenFileName(path.c_str(), &error);
-  Gif gif;
-  if (file == nullptr || DGifSlurp(file) != GIF_OK || file->ImageCount == 0) {
-    ADD_FAILURE() << "cannot read " << path;
-    if (file != nullptr) DGifCloseFile(file, &error);
-    return gif;
-  }
-  const SavedImage& image = file->SavedImages[0];
-  const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : file->SColorMap;
-  EXPECT_EQ(image.ImageDesc.Width * image.ImageDesc.Height, 640 * 480);
-  for (int i = 0; i < 640 * 480; ++i) {
-    const GifColorType c = map->Colors[image.RasterBits[i]];
-    gif.first.push_back(std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue);
-  }
-  for (int i = 0; i < file->ImageCount; ++i) {
-    GraphicsControlBlock control{};
-    DGifSavedExtensionToGCB(file, i, &control);
-    gif.centiseconds += control.DelayTime;
-    const SavedImage& saved = file->SavedImages[i];
-    AppendComments(saved.ExtensionBlocks, saved.ExtensionBlockCount, gif.comment);
-  }
-  AppendComments(file->ExtensionBlocks, file->ExtensionBlockCount, gif.comment);
-  DGifCloseFile(file, &error);
-  return gif;
-}
-
 // landscape --start-at=10.5 records from the first tile burst on: its
 // first picture is the snapshot at 10.5 s, it lasts as long as the run
 // shown, nothing before was observed, and it names the whole run.
@@ -339,10 +288,15 @@ TEST_F(SeekTest, StartAtRecordsFromThere) {
   ExpectSame(*at, *script.kept, "the snapshot at 10.5 s");
   EXPECT_FALSE(fs::exists(dir_.path() / "snaps" / "mode-1.state"))
       << "the mode set at 0 was unseen";
-  const Gif gif = ReadGif(dir_.path() / "burst.gif");
-  EXPECT_TRUE(gif.first == Scaled(*at)) << "the first picture is not the one at 10.5 s";
-  EXPECT_NEAR(gif.centiseconds, 250, 2);
-  EXPECT_NE(gif.comment.find(" --timeout=13 --start-at=10.5 "), std::string::npos) << gif.comment;
+  const fs::path recording = dir_.path() / "burst.gif";
+  const capturetest::Gif gif = capturetest::ReadGif(recording);
+  ASSERT_FALSE(gif.frames.empty());
+  EXPECT_TRUE(testsupport::SamePicture(gif.frames.front().shown, capturetest::Scaled(*at),
+                                       capturetest::kWidth, "the first picture against 10.5 s"));
+  const capturetest::GifFrame& last = gif.frames.back();
+  EXPECT_NEAR(static_cast<double>(last.start + last.delay), 250, 2);
+  const std::string comment = capturetest::RecordingComment(recording);
+  EXPECT_NE(comment.find(" --timeout=13 --start-at=10.5 "), std::string::npos) << comment;
 }
 
 }  // namespace

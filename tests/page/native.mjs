@@ -7,18 +7,28 @@ import path from 'node:path';
 
 import { readPng, writePng } from './png.mjs';
 
+// How long a native run may take: a run that a fault makes wait is killed
+// and fails the test, well before ctest's limit.
+const kRunSeconds = 60;
+
 // Runs `binary` with `args` in `cwd`; resolves to {status, stdout, stderr}.
 function run(binary, args, cwd) {
   return new Promise((resolve, reject) => {
-    const child = spawn(binary, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(binary, args, {
+      cwd, stdio: ['ignore', 'pipe', 'pipe'], timeout: kRunSeconds * 1000, killSignal: 'SIGKILL',
+    });
     const out = [];
     const err = [];
     child.stdout.on('data', (chunk) => out.push(chunk));
     child.stderr.on('data', (chunk) => err.push(chunk));
     child.on('error', reject);
-    child.on('close', (status) => resolve({
-      status, stdout: Buffer.concat(out), stderr: Buffer.concat(err).toString(),
-    }));
+    child.on('close', (status, signal) => {
+      if (signal === 'SIGKILL') {
+        reject(new Error(`${binary} ${args.join(' ')}: killed, still running after ${kRunSeconds} s`));
+        return;
+      }
+      resolve({ status, stdout: Buffer.concat(out), stderr: Buffer.concat(err).toString() });
+    });
   });
 }
 

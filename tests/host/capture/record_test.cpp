@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,119 +33,25 @@
 #include "platform/picture.h"
 #include "platform/session.h"
 #include "tests/host/capture/runs.h"
+#include "tests/support/pictures.h"
 #include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using capturetest::Frame;
+using capturetest::Gif;
+using capturetest::GifFrame;
+using capturetest::kWidth;
+using capturetest::ReadGif;
 using capturetest::ReadSnapshots;
+using capturetest::Scaled;
 using capturetest::Snapshots;
-using Frame = std::vector<std::uint32_t>;
+using testsupport::SamePicture;
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 constexpr std::int64_t kCs = 10'000'000;  // ns
 
 std::int64_t Cs(std::int64_t ns) { return (ns + kCs / 2) / kCs; }
-
-// A picture of either mode on the 640x480 frame, nearest pixels.
-Frame Scaled(const host::Snapshot& snapshot) {
-  const pc::Picture picture = pc::Render(host::MachineOf(snapshot));
-  Frame frame(static_cast<std::size_t>(kWidth) * kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      frame[static_cast<std::size_t>(y * kWidth + x)] = picture.pixels[static_cast<std::size_t>(
-          y * picture.height / kHeight * picture.width + x * picture.width / kWidth)];
-    }
-  }
-  return frame;
-}
-
-// "" when the frames are the same, else where they differ (for messages).
-std::string Differences(const Frame& shown, const Frame& expected) {
-  if (shown.size() != expected.size()) return "sizes differ";
-  std::size_t count = 0, first = 0;
-  for (std::size_t i = shown.size(); i-- > 0;) {
-    if (shown[i] != expected[i]) {
-      ++count;
-      first = i;
-    }
-  }
-  if (count == 0) return "";
-  char text[120];
-  std::snprintf(text, sizeof text, "%zu pixels differ, first at (%zu, %zu): %06X instead of %06X",
-                count, first % kWidth, first / kWidth, shown[first], expected[first]);
-  return text;
-}
-
-struct GifFrame {
-  int left, top, width, height;
-  int delay;           // centiseconds
-  int colours;         // entries of the colour table it uses
-  bool local;          // it carries a local colour table
-  std::int64_t start;  // centiseconds from the start
-  Frame shown;         // the whole picture once it is drawn
-};
-
-struct Gif {
-  std::vector<GifFrame> frames;
-  bool loopsForEver = false;  // a NETSCAPE2.0 block with a loop count of 0 before the frames
-};
-
-// The loop block among the first frame's extensions: the application
-// name, then a sub-block 1, count low, count high.
-bool LoopsForEver(const SavedImage& first) {
-  for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
-    const ExtensionBlock& name = first.ExtensionBlocks[i];
-    const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
-    if (name.Function == APPLICATION_EXT_FUNC_CODE && name.ByteCount == 11 &&
-        std::string(reinterpret_cast<const char*>(name.Bytes), 11) == "NETSCAPE2.0" &&
-        data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0)
-      return true;
-  }
-  return false;
-}
-
-// Every frame of the GIF as a viewer shows it.
-Gif ReadGif(const fs::path& path) {
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  EXPECT_NE(gif, nullptr) << GifErrorString(error);
-  if (gif == nullptr) return {};
-  EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-  EXPECT_EQ(gif->SWidth, kWidth);
-  EXPECT_EQ(gif->SHeight, kHeight);
-  Gif result;
-  result.loopsForEver = gif->ImageCount > 0 && LoopsForEver(gif->SavedImages[0]);
-  Frame canvas(static_cast<std::size_t>(kWidth) * kHeight);
-  std::int64_t time = 0;
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& image = gif->SavedImages[i];
-    const GifImageDesc& desc = image.ImageDesc;
-    GraphicsControlBlock control{};
-    EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
-    EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
-    EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
-    const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
-    EXPECT_TRUE(desc.Left >= 0 && desc.Top >= 0 && desc.Width > 0 && desc.Height > 0 &&
-                desc.Left + desc.Width <= kWidth && desc.Top + desc.Height <= kHeight)
-        << "frame " << i;
-    for (int y = 0; y < desc.Height; ++y) {
-      for (int x = 0; x < desc.Width; ++x) {
-        const int index = image.RasterBits[y * desc.Width + x];
-        EXPECT_LT(index, map->ColorCount);
-        const GifColorType c = map->Colors[index];
-        canvas[static_cast<std::size_t>((desc.Top + y) * kWidth + desc.Left + x)] =
-            std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue;
-      }
-    }
-    result.frames.push_back({desc.Left, desc.Top, desc.Width, desc.Height, control.DelayTime,
-                             map->ColorCount, desc.ColorMap != nullptr, time, canvas});
-    time += control.DelayTime;
-  }
-  DGifCloseFile(gif, &error);
-  return result;
-}
 
 // What a recording holds the last screen for when the display did not.
 constexpr std::int64_t kDefaultHold = 5'000'000'000;
@@ -167,8 +74,8 @@ void CheckRecording(const fs::path& gifPath, const fs::path& snapshotDir, std::i
     samples.emplace_back(pc::RetraceStart(refresh), Scaled(snapshot));
   }
   const Frame final = Scaled(snapshots.exit);
-  EXPECT_EQ(Differences(frames.back().shown, final), "")
-      << "the last frame is the screen at the end";
+  EXPECT_TRUE(SamePicture(frames.back().shown, final, kWidth,
+                          "the last frame against the screen at the end"));
 
   // A frame per change of picture: identical refreshes are one frame, and
   // a last one shorter than 2 cs gives way to the end's picture.
@@ -198,13 +105,15 @@ void CheckRecording(const fs::path& gifPath, const fs::path& snapshotDir, std::i
   for (const auto& [time, picture] : samples) {
     while (at + 1 < frames.size() && frames[at + 1].start <= Cs(time)) ++at;
     if (gaveWay && at + 1 == frames.size()) continue;
-    ASSERT_EQ(Differences(frames[at].shown, picture), "")
-        << "sample at " << time << " ns, frame " << at;
+    ASSERT_TRUE(SamePicture(
+        frames[at].shown, picture, kWidth,
+        "frame " + std::to_string(at) + " against the screen at " + std::to_string(time) + " ns"));
   }
   for (std::size_t i = 0; i < frames.size(); ++i) {
     EXPECT_GE(frames[i].delay, 2) << "frame " << i;
     if (i > 0) {
-      EXPECT_NE(frames[i].shown, frames[i - 1].shown) << "frame " << i;
+      EXPECT_TRUE(frames[i].shown != frames[i - 1].shown)
+          << "frame " << i << " repeats the one before";
     }
   }
 }
@@ -527,6 +436,42 @@ INSTANTIATE_TEST_SUITE_P(
                            "run.gif", "&keys=2&speeds=1:200,2.5:50&map=", true}),
     [](const testing::TestParamInfo<Replay>& param) { return std::string(param.param.name); });
 
+// A finished recording is a file of the program's own making, whichever
+// way its format writes it: its mode is what the umask leaves of 0666
+// (0644 under the usual 022), so that other users and a web server can
+// read it.
+class FinishedRecording : public RecordTest, public testing::WithParamInterface<const char*> {};
+
+std::string Octal(mode_t mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+  return text;
+}
+
+TEST_P(FinishedRecording, IsReadableAsTheUmaskAllows) {
+  const std::string file = std::string("run.") + GetParam();
+  if (capturetest::IsVideo(file) && !capturetest::kVideoBuild)
+    GTEST_SKIP() << "this build makes no videos";
+  for (const mode_t mask : {022, 027}) {
+    char umask[16];
+    std::snprintf(umask, sizeof umask, "umask %03o; ", static_cast<unsigned>(mask));
+    const std::string name = std::to_string(mask) + "-" + file;
+    const testsupport::Result run =
+        testsupport::Run(umask + testsupport::Quote(MEMORIAL_PROGRAM) +
+                             " --display=none --timeout=1 --record-hold=0 --record=" + name,
+                         dir());
+    EXPECT_EQ(run.status, 124) << run.err;
+    struct stat made {};
+    ASSERT_EQ(stat((dir() / name).c_str(), &made), 0) << name;
+    EXPECT_EQ(Octal(made.st_mode & 07777), Octal(0666 & ~mask)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FinishedRecording, testing::Values("gif", "mp4", "webm", "mkv"),
+                         [](const testing::TestParamInfo<const char*>& format) {
+                           return std::string(format.param);
+                         });
+
 // A replay that differs from the run it names says so once, from where
 // the difference is first known, and plays on; one that names no run of
 // this program is status 2 with one line.
@@ -593,7 +538,7 @@ TEST_F(RecordTest, ReplaySaysWhereItDiffers) {
   };
   for (const auto& c : cases) {
     const testsupport::Result run = testsupport::Run(
-        "timeout 60 " + testsupport::Quote(c.binary) + " --display=none --replay=" +
+        testsupport::Quote(c.binary) + " --display=none --replay=" +
             (c.address[0] == '?' ? testsupport::Quote(c.address) : c.address) + c.options,
         dir());
     EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
@@ -622,8 +567,7 @@ TEST_F(RecordTest, ReplayOfMetadataPastItsBoundIsRefused) {
   ASSERT_EQ(EGifPutComment(gif, comment.c_str()), GIF_OK);
   ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
   const testsupport::Result refused = testsupport::Run(
-      "timeout 20 " + testsupport::Quote(MEMORIAL_PROGRAM) + " --display=none --replay=long.gif",
-      dir());
+      testsupport::Quote(MEMORIAL_PROGRAM) + " --display=none --replay=long.gif", dir());
   EXPECT_EQ(refused.status, 2) << refused.err;
   EXPECT_EQ(refused.err,
             "memorial: cannot replay 'long.gif': its metadata is longer than the 4194304 bytes a "
@@ -640,7 +584,7 @@ TEST_F(RecordTest, ReplayReadsARecordingAsAFileByItsName) {
                                : std::vector<std::string>{"run?1.gif"};
   for (const std::string& file : files) {
     const testsupport::Result recorded = testsupport::Run(
-        "timeout 60 " + memorial + " --display=none --seed=3 --keys=1 --record-hold=0 --record=" +
+        memorial + " --display=none --seed=3 --keys=1 --record-hold=0 --record=" +
             testsupport::Quote(file) + (file.ends_with(".gif") ? "" : " --record-size=160x120"),
         dir());
     ASSERT_EQ(recorded.status, 0) << file << ": " << recorded.err;
@@ -650,23 +594,24 @@ TEST_F(RecordTest, ReplayReadsARecordingAsAFileByItsName) {
       fs::rename(dir() / file, dir() / "pipe:0.mp4");
       name = "pipe:0.mp4";
     }
-    const testsupport::Result replayed =
-        testsupport::Run("sleep 30 | timeout 20 " + memorial +
-                             " --display=none --replay=" + testsupport::Quote(name),
-                         dir());
+    // Standard input that never ends: a FIFO that the run holds open itself.
+    ASSERT_EQ(mkfifo((dir() / "input").c_str(), 0600), 0);
+    const testsupport::Result replayed = testsupport::Run(
+        memorial + " --display=none --replay=" + testsupport::Quote(name) + " <>input", dir());
+    fs::remove(dir() / "input");
     EXPECT_EQ(replayed.status, 0) << name << ": " << replayed.err;
     EXPECT_EQ(replayed.err.find("differs"), std::string::npos) << name << ": " << replayed.err;
   }
   for (const char* fifo : {"fifo.gif", "fifo.mp4"}) {
     ASSERT_EQ(mkfifo((dir() / fifo).c_str(), 0600), 0);
     const testsupport::Result refused =
-        testsupport::Run("timeout 20 " + memorial + " --display=none --replay=" + fifo, dir());
+        testsupport::Run(memorial + " --display=none --replay=" + fifo, dir());
     EXPECT_EQ(refused.status, 2) << fifo << ": " << refused.err;
     EXPECT_EQ(refused.err,
               "memorial: cannot replay '" + std::string(fifo) + "': not a regular file\n");
   }
-  const testsupport::Result served = testsupport::Run(
-      "timeout 20 " + memorial + " --display=none --replay=http://127.0.0.1:9/served.webm", dir());
+  const testsupport::Result served =
+      testsupport::Run(memorial + " --display=none --replay=http://127.0.0.1:9/served.webm", dir());
   EXPECT_EQ(served.status, 2) << served.err;
   EXPECT_EQ(
       served.err,
@@ -743,18 +688,19 @@ TEST_F(RecordTest, LinesOfTheRunStayOnTheTerminalsNormalScreen) {
     const pid_t child = testsupport::SpawnInTerminal(command, 80, 25, terminal);
     ASSERT_GT(child, 0);
     std::string shown;
-    for (;;) {
+    const auto start = std::chrono::steady_clock::now();
+    while (testsupport::SecondsSince(start) < testsupport::kRunSeconds) {
       pollfd ready{terminal, POLLIN, 0};
-      if (poll(&ready, 1, 30000) <= 0) break;
+      if (poll(&ready, 1, 100) <= 0) continue;
       char bytes[4096];
       const ssize_t got = read(terminal, bytes, sizeof bytes);
       if (got <= 0) break;
       shown.append(bytes, static_cast<std::size_t>(got));
     }
     close(terminal);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << shown;
+    const std::optional<testsupport::Ended> ended = testsupport::Wait(child, 5);
+    ASSERT_TRUE(ended) << "the run did not end";
+    ASSERT_EQ(ended->status, 0) << shown;
     const std::size_t left = shown.rfind("\x1b[?1049l");
     ASSERT_NE(left, std::string::npos) << shown;
     const std::size_t said = shown.find(c.line);

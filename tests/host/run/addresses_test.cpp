@@ -53,8 +53,7 @@ std::vector<Row> Table() {
 // The table's maps: 1000 or 65536 bytes of ((i * 7) >> 3) & 255.
 void WriteMap(const std::string& kind, const fs::path& folder) {
   if (kind == "mkland") {
-    ASSERT_EQ(testsupport::Run("timeout 60 " + testsupport::Quote(MKLAND_PROGRAM), folder).status,
-              0);
+    ASSERT_EQ(testsupport::Run(testsupport::Quote(MKLAND_PROGRAM), folder).status, 0);
     return;
   }
   if (kind == "-") return;
@@ -84,8 +83,7 @@ TEST_P(AddressTable, TakenOrRefusedAsTheTableSays) {
   const std::string program =
       Value(row.address, "program") == "landscape" ? "landscape" : "memorial";
   const testsupport::Result run = testsupport::Run(
-      "timeout 60 " +
-          testsupport::Quote(program == "landscape" ? LANDSCAPE_PROGRAM : MEMORIAL_PROGRAM) +
+      testsupport::Quote(program == "landscape" ? LANDSCAPE_PROGRAM : MEMORIAL_PROGRAM) +
           " --display=none --record=run.gif --record-hold=0 --replay=" +
           testsupport::Quote(row.address) + " >/dev/null",
       dir.path());

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "host/capture/record.h"
+#include "host/capture/video/codec.h"
 #include "host/shared/scale.h"
 #include "host/shared/scaler.h"
 #include "platform/clock.h"
@@ -78,9 +79,7 @@ void BM_RecordRefresh(benchmark::State& state) {
   const fs::path path = BenchFolder() / format.file;
   host::HostOptions options;
   options.record = path.string();
-  options.recordFormat = path.extension() == ".gif"   ? host::RecordFormat::kGif
-                         : path.extension() == ".mp4" ? host::RecordFormat::kMp4
-                                                      : host::RecordFormat::kWebm;
+  options.recordFormat = host::FormatOfFile(path.string());
   if (format.size.width > 0) options.recordSize = format.size;
   std::string error;
   std::unique_ptr<host::Recording> recorder = host::MakeRecorder(options, "bench", error);
@@ -255,30 +254,23 @@ constexpr int kComparedRefreshes = 700;
 
 struct Compared {
   const char* file;
-  host::RecordFormat format;
   host::Size size;       // of the coded frames
   const char* pixels;    // ffmpeg's name for them as the pipe carries them
   const char* settings;  // the recorder's, as ffmpeg's options
 };
 const Compared kCompared[] = {
     {"compare.mp4",
-     host::RecordFormat::kMp4,
      {1440, 1080},
      "bgr0",
      "-c:v libx264 -preset veryfast -tune zerolatency -crf 23 -g 350 -pix_fmt yuv420p "
      "-vf scale=out_color_matrix=bt709:out_range=tv -colorspace bt709"},
     {"compare.webm",
-     host::RecordFormat::kWebm,
      {1440, 1080},
      "bgr0",
      "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -lag-in-frames 0 -row-mt 1 -tile-columns 2 "
      "-crf 36 -b:v 0 -g 350 -pix_fmt yuv420p -vf scale=out_color_matrix=bt709:out_range=tv "
      "-colorspace bt709"},
-    {"compare.mkv",
-     host::RecordFormat::kMkv,
-     {2880, 400},
-     "bgr0",
-     "-c:v ffv1 -level 3 -slicecrc 1 -slices 4 -g 1"},
+    {"compare.mkv", {2880, 400}, "bgr0", "-c:v ffv1 -level 3 -slicecrc 1 -slices 4 -g 1"},
 };
 
 // The machine at every compared refresh, the same for both; the last.
@@ -306,7 +298,7 @@ Cost Recorder(const Compared& compared, const fs::path& path) {
   if (child == 0) {
     host::HostOptions options;
     options.record = path.string();
-    options.recordFormat = compared.format;
+    options.recordFormat = host::FormatOfFile(compared.file);
     options.recordHold = 0;
     std::string error;
     std::unique_ptr<host::Recording> recorder = host::MakeRecorder(options, "bench", error);
@@ -368,7 +360,8 @@ Cost CommandLine(const Compared& compared, const fs::path& path) {
   bool written = true;
   EachRefresh([&](const pc::Machine& machine) {
     if (!written) return;
-    ScaledFrame(machine, compared.size, compared.format == host::RecordFormat::kMkv, frame, scaler);
+    ScaledFrame(machine, compared.size, host::FormatOfFile(compared.file)->codec->archive, frame,
+                scaler);
     const auto* bytes = reinterpret_cast<const char*>(frame.data());
     std::size_t left = frame.size() * sizeof(std::uint32_t);
     while (written && left > 0) {

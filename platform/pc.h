@@ -1,8 +1,9 @@
 // The virtual PC as the programs see it: the services of the VGA card, the
 // video BIOS, the BIOS keyboard buffer, DOS and the language run-time.
-// This is the only header a program includes. Every service advances the
-// emulated clock by its cost (platform/clock.cpp), so the programs keep the
-// pace they had on the PC without ever measuring time themselves.
+// This is the only header a program includes. Every service that took the
+// PC time advances the emulated clock by its cost (platform/clock.cpp), so
+// the programs keep the pace they had on the PC without ever measuring
+// time themselves; Randomize, FirstArgument and Halt cost nothing.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "platform/display.h"
+
 namespace host {
 namespace {
 
@@ -86,6 +88,23 @@ std::uint16_t KeystrokeForKey(Key key) {
       0x8500, 0x8600,                                  // F11, F12
   };
   return kKeys[static_cast<std::size_t>(key)];
+}
+
+std::optional<std::uint16_t> MachineKeyWithCtrl(Key key) {
+  switch (key) {
+    case Key::kF11:
+      return pc::kSlowerKey;
+    case Key::kF12:
+      return pc::kFasterKey;
+    case Key::kLeft:
+      return pc::kSeekBackKey;
+    case Key::kRight:
+      return pc::kSeekAheadKey;
+    case Key::kHome:
+      return pc::kSeekStartKey;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace host

@@ -41,4 +41,13 @@ std::optional<std::uint16_t> KeystrokeForCharacter(std::uint8_t ascii);
 // A key without a character of its own.
 std::uint16_t KeystrokeForKey(Key key);
 
+// The key the machine acts on itself (platform/display.h) that `key` with
+// Ctrl held gives in every display: F11 and F12 slower and faster; Left,
+// Right and Home the seeks. nullopt for other keys.
+std::optional<std::uint16_t> MachineKeyWithCtrl(Key key);
+
+// Ctrl+S stops the machine as Pause does, as DOS stopped its output at
+// either: a terminal sends it where it sends no Pause key.
+constexpr std::uint8_t kPauseCharacter = 0x13;
+
 }  // namespace host

@@ -52,17 +52,30 @@ constexpr int UpscaleFactor(Size picture, Size target, int maxSide) {
   return std::max(1, std::min(std::max(across, down), limit));
 }
 
+// mode 13h on a 4:3 tube, one window pixel per picture pixel across: the
+// window's sizes are whole multiples of it.
+constexpr Size kScaleUnit{320, 240};
+
+// --scale=N asks for N x 320x240: the largest scale up to `scale` whose
+// window fits the usable desktop (at least 1); `scale` itself when the
+// desktop is unknown.
+constexpr int ScaleThatFits(int scale, Size desktop) {
+  if (desktop.width <= 0 || desktop.height <= 0) return scale;
+  const int fit = std::min(desktop.width / kScaleUnit.width, desktop.height / kScaleUnit.height);
+  return std::max(1, std::min(scale, fit));
+}
+
 // The window's first size: the largest whole multiple of 320x240 (mode
 // 13h on a 4:3 tube, one window pixel per picture pixel across) that
 // leaves a tenth of the usable desktop free; 640x480 when the desktop is
 // unknown.
 constexpr Size StartingWindowSize(Size desktop) {
-  constexpr Size kUnit{320, 240};
-  if (desktop.width <= 0 || desktop.height <= 0) return {2 * kUnit.width, 2 * kUnit.height};
-  const int fit =
-      std::min(desktop.width * 9 / 10 / kUnit.width, desktop.height * 9 / 10 / kUnit.height);
+  if (desktop.width <= 0 || desktop.height <= 0)
+    return {2 * kScaleUnit.width, 2 * kScaleUnit.height};
+  const int fit = std::min(desktop.width * 9 / 10 / kScaleUnit.width,
+                           desktop.height * 9 / 10 / kScaleUnit.height);
   const int factor = std::max(1, fit);
-  return {factor * kUnit.width, factor * kUnit.height};
+  return {factor * kScaleUnit.width, factor * kScaleUnit.height};
 }
 
 }  // namespace host

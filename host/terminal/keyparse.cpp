@@ -106,12 +106,12 @@ std::optional<std::uint16_t> Keystroke(std::optional<Key> key) {
   return KeystrokeForKey(*key);
 }
 
-// Ctrl with a key: Ctrl+Left, Ctrl+Right and Ctrl+Home are the machine's
-// seek keys; with any other key, Ctrl is dropped.
+// Ctrl with a key: the machine's own keys (Ctrl+F11 and Ctrl+F12 its
+// speed, Ctrl+Left, Ctrl+Right and Ctrl+Home its seeks), as in the window;
+// with any other key, Ctrl is dropped.
 std::optional<std::uint16_t> CtrlKeystroke(std::optional<Key> key) {
-  if (key == Key::kLeft) return pc::kSeekBackKey;
-  if (key == Key::kRight) return pc::kSeekAheadKey;
-  if (key == Key::kHome) return pc::kSeekStartKey;
+  if (!key) return std::nullopt;
+  if (const std::optional<std::uint16_t> machineKey = MachineKeyWithCtrl(*key)) return machineKey;
   return Keystroke(key);
 }
 
@@ -129,8 +129,8 @@ bool HasCtrl(std::string_view parameters) {
 }
 
 // ESC [ parameters intermediates final. Of the modifiers (ESC [ 1 ; 5 A),
-// Ctrl makes the seek keys; otherwise they are dropped: the plain key is
-// sent. Private sequences (ESC [ < ..., mouse reports) are no keys.
+// Ctrl makes the machine's own keys; otherwise they are dropped: the plain
+// key is sent. Private sequences (ESC [ < ..., mouse reports) are no keys.
 Parsed ControlSequence(std::string_view s) {
   if (s.size() < 3) return {};
   if (s[2] == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
@@ -208,6 +208,8 @@ void KeyParser::Feed(std::string_view bytes, std::vector<std::uint16_t>& keys) {
       parsed = EscapeKey(rest);
     } else if (rest[0] == kDelete) {
       parsed = {1, KeystrokeForKey(Key::kBackspace)};
+    } else if (rest[0] == kPauseCharacter) {
+      parsed = {1, pc::kPauseKey};
     } else if (static_cast<unsigned char>(rest[0]) >= 0x80) {
       parsed = Utf8Key(rest);
     } else {

@@ -1,6 +1,8 @@
 // Bytes typed into a raw terminal as BIOS keystrokes: characters, control
 // characters and the escape sequences that terminals send for arrows,
-// function keys and the editing keys.
+// function keys and the editing keys; and the keys the machine acts on
+// itself, as the window has them (Ctrl+F11, Ctrl+F12, the Ctrl+arrow
+// seeks, Pause where the terminal reports it), with Ctrl+S for Pause.
 #pragma once
 
 #include <cstdint>

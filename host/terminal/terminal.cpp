@@ -3,10 +3,13 @@
 // colours where the terminal does not say it takes 24-bit), or as sixel or
 // kitty pictures when asked for; the keyboard read from the same terminal
 // in raw mode. Only what changed since the last refresh is sent, so a still
-// picture costs nothing. For a while after a seek key, the last row says
-// where the run went. The terminal is always put back (host/tty.h,
+// picture costs nothing. For a while after a seek key or a speed key, the
+// last row says where the run went or its speed, and while the machine is
+// paused, that it is. The terminal is always put back (host/tty.h,
 // signals.h): at the end of the run, on every signal that ends it, and
 // while it is stopped.
+#include "host/terminal/terminal.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +20,7 @@
 #include <string>
 #include <utility>
 
-#include "host/displays.h"
+#include "host/shared/machine_note.h"
 #include "host/shared/screen.h"
 #include "host/shared/signals.h"
 #include "host/shared/tty.h"
@@ -33,14 +36,16 @@ namespace host {
 namespace {
 
 // The alternate screen, no cursor, no line wrap (a cell written in the last
-// column must not scroll a small terminal); and back.
+// column must not scroll a small terminal); and back, the alternate screen
+// cleared first: a terminal that grew meanwhile (tmux) would otherwise
+// leave pieces of the last picture on the shell's screen.
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // ESC 7 and ESC 8 (octal 033): save and restore the cursor and colours.
 constexpr std::string_view kSaveCursor = "\0337";
 constexpr std::string_view kRestoreCursor = "\0338";
-constexpr std::chrono::seconds kSeekNoteLinger{2};
+constexpr std::chrono::seconds kNoteLinger{2};
 
 // A terminal says it takes 24-bit colour in COLORTERM; others get the
 // nearest of the 256 colours that nearly all terminals have.
@@ -64,15 +69,12 @@ class TerminalDisplay final : public pc::Display {
   ~TerminalDisplay() override { Restore(); }
 
   void Show(const pc::Machine& machine) override {
-    const bool newNote = pc::clock.seeks != seeksNoted_;
-    const bool noteEnded = !newNote && noteShown_ && SeekClock::now() >= noteUntil_;
-    if (newNote) {
-      seeksNoted_ = pc::clock.seeks;
-      noteUntil_ = SeekClock::now() + kSeekNoteLinger;
-    }
-    noteShown_ = newNote || (noteShown_ && !noteEnded);
-    // The picture drawn whole again takes the note's place.
-    const bool relayout = TakeRedraw() || !laidOut_ || machine.mode != laidOutMode_ || noteEnded;
+    const std::string note = NoteNow();
+    const bool newNote = note != note_;
+    // The picture drawn whole again takes the old note's place.
+    const bool noteChanged = newNote && !note_.empty();
+    note_ = note;
+    const bool relayout = TakeRedraw() || !laidOut_ || machine.mode != laidOutMode_ || noteChanged;
     // The terminal's own cursor stands for the PC's (it blinks by itself).
     const bool changed = !changes_.Look(machine, machine.mode != pc::kGraphicsMode).Empty();
     if (relayout) {
@@ -90,7 +92,7 @@ class TerminalDisplay final : public pc::Display {
       MakeCells(machine, writer_.layout(), scaler_.get(), cells_);
       writer_.Update(cells_, Cursor(machine), out_);
     }
-    if (noteShown_) AppendSeekNote();
+    if (!note_.empty()) AppendNote();
     if (out_.size() == start) return;
     out_ += "\x1b[?2026l";
     WriteToTerminal(out_, true);
@@ -108,6 +110,12 @@ class TerminalDisplay final : public pc::Display {
     if (!arrived && parser_.Pending()) parser_.Flush(keys);
   }
 
+  // Paused, the last row says so, and the picture follows a resize.
+  void Idle(const pc::Machine& machine) override {
+    Show(machine);
+    pc::Display::Idle(machine);  // the rest of the period
+  }
+
   bool Paced() const override { return true; }
 
   bool Visible() const override { return true; }
@@ -115,6 +123,24 @@ class TerminalDisplay final : public pc::Display {
   void Finish(const pc::Machine&) override { Restore(); }
 
  private:
+  // What the last row says now: for a while after a seek key or a speed
+  // key, where the run went or its speed; while paused, that it is.
+  std::string NoteNow() {
+    const SeekClock::time_point now = SeekClock::now();
+    if (pc::clock.seeks != seeksNoted_) {
+      seeksNoted_ = pc::clock.seeks;
+      seekNoteUntil_ = now + kNoteLinger;
+    }
+    if (pc::clock.speedPercent != speedNoted_) {
+      speedNoted_ = pc::clock.speedPercent;
+      speedNoteUntil_ = now + kNoteLinger;
+    }
+    const bool seek = now < seekNoteUntil_;
+    const bool speedChanged = now < speedNoteUntil_;
+    if (!seek && !speedChanged && !pc::clock.paused) return "";
+    return MachineNote(seek, speedChanged || pc::clock.speedPercent != 100);
+  }
+
   void Relayout(std::uint8_t mode) {
     size_ = QueryTerminalSize(STDOUT_FILENO);
     // A sixel picture moves the cursor below itself: it keeps off the last
@@ -160,12 +186,12 @@ class TerminalDisplay final : public pc::Display {
   // The note on the last row, in reverse video, the cursor and colours
   // saved around it (ESC 7, ESC 8) so that the writer's knowledge of them
   // holds.
-  void AppendSeekNote() {
+  void AppendNote() {
     out_ += kSaveCursor;
     out_ += "\x1b[";
     out_ += std::to_string(std::max(size_.rows, 1));
     out_ += ";1H\x1b[0;7m ";
-    out_.append(pc::SeekNote(), 0, static_cast<std::size_t>(std::max(size_.columns - 2, 0)));
+    out_.append(note_, 0, static_cast<std::size_t>(std::max(size_.columns - 2, 0)));
     out_ += ' ';
     out_ += kRestoreCursor;
   }
@@ -199,9 +225,11 @@ class TerminalDisplay final : public pc::Display {
   std::string out_;
   KeyParser parser_;
   using SeekClock = std::chrono::steady_clock;
+  std::string note_;              // on the last row, "" when none is
   std::uint32_t seeksNoted_ = 0;  // the seeks told on the last row so far
-  bool noteShown_ = false;
-  SeekClock::time_point noteUntil_;
+  int speedNoted_ = pc::clock.speedPercent;
+  SeekClock::time_point seekNoteUntil_;
+  SeekClock::time_point speedNoteUntil_;
 };
 
 }  // namespace

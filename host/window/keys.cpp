@@ -49,18 +49,21 @@ constexpr std::array<SdlKey, 27> kSpecialKeys = {{
 std::optional<std::uint16_t> KeystrokeForSdlKey(SDL_Keycode key, std::uint16_t modifiers) {
   const bool ctrl = (modifiers & KMOD_CTRL) != 0;
   if (key == SDLK_PAUSE) return pc::kPauseKey;
-  if (ctrl && key == SDLK_F11) return pc::kSlowerKey;
-  if (ctrl && key == SDLK_F12) return pc::kFasterKey;
-  if (ctrl && key == SDLK_LEFT) return pc::kSeekBackKey;
-  if (ctrl && key == SDLK_RIGHT) return pc::kSeekAheadKey;
-  if (ctrl && key == SDLK_HOME) return pc::kSeekStartKey;
   for (const SdlKey& special : kSpecialKeys) {
-    if (special.sdl == key) return KeystrokeForKey(special.key);
+    if (special.sdl != key) continue;
+    if (ctrl) {
+      if (const std::optional<std::uint16_t> machineKey = MachineKeyWithCtrl(special.key))
+        return machineKey;
+    }
+    return KeystrokeForKey(special.key);
   }
-  // SDL sends no text for control characters: Ctrl+A..Z become 01h..1Ah here.
-  const bool ctrlOnly = (modifiers & KMOD_CTRL) != 0 && (modifiers & KMOD_ALT) == 0;
+  // SDL sends no text for control characters: Ctrl+A..Z become 01h..1Ah
+  // here, but for Ctrl+S, which pauses as in a terminal.
+  const bool ctrlOnly = ctrl && (modifiers & KMOD_ALT) == 0;
   if (ctrlOnly && key >= SDLK_a && key <= SDLK_z) {
-    return KeystrokeForCharacter(static_cast<std::uint8_t>(key - SDLK_a + 1));
+    const auto character = static_cast<std::uint8_t>(key - SDLK_a + 1);
+    if (character == kPauseCharacter) return pc::kPauseKey;
+    return KeystrokeForCharacter(character);
   }
   return std::nullopt;
 }

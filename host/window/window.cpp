@@ -8,6 +8,8 @@
 // When the program ends, the window keeps its last screen until a key;
 // Ctrl+Left and Ctrl+Home then seek, from its end or to its start.
 // When the window opens is the start-up's choice (displays.cpp).
+#include "host/window/window.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +21,8 @@
 #include <string_view>
 
 #include "host/capture/png.h"
-#include "host/displays.h"
 #include "host/escaped.h"
+#include "host/shared/machine_note.h"
 #include "host/shared/scale.h"
 #include "host/shared/scaler.h"
 #include "host/shared/screen.h"
@@ -37,7 +39,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr Size kGraphicsSize{pc::kScreenWidth, pc::kScreenHeight};
-constexpr Size kScaleUnit{320, 240};  // mode 13h on a 4:3 tube, a pixel across
 constexpr std::chrono::seconds kPointerLinger{2};
 constexpr std::chrono::seconds kSeekNoteLinger{3};
 constexpr std::chrono::seconds kNoticeLasts{2};
@@ -45,27 +46,21 @@ constexpr std::chrono::seconds kRunNoticeLasts{5};  // a replay that differs: re
 
 const char* ProgramName() { return program_invocation_short_name; }
 
-// The title says what the window is doing when it is not simply running,
-// and for a while after a seek, where the seek went.
-std::string Title(bool ended, bool seekNoted) {
+// The title says what the window is doing when it is not simply running
+// (for a while after a seek, where the seek went; its speed; a pause), and
+// the file being recorded.
+std::string Title(bool ended, bool seekNoted, const std::string& recording) {
   const std::string name = ProgramName();
+  const std::string recorded = recording.empty() ? "" : ", recording " + recording;
   if (ended) {
     // A seek refused while the screen is held leaves it held: say why.
     const std::string refused = seekNoted && pc::clock.seekRefused != nullptr
                                     ? std::string(" (") + pc::clock.seekRefused + ")"
                                     : "";
-    return name + " has ended" + refused + ": a key or closing the window closes it";
+    return name + " has ended" + refused + recorded + ": a key closes the window";
   }
-  std::string state = seekNoted ? pc::SeekNote() : "";
-  const auto add = [&state](const std::string& part) {
-    state += (state.empty() ? "" : ", ") + part;
-  };
-  if (pc::clock.paused) {
-    add("paused: a key goes on");
-  } else if (pc::clock.speedPercent != 100) {
-    add(std::to_string(pc::clock.speedPercent) + "% speed");
-  }
-  return state.empty() ? name : name + " (" + state + ")";
+  const std::string note = MachineNote(seekNoted, pc::clock.speedPercent != 100);
+  return (note.empty() ? name : name + " (" + note + ")") + recorded;
 }
 
 // Where F12's pictures go: LOADERS_PICTURE_DIR; else the folder the
@@ -131,7 +126,10 @@ std::string SavePicture(const pc::Machine& machine, bool cursor, Size area) {
 class WindowDisplay final : public pc::Display {
  public:
   WindowDisplay(const SdlApi& sdl, const HostOptions& options)
-      : sdl_(sdl), fullscreen_(options.fullscreen), scale_(options.scale) {}
+      : sdl_(sdl),
+        fullscreen_(options.fullscreen),
+        scale_(options.scale),
+        recording_(std::filesystem::path(options.record).filename().string()) {}
   ~WindowDisplay() override {
     CloseWindow();
     sdl_.SDL_Quit();
@@ -203,14 +201,23 @@ class WindowDisplay final : public pc::Display {
   }
 
  private:
-  // The first size: --scale's multiple of 320x240, or the largest one that
-  // fits the desktop.
+  // The first size: --scale's multiple of 320x240, made smaller (and said
+  // so) where the desktop has no room for it, or the largest one that fits
+  // the desktop with room to spare.
   Size StartingSize() const {
-    if (scale_ > 0) return {scale_ * kScaleUnit.width, scale_ * kScaleUnit.height};
     SDL_Rect bounds{};
     Size desktop;
     if (sdl_.SDL_GetDisplayUsableBounds(0, &bounds) == 0) desktop = {bounds.w, bounds.h};
-    return StartingWindowSize(desktop);
+    if (scale_ == 0) return StartingWindowSize(desktop);
+    const int scale = ScaleThatFits(scale_, desktop);
+    if (scale != scale_) {
+      std::fprintf(stderr,
+                   "%s: --scale=%d (%dx%d) is larger than the screen's %dx%d: the window opens "
+                   "at --scale=%d\n",
+                   ProgramName(), scale_, scale_ * kScaleUnit.width, scale_ * kScaleUnit.height,
+                   desktop.width, desktop.height, scale);
+    }
+    return {scale * kScaleUnit.width, scale * kScaleUnit.height};
   }
 
   void CloseWindow() {
@@ -232,7 +239,7 @@ class WindowDisplay final : public pc::Display {
     // A picture's notice (F12) stands in for the title a while.
     const std::string title = Clock::now() < noticeUntil_
                                   ? std::string(ProgramName()) + ": " + notice_
-                                  : Title(ended_, seekNoted);
+                                  : Title(ended_, seekNoted, recording_);
     if (title != title_) {
       sdl_.SDL_SetWindowTitle(window_, title.c_str());
       title_ = title;
@@ -344,6 +351,7 @@ class WindowDisplay final : public pc::Display {
   const SdlApi& sdl_;
   const bool fullscreen_;
   const int scale_;
+  const std::string recording_;  // the recording's file name, "" when none is made
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<Presenter> presenter_;

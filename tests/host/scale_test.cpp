@@ -102,5 +102,25 @@ TEST(StartingWindowSize, WholeMultipleOfTheFourByThreePicture) {
   }
 }
 
+struct ScaleCase {
+  int scale;
+  Size desktop;
+  int expected;
+};
+
+// --scale=9 on a 1280x960 screen opens the window at scale 4; a desktop
+// of unknown size takes the scale asked for.
+TEST(ScaleThatFits, LargestWholeScaleThatTheDesktopHolds) {
+  const ScaleCase cases[] = {
+      {9, {1280, 960}, 4},  {4, {1280, 960}, 4},  {3, {1280, 960}, 3},   {9, {1920, 1080}, 4},
+      {9, {1919, 1080}, 4}, {2, {3840, 2160}, 2}, {16, {3840, 2160}, 9}, {5, {300, 200}, 1},
+      {7, {0, 0}, 7},       {7, {-1, 768}, 7},
+  };
+  for (const ScaleCase& c : cases) {
+    EXPECT_EQ(ScaleThatFits(c.scale, c.desktop), c.expected)
+        << "--scale=" << c.scale << " on " << c.desktop.width << "x" << c.desktop.height;
+  }
+}
+
 }  // namespace
 }  // namespace host

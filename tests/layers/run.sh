@@ -13,7 +13,7 @@ check_case() {
   root=$(mktemp -d)
   for header in platform/pc.h platform/vga.h host/startup.h host/shared/screen.h \
     host/terminal/writer.h host/capture/png.h memorial/memorial.h memorial/main.cpp \
-    landscape/main.cpp; do
+    landscape/main.cpp common/nearest_name.h; do
     mkdir -p "$root/$(dirname "$header")" && : >"$root/$header"
   done
   mkdir -p "$root/$(dirname "$1")"
@@ -50,5 +50,9 @@ check_case host/window/window.cpp '"../terminal/writer.h"' 'host/window/window.c
 check_case host/capture/record.cpp '<host/terminal/writer.h>' 'host/capture/record.cpp includes host/terminal/writer.h'
 check_case host/sixel/sixel.cpp '"host/shared/screen.h"' 'host/sixel/sixel.cpp belongs to no layer'
 check_case tools/mkland/main.cpp '"platform/pc.h"' 'tools/mkland/main.cpp includes platform/pc.h'
+check_case tools/mkland/main.cpp '"common/nearest_name.h"' pass
+check_case host/options.cpp '"common/nearest_name.h"' pass
+check_case common/nearest_name.h '"platform/pc.h"' 'common/nearest_name.h includes platform/pc.h'
+check_case platform/vga.cpp '"common/nearest_name.h"' 'platform/vga.cpp includes common/nearest_name.h'
 check_case extras/x.cpp '<cstdint>' 'extras/x.cpp belongs to no layer'
 echo "ok: the wall between layers holds"

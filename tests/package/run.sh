@@ -2,7 +2,8 @@
 # Builds the Debian package from a copy of the source tree SOURCE, as
 # `dpkg-buildpackage -us -uc -b` builds it for a person, lists its files,
 # has lintian check it, and runs the programs unpacked (dpkg -x) into a
-# temporary folder, without installing the package on this machine.
+# temporary folder, without installing the package on this machine; its
+# description names each recording format.
 # Skipped (77) where dpkg-buildpackage cannot run: a system without dpkg.
 # usage: run.sh SOURCE
 set -u
@@ -63,6 +64,13 @@ page=$(cd "$work/empty" &&
   "$work/root/usr/bin/landscape" --display=none --keys=1 --timeout=60 </dev/null 2>&1) ||
   fail "the packaged landscape did not fly the packaged map: $page"
 echo "$page" | grep -q 'Please place' && fail "the packaged landscape asked for a map"
-"$work/root/usr/bin/memorial" --version | grep -qx "memorial $version" ||
+timeout 30 "$work/root/usr/bin/memorial" --version | grep -qx "memorial $version" ||
   fail "memorial --version is not $version"
+# The description names every recording format that --record takes.
+description=$(dpkg-deb -f "$deb" Description)
+endings=$("$work/root/usr/bin/memorial" --help | grep -o 'FILE\.[a-z0-9]*' | sed 's/^FILE//' | sort -u)
+[ -n "$endings" ] || fail "memorial --help names no recording format"
+for ending in $endings; do
+  echo "$description" | grep -qF "($ending)" || fail "the package's description does not name $ending"
+done
 echo "ok: $(basename "$deb")"

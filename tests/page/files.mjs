@@ -94,7 +94,7 @@ const offlineCase = {
 };
 
 const fromDiskCase = {
-  name: 'the served page opened from disk says how to serve it, and where the page in one file is',
+  name: 'the served page opened from disk says how to serve it, where the page in one file is, and its chooser greyed',
   run: (browser, url, native, { pageDir }) => withPage(browser, kLaptop,
     pathToFileURL(path.join(pageDir, 'index.html')).href, async (page, problems) => {
       const message = page.locator('#from-disk');
@@ -103,6 +103,16 @@ const fromDiskCase = {
       const link = await message.locator('a').getAttribute('href');
       if (!fs.existsSync(path.join(pageDir, link))) problems.push(`its link ${link} leads nowhere`);
       if (await page.locator('#status').isVisible()) problems.push('"Loading…" is still shown');
+      // The chooser's buttons, which cannot play here, look it.
+      const choices = await page.$$eval('#chooser button', (buttons) => buttons.map((button) => {
+        const style = getComputedStyle(button);
+        return { disabled: button.disabled, opacity: Number(style.opacity), cursor: style.cursor };
+      }));
+      for (const [i, choice] of choices.entries()) {
+        if (!choice.disabled || choice.opacity > 0.7 || choice.cursor === 'pointer') {
+          problems.push(`the chooser's button ${i + 1} looks active: ${JSON.stringify(choice)}`);
+        }
+      }
     }),
 };
 

@@ -30,7 +30,7 @@ const boxes = (page, selectors) => page.evaluate((list) => ({
 
 const kControls = ['#chooser [data-program="memorial"]:not([data-args])',
   '#chooser [data-program="landscape"]', '#chooser [data-args="/?"]', '#run-memorial',
-  '#run-credits', '#run-landscape', '#press', '#pause', '#slower', '#faster', '#restart', '#stop',
+  '#run-credits', '#run-landscape', '#press', '#pause', '#slower', '#speed', '#faster', '#restart', '#stop',
   '#fullscreen', '#new-map', 'label.file'];
 
 // Everything to start and steer the programs lies inside the viewport, the
@@ -45,6 +45,13 @@ async function inView(page) {
     if (box.left < 0 || box.top < 0 || box.right > viewport.width || box.bottom > viewport.height) {
       problems.push(`${box.selector} lies at (${box.left}, ${box.top})-(${box.right}, ${box.bottom})`);
     }
+  }
+  const [slower, speed, faster] = ['#slower', '#speed', '#faster'].map((selector) =>
+    found.find((box) => box.selector === selector));
+  const middle = (box) => (box.top + box.bottom) / 2;
+  if (Math.abs(middle(speed) - middle(slower)) > 2 || Math.abs(middle(faster) - middle(slower)) > 2) {
+    problems.push(`the speed lies apart from Slower and Faster: at ${middle(slower)}, ${middle(speed)}, ` +
+      `${middle(faster)} down`);
   }
   const canvas = found[0];
   const shape = (canvas.right - canvas.left) / (canvas.bottom - canvas.top);
@@ -148,7 +155,7 @@ const controlsCase = {
     const folder = path.join(native.workDir, 'controls');
     const expected = await native.program({ program: 'memorial', options: { seed: 5, timeout: '5' }, at: [300] },
       folder, Buffer.alloc(0));
-    return withPage(browser, kLaptop, `${url}?program=memorial&seed=5&snapshotAt=f300`, async (page, problems) => {
+    return withPage(browser, kLaptop, `${url}?program=memorial&seed=5#snapshotAt=f300`, async (page, problems) => {
       await waitForRefresh(page, 60);
       const toolbar = await toolbarNow(page);
       await page.keyboard.press('Pause');
@@ -259,7 +266,8 @@ function pgm8(width, tall) {
 // The map landscape gets on the page, against what native mkland makes.
 // `query`: the page's address; `pick`: a file picked, which starts the
 // flight, unless `start`: the button that starts it; `mkland(page)`:
-// mkland's arguments; `about`: what the page must say of the map.
+// mkland's arguments; `about`: what the page must say of the map, and
+// `status` of the address.
 const mapCases = [
   {
     what: 'a grey PNG picked (500x150) is the map `mkland --from` makes',
@@ -290,13 +298,13 @@ const mapCases = [
   },
   {
     what: 'mapseed=12345 gives the map of `mkland --seed=12345`',
-    query: 'mapseed=12345',
+    query: 'program=landscape&mapseed=12345',
     mkland: () => ['--seed=12345'],
     about: /seed 12345/,
   },
   {
     what: 'mapseed=4294967295, the largest, gives the map of `mkland --seed=4294967295`',
-    query: 'mapseed=4294967295',
+    query: 'program=landscape&mapseed=4294967295',
     mkland: () => ['--seed=4294967295'],
     about: /seed 4294967295/,
   },
@@ -307,10 +315,11 @@ const mapCases = [
     about: /from seed \d+/,
   },
   {
-    what: 'a mapseed that is no seed gives the default map and says so',
-    query: 'mapseed=12x',
+    what: 'an address whose mapseed is no seed is refused in the module\'s words, and the default map flies',
+    query: 'program=landscape&mapseed=12x',
     mkland: () => [],
-    about: /mapseed=12x is no seed/,
+    about: /^The default landscape\.$/,
+    status: /names no run here: bad value '12x' for mapseed in the address: expected a whole number/,
   },
 ].map((test) => ({
   name: `landscape's map: ${test.what}`,
@@ -319,6 +328,8 @@ const mapCases = [
     if (test.pick) fs.writeFileSync(path.join(native.workDir, test.pick.name), test.pick.buffer);
     return withPage(browser, kLaptop, `${url}?${test.query ?? ''}`, async (page, problems) => {
       await whenLoaded(page);
+      const status = await page.textContent('#status');
+      if (test.status && !test.status.test(status)) problems.push(`the page says "${status}"`);
       if (test.pick) {
         await page.setInputFiles('#map-file', test.pick);
         await page.waitForFunction((name) => document.getElementById('map-status').textContent
@@ -374,15 +385,19 @@ const limitCase = {
 };
 
 // The visitor's map, picked on the served page or the page in one file, is
-// flown at once, kept over a reload, then forgotten: the default map again,
-// also after the next reload.
-function keptMapCase(where, address) {
+// flown at once, kept over a reload as the page says, then forgotten: the
+// default map again, also after the next reload. A picture is the map
+// mkland makes of it; a shorter file that is no picture (`raw`) is the map
+// itself, as landscape reads it, the rest at height 0.
+function keptMapCase(where, address, raw = false) {
   return {
-    name: `${where}: your own map flies, is kept over a reload, and is forgotten`,
+    name: `${where}: your own ${raw ? 'LANDSCAP.DTA of 1000 bytes' : 'map'} flies, is kept over a reload, and is forgotten`,
     async run(browser, url, native, files) {
-      const pick = { name: `${where.replace(/\W+/g, '-')}.pgm`, mimeType: 'image/x-portable-graymap', buffer: pgm8(90, 60) };
+      const name = `${where.replace(/\W+/g, '-')}${raw ? '.dta' : '.pgm'}`;
+      const pick = raw ? { name, mimeType: 'application/octet-stream', buffer: Buffer.alloc(1000, 77) }
+        : { name, mimeType: 'image/x-portable-graymap', buffer: pgm8(90, 60) };
       fs.writeFileSync(path.join(native.workDir, pick.name), pick.buffer);
-      const own = await native.mkland([`--from=${path.join(native.workDir, pick.name)}`]);
+      const own = raw ? pick.buffer : await native.mkland([`--from=${path.join(native.workDir, pick.name)}`]);
       const usual = await native.mkland([]);
       return withPage(browser, kLaptop, address(url, files), async (page, problems) => {
         const flown = async (when, expected, about) => {
@@ -393,7 +408,8 @@ function keptMapCase(where, address) {
         };
         await whenLoaded(page);
         await page.setInputFiles('#map-file', pick);
-        await flown('picked', own, /is the map/);
+        await flown('picked', own, raw ? /has 1000 bytes.*This browser keeps it for your next visits\.$/
+          : /is the map\. This browser keeps it for your next visits\.$/);
         await page.reload();
         await whenLoaded(page);
         await page.click('#run-landscape');
@@ -446,6 +462,7 @@ export const playerCases = [
   speedCase,
   keptMapCase('the served page', (url) => url),
   keptMapCase('the page in one file', (url, { pageDir }) => pathToFileURL(path.join(pageDir, kOneFile)).href),
+  keptMapCase('the served page', (url) => url, true),
   switchCase,
   noSuchProgram,
   withoutWebAssembly,

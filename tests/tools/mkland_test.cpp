@@ -2,6 +2,7 @@
 // pictures turned into maps.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -220,27 +221,114 @@ TEST_P(WriteFailureTest, RefusedOrFailedAndNothingLost) {
 // ulimit -f 10 stops a file at 10 KB: the disk is full for the map.
 INSTANTIATE_TEST_SUITE_P(
     Outputs, WriteFailureTest,
-    testing::Values(WriteFailure{"device", Before::kDevice, "", "",
-                                 " already exists (--force overwrites it)"},
-                    WriteFailure{"device_forced", Before::kDevice, "", "--force",
-                                 " is not a regular file (--force replaces only files)"},
-                    WriteFailure{"folder_forced", Before::kFolder, "", "--force",
-                                 " is not a regular file (--force replaces only files)"},
-                    WriteFailure{"link_forced", Before::kLink, "", "--force",
-                                 " is not a regular file (--force replaces only files)"},
-                    WriteFailure{"full_disk", Before::kNothing, "ulimit -f 10;", "",
-                                 ": cannot write: File too large"},
-                    WriteFailure{"full_disk_forced", Before::kOldMap, "ulimit -f 10;", "--force",
-                                 ": cannot write: File too large"}),
+    testing::Values(
+        WriteFailure{"old_map", Before::kOldMap, "", "", " already exists (--force overwrites it)"},
+        WriteFailure{"device", Before::kDevice, "", "",
+                     " is not a regular file (mkland writes over files only)"},
+        WriteFailure{"device_forced", Before::kDevice, "", "--force",
+                     " is not a regular file (mkland writes over files only)"},
+        WriteFailure{"folder", Before::kFolder, "", "", " is a folder (-o names the map's file)"},
+        WriteFailure{"folder_forced", Before::kFolder, "", "--force",
+                     " is a folder (-o names the map's file)"},
+        WriteFailure{"link", Before::kLink, "", "",
+                     " is not a regular file (mkland writes over files only)"},
+        WriteFailure{"link_forced", Before::kLink, "", "--force",
+                     " is not a regular file (mkland writes over files only)"},
+        WriteFailure{"full_disk", Before::kNothing, "ulimit -f 10;", "",
+                     ": cannot write: File too large"},
+        WriteFailure{"full_disk_forced", Before::kOldMap, "ulimit -f 10;", "--force",
+                     ": cannot write: File too large"}),
     [](const testing::TestParamInfo<WriteFailure>& param) { return param.param.name; });
 
 TEST_F(MklandTest, HelpListsTheOptions) {
   ASSERT_EQ(Run("--help"), 0);
-  for (const char* option : {"--seed=N", "--roughness=R", "--from=FILE", "- for standard input",
-                             "--force", "-o FILE", "LANDSCAP.DTA"}) {
+  for (const char* option :
+       {"--seed=N", "--roughness=R", "--from=FILE", "- for standard input", "--force", "-o FILE",
+        "LANDSCAP.DTA", "- for standard output", "--version"}) {
     EXPECT_NE(out_.find(option), std::string::npos) << option;
   }
   EXPECT_FALSE(fs::exists(dir_ / "LANDSCAP.DTA"));
+}
+
+TEST_F(MklandTest, VersionSaysTheVersion) {
+  ASSERT_EQ(Run("--version"), 0);
+  EXPECT_EQ(out_, "mkland " PROJECT_VERSION "\n");
+  EXPECT_EQ(err_, "");
+  EXPECT_FALSE(fs::exists(dir_ / "LANDSCAP.DTA"));
+}
+
+// A misspelt option names the nearest one, as the programs' options do;
+// a word near none gets no guess.
+TEST_F(MklandTest, MisspeltOptionsNameTheNearestOne) {
+  const struct {
+    const char* arguments;
+    const char* said;
+  } cases[] = {
+      {"--sed=1", "mkland: unknown option '--sed=1'; did you mean --seed? (see mkland --help)\n"},
+      {"--rougness=0.5",
+       "mkland: unknown option '--rougness=0.5'; did you mean --roughness? (see mkland --help)\n"},
+      {"--forse", "mkland: unknown option '--forse'; did you mean --force? (see mkland --help)\n"},
+      {"--FROM=x.pgm",
+       "mkland: unknown option '--FROM=x.pgm'; did you mean --from? (see mkland --help)\n"},
+      {"--verison",
+       "mkland: unknown option '--verison'; did you mean --version? (see mkland --help)\n"},
+      {"--frobnicate", "mkland: unknown option '--frobnicate' (see mkland --help)\n"},
+      {"extra", "mkland: unknown option 'extra' (see mkland --help)\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.arguments), 2) << c.arguments;
+    EXPECT_EQ(err_, c.said);
+    EXPECT_FALSE(fs::exists(dir_ / "LANDSCAP.DTA")) << c.arguments;
+  }
+}
+
+// -o - writes the map to standard output, the same bytes as to a file,
+// and makes no file; a picture read from standard input goes through too.
+TEST_F(MklandTest, DashWritesTheMapToStandardOutput) {
+  ASSERT_EQ(Run("--seed=7 -o map.dta"), 0) << err_;
+  ASSERT_EQ(Run("--seed=7 -o -"), 0) << err_;
+  EXPECT_EQ(Bytes(out_.begin(), out_.end()), ReadBytes(dir_ / "map.dta"));
+  EXPECT_EQ(err_, "");
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
+
+  WriteBytes(dir_ / "up.pgm", Pgm(1, 1, 255, {9}));
+  const testsupport::Result piped = testsupport::Run(
+      "cat up.pgm | " MKLAND_PROGRAM " --from=- -o - | od -An -tu1 -v | sort -u", dir_);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out.find_first_not_of(" 9\n"), std::string::npos) << piped.out;  // every height 9
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
+}
+
+// A standard output that cannot take the map is said as a file's write.
+TEST_F(MklandTest, DashToAFullDeviceFails) {
+  const testsupport::Result result = testsupport::Run(MKLAND_PROGRAM " -o - > /dev/full", dir_);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "mkland: standard output: cannot write: No space left on device\n");
+}
+
+// The map's bytes would garble a terminal: -o - there is refused, the
+// terminal given only the reason.
+TEST_F(MklandTest, DashToATerminalIsRefused) {
+  testsupport::Command command;
+  command.argv = {MKLAND_PROGRAM, "-o", "-"};
+  command.folder = dir_.string();
+  int terminal = -1;
+  const pid_t child = testsupport::SpawnInTerminal(command, 80, 25, terminal);
+  ASSERT_GT(child, 0);
+  // What it writes, until the terminal's end (it has ended) or 10 s.
+  std::string shown;
+  char buffer[4096];
+  pollfd ready{terminal, POLLIN, 0};
+  for (ssize_t count = 1; count > 0 && ::poll(&ready, 1, 10'000) > 0;) {
+    count = ::read(terminal, buffer, sizeof buffer);
+    if (count > 0) shown.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(terminal);
+  const std::optional<testsupport::Ended> ended = testsupport::Wait(child, 10);
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->status, 1);
+  EXPECT_EQ(shown,
+            "mkland: standard output is a terminal: -o - writes the map to a file or a pipe\r\n");
 }
 
 class BadOptionTest : public MklandTest, public testing::WithParamInterface<const char*> {};

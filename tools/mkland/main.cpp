@@ -1,5 +1,8 @@
 // mkland: writes a height map for `landscape` (LANDSCAP.DTA, 320x200
 // bytes), either a fractal landscape or a converted height picture.
+#include <unistd.h>
+
+#include <array>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/nearest_name.h"
 #include "tools/mkland/map_file.h"
 #include "tools/mkland/picture.h"
 #include "tools/mkland/resample.h"
@@ -31,8 +35,10 @@ constexpr std::string_view kUsage =
     "                 same map, a gamma changes nothing); colour counts by its\n"
     "                 luminance\n"
     "  --force        replace the output file if it exists (a regular file only)\n"
-    "  -o FILE        the output file (default LANDSCAP.DTA in the current folder)\n"
+    "  -o FILE        the output file (default LANDSCAP.DTA in the current folder);\n"
+    "                 - for standard output (a file or a pipe, not a terminal)\n"
     "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
     "\n"
     "Exit status: 0 written, 1 the input or output failed, 2 a bad option.\n";
 
@@ -42,9 +48,25 @@ struct Options {
   bool fractalOptions = false;  // --seed or --roughness given
   std::string from;
   bool force = false;
-  std::string output = "LANDSCAP.DTA";
+  std::string output = "LANDSCAP.DTA";  // "-": standard output
   bool help = false;
+  bool version = false;
 };
+
+constexpr std::string_view kStandardOutput = "-";
+
+// The options' names, for the nearest to a misspelt one.
+constexpr std::array<std::string_view, 7> kOptionNames = {
+    "--seed", "--roughness", "--from", "--force", "-o", "--help", "--version"};
+
+// "unknown option '--sed=1'; did you mean --seed?", when one is near.
+std::string UnknownOption(std::string_view arg) {
+  std::string message = "unknown option '" + std::string(arg) + "'";
+  if (!arg.starts_with("-")) return message;
+  const std::string_view nearest = common::NearestName(arg.substr(0, arg.find('=')), kOptionNames);
+  if (nearest.empty()) return message;
+  return message + "; did you mean " + std::string(nearest) + "?";
+}
 
 // A whole decimal number, nothing before or after it.
 template <typename T>
@@ -80,8 +102,10 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
       options.output = argv[i];
     } else if (arg == "--help") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else {
-      return "unknown option '" + std::string(arg) + "'";
+      return UnknownOption(arg);
     }
   }
   if (options.fractalOptions && !options.from.empty()) {
@@ -109,21 +133,30 @@ int Run(int argc, char** argv) {
   if (const std::optional<std::string> bad = ParseOptions(argc, argv, options)) {
     return Fail(*bad + " (see mkland --help)", 2);
   }
-  if (options.help) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-    return 0;
+  if (options.help || options.version) {
+    const std::string text =
+        options.help ? std::string(kUsage) : std::string("mkland ") + PROJECT_VERSION + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : Fail("cannot write standard output", 1);
   }
   // A file past the size limit (ulimit -f) is then a write that fails
   // with EFBIG, reported as any other, rather than the end of mkland.
   std::signal(SIGXFSZ, SIG_IGN);
   std::string error;
+  const bool toStandardOutput = options.output == kStandardOutput;
   // Checked first too, so that a long conversion does not end in a refusal.
-  if (!mkland::MayWrite(options.output, options.force, error)) return Fail(error, 1);
-  const std::optional<mkland::HeightMap> map = MakeMap(options, error);
-  if (!map || !mkland::WriteFile(options.output, *map, options.force, error)) {
+  // A map's bytes would only garble a terminal.
+  if (toStandardOutput && ::isatty(STDOUT_FILENO)) {
+    return Fail("standard output is a terminal: -o - writes the map to a file or a pipe", 1);
+  }
+  if (!toStandardOutput && !mkland::MayWrite(options.output, options.force, error)) {
     return Fail(error, 1);
   }
-  return 0;
+  const std::optional<mkland::HeightMap> map = MakeMap(options, error);
+  const bool written =
+      map && (toStandardOutput ? mkland::WriteStandardOutput(*map, error)
+                               : mkland::WriteFile(options.output, *map, options.force, error));
+  return written ? 0 : Fail(error, 1);
 }
 
 }  // namespace

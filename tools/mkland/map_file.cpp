@@ -57,6 +57,7 @@ int CreateBeside(const std::string& path, const std::optional<struct stat>& exis
   return fd;
 }
 
+// False, errno set, when `bytes` could not all be written.
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -87,13 +88,21 @@ bool MayWrite(const std::string& path, bool replace, std::string& error) {
   std::optional<struct stat> existing;
   if (!Look(path, existing)) {
     error = WriteError(path);
+  } else if (existing && S_ISDIR(existing->st_mode)) {
+    error = path + " is a folder (-o names the map's file)";
+  } else if (existing && !S_ISREG(existing->st_mode)) {
+    error = path + " is not a regular file (mkland writes over files only)";
   } else if (existing && !replace) {
     error = path + " already exists (--force overwrites it)";
-  } else if (existing && !S_ISREG(existing->st_mode)) {
-    error = path + " is not a regular file (--force replaces only files)";
   } else {
     return true;
   }
+  return false;
+}
+
+bool WriteStandardOutput(std::span<const std::uint8_t> bytes, std::string& error) {
+  if (WriteAll(STDOUT_FILENO, bytes)) return true;
+  error = std::string("standard output: cannot write: ") + std::strerror(errno);
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/capture/video/codec.h"
 #include "host/capture/video/ffmpeg.h"
 
 namespace host {
@@ -16,7 +17,7 @@ constexpr AVRational kVideoTick = {1, 125875};
 constexpr AVRational kRefreshRate = {125875, 1796};
 
 // A container's own settings (FFmpeg's names and values).
-using ContainerSettings = std::vector<std::pair<const char*, const char*>>;
+using ContainerSettings = FfmpegSettings;
 
 class Container {
  public:

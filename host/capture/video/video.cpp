@@ -45,6 +45,8 @@
 
 #include "host/capture/encoder.h"
 #include "host/capture/file.h"
+#include "host/capture/formats.h"
+#include "host/capture/video/codec.h"
 #include "host/capture/video/container.h"
 #include "host/capture/video/ffmpeg.h"
 #include "host/shared/scale.h"
@@ -99,76 +101,13 @@ int Threads(Size size) {
   return std::clamp(cpus, 1, size.width * size.height > 1920 * 1080 ? 4 : 2);
 }
 
-// The format's codec and its settings. Each codes a frame as it comes and
-// keeps none back (no look-ahead, no reordering), so that what the run has
-// shown is in the file within the second, and memory stays a few frames:
-// x264's default quality at a fast preset, tuned for no latency; VP9 in
-// libvpx's real-time mode at its fastest speed that keeps the picture
-// (8), in tile columns of its own threads, at a quality that keeps edges
-// of single pixels; FFV1 version 3 with a CRC in each slice, every frame
-// a key frame. Of the WebM coders Debian's FFmpeg has, VP9 is the one that
-// keeps up with a flight over the landscape (bench/record_bench.cpp):
-// libaom's AV1 at its real-time speed 10 codes 1440x1080 at 1.3 to 1.9
-// times the run's pace on 2 CPUs and 3840x2160 at half of it on 4, SVT-AV1
-// keeps up but holds 170 MB to 1.1 GB, and VP8 is slower than either.
-struct Format {
-  const char* container;
-  const char* encoder;
-  AVPixelFormat pixels;
-  bool archive;  // the machine's own picture, exact
-  std::vector<std::pair<const char*, const char*>> settings;
-};
-
-const Format& FormatOf(RecordFormat format) {
-  static const Format kMp4 = {"mp4",
-                              "libx264",
-                              AV_PIX_FMT_YUV420P,
-                              false,
-                              {{"preset", "veryfast"}, {"tune", "zerolatency"}, {"crf", "23"}}};
-  static const Format kWebm = {"webm",
-                               "libvpx-vp9",
-                               AV_PIX_FMT_YUV420P,
-                               false,
-                               {{"deadline", "realtime"},
-                                {"cpu-used", "8"},
-                                {"lag-in-frames", "0"},
-                                {"row-mt", "1"},
-                                {"tile-columns", "2"},
-                                {"crf", "36"},
-                                {"b", "0"}}};
-  static const Format kMkv = {
-      "matroska", "ffv1", AV_PIX_FMT_0RGB32, true, {{"slicecrc", "1"}, {"slices", "4"}}};
-  switch (format) {
-    case RecordFormat::kMp4:
-      return kMp4;
-    case RecordFormat::kMkv:
-      return kMkv;
-    default:
-      return kWebm;
-  }
-}
-
-// The container's settings while the run writes it (a fragment or cluster
-// a second, readable when cut off), and at the end (an index for seeking;
-// an MP4's index first, so that players on the web start before the whole
-// file has come).
-ContainerSettings LiveSettings(const Format& format) {
-  if (std::string_view(format.container) == "mp4")
-    return {{"movflags", "empty_moov+default_base_moof"}, {"frag_duration", "1000000"}};
-  return {{"cluster_time_limit", "1000"}};
-}
-ContainerSettings FinalSettings(const Format& format) {
-  if (std::string_view(format.container) == "mp4") return {{"movflags", "+faststart"}};
-  return {};
-}
-
 // The name by which FFmpeg opens a file the encoder made: the file of the
 // descriptor, whatever has its name since.
 std::string NameOf(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
 
 class VideoEncoder final : public Encoder {
  public:
-  VideoEncoder(std::string path, const Format& format, VideoSize size)
+  VideoEncoder(std::string path, const VideoCodec& format, VideoSize size)
       : path_(std::move(path)),
         format_(format),
         size_(format.archive ? kArchiveSize : Size{size.width, size.height}) {}
@@ -188,7 +127,7 @@ class VideoEncoder final : public Encoder {
     if (!named_.Create(path_, OutputFile::Existing::kRefuse)) return Failed(named_.why());
     return OpenCodec() && OpenPictures() && (format_.archive || OpenConversion()) &&
            live_.Open(format_.container, NameOf(named_.descriptor()), codec_, nullptr, "",
-                      LiveSettings(format_), why_);
+                      format_.live, why_);
   }
 
   std::int64_t keepEvery() const override { return kKeepEvery; }
@@ -248,7 +187,7 @@ class VideoEncoder final : public Encoder {
     if (codec_ == nullptr) return Failed("out of memory");
     codec_->width = size_.width;
     codec_->height = size_.height;
-    codec_->pix_fmt = format_.pixels;
+    codec_->pix_fmt = format_.archive ? AV_PIX_FMT_0RGB32 : AV_PIX_FMT_YUV420P;
     codec_->time_base = kVideoTick;
     codec_->framerate = kRefreshRate;
     codec_->thread_count = Threads(size_);
@@ -265,7 +204,7 @@ class VideoEncoder final : public Encoder {
       codec_->color_trc = AVCOL_TRC_BT709;
     }
     if ((container->flags & AVFMT_GLOBALHEADER) != 0) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    for (const auto& [name, value] : format_.settings)
+    for (const auto& [name, value] : format_.codec)
       Ffmpeg().av_opt_set(codec_, name, value, AV_OPT_SEARCH_CHILDREN);
     if (const int error = Ffmpeg().avcodec_open2(codec_, codec, nullptr); error < 0)
       return Failed(FfmpegError(error));
@@ -390,11 +329,10 @@ class VideoEncoder final : public Encoder {
     }
     OutputFile whole;
     Container container;
-    const bool written =
-        whole.Create(path_, OutputFile::Existing::kReplace) &&
-        container.Open(format_.container, NameOf(whole.descriptor()), codec_,
-                       in->streams[0]->codecpar, comment, FinalSettings(format_), why_) &&
-        CopyFrames(in, container) && container.Finish(why_) && whole.Place();
+    const bool written = whole.Create(path_, OutputFile::Existing::kReplace) &&
+                         container.Open(format_.container, NameOf(whole.descriptor()), codec_,
+                                        in->streams[0]->codecpar, comment, format_.whole, why_) &&
+                         CopyFrames(in, container) && container.Finish(why_) && whole.Place();
     Ffmpeg().avformat_close_input(&in);
     if (written) return true;
     Failed(whole.why());
@@ -432,7 +370,7 @@ class VideoEncoder final : public Encoder {
   enum class Kept { kNothing, kAsWritten, kWhole };
 
   std::string path_;
-  const Format& format_;
+  const VideoCodec& format_;
   Size size_;
   OutputFile named_;  // the recording's name, made by us, written during the run
   Kept kept_ = Kept::kNothing;
@@ -452,7 +390,7 @@ class VideoEncoder final : public Encoder {
 
 }  // namespace
 
-std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat format,
+std::unique_ptr<Encoder> MakeVideoEncoder(const RecordingFormat& format, const std::string& path,
                                           VideoSize size, std::string& error) {
   std::string why;
   if (LoadFfmpeg(why) == nullptr) {
@@ -462,7 +400,7 @@ std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat 
   }
   // The libraries' own messages would say again what the one line says.
   Ffmpeg().av_log_set_level(AV_LOG_QUIET);
-  auto encoder = std::make_unique<VideoEncoder>(path, FormatOf(format), size);
+  auto encoder = std::make_unique<VideoEncoder>(path, *format.codec, size);
   if (!encoder->Open()) {
     error = "cannot record to '" + path + "': " + encoder->why();
     return nullptr;
@@ -470,18 +408,28 @@ std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat 
   return encoder;
 }
 
-std::optional<std::string> VideoComment(const std::string& path, std::string& why) {
+std::optional<std::string> VideoComment(int descriptor, std::string& why) {
   if (LoadFfmpeg(why) == nullptr) return std::nullopt;
   Ffmpeg().av_log_set_level(AV_LOG_QUIET);
+  // The file already open, by a name FFmpeg takes for no address
+  // ("pipe:0.webm", "http://..."): the same file, read nowhere else.
+  const std::string address = "file:/proc/self/fd/" + std::to_string(descriptor);
   AVFormatContext* in = nullptr;
-  if (const int error = Ffmpeg().avformat_open_input(&in, path.c_str(), nullptr, nullptr);
+  if (const int error = Ffmpeg().avformat_open_input(&in, address.c_str(), nullptr, nullptr);
       error < 0) {
     why = FfmpegError(error);
     return std::nullopt;
   }
   // The tag's name is matched in either case: Matroska writes COMMENT.
   const AVDictionaryEntry* tag = Ffmpeg().av_dict_get(in->metadata, "comment", nullptr, 0);
-  std::string comment = tag != nullptr ? tag->value : "";
+  std::optional<std::string> comment = "";
+  if (tag != nullptr && std::strlen(tag->value) > kLongestComment) {
+    why = "its metadata is longer than the " + std::to_string(kLongestComment) +
+          " bytes a recording's may be";
+    comment.reset();
+  } else if (tag != nullptr) {
+    comment = tag->value;
+  }
   Ffmpeg().avformat_close_input(&in);
   return comment;
 }

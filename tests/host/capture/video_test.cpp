@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/picture.h"
 #include "tests/host/capture/runs.h"
+#include "tests/support/pictures.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -96,24 +97,27 @@ std::vector<std::uint8_t> Expected(const host::Snapshot& snapshot, host::Size si
 }
 
 // The archive's frame of a snapshot: each pixel of its picture a block of
-// the frame (the frame's size divided by the picture's), 8-bit red,
-// green, blue.
-std::vector<std::uint8_t> Exact(const host::Snapshot& snapshot, host::Size size) {
+// the frame (the frame's size divided by the picture's), 0xRRGGBB.
+std::vector<std::uint32_t> Exact(const host::Snapshot& snapshot, host::Size size) {
   const pc::Picture picture = pc::Render(host::MachineOf(snapshot));
-  std::vector<std::uint8_t> frame(static_cast<std::size_t>(size.width) * size.height * 3, 0);
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(size.width) * size.height, 0);
   for (int y = 0; y < size.height; ++y) {
     for (int x = 0; x < size.width; ++x) {
-      const std::uint32_t pixel =
+      frame[static_cast<std::size_t>(y) * size.width + x] =
           picture
               .pixels[static_cast<std::size_t>(y * picture.height / size.height) * picture.width +
                       x * picture.width / size.width];
-      std::uint8_t* out = &frame[(static_cast<std::size_t>(y) * size.width + x) * 3];
-      out[0] = static_cast<std::uint8_t>(pixel >> 16);
-      out[1] = static_cast<std::uint8_t>(pixel >> 8);
-      out[2] = static_cast<std::uint8_t>(pixel);
     }
   }
   return frame;
+}
+
+// Decoded 8-bit red, green, blue as 0xRRGGBB.
+std::vector<std::uint32_t> Colours(const std::uint8_t* rgb, std::size_t count) {
+  std::vector<std::uint32_t> colours(count);
+  for (std::size_t i = 0; i < count; ++i, rgb += 3)
+    colours[i] = std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
+  return colours;
 }
 
 // The mean difference of two block pictures, over every component.
@@ -227,8 +231,9 @@ TEST_P(VideoTest, FramesShowTheSnapshotsOfTheirRefreshesForTheTimeOfTheRun) {
         reinterpret_cast<const std::uint8_t*>(decoded.out.data()) + order * frameBytes;
     const std::int64_t refresh = shots[i]->refreshes;
     if (run.exact()) {
-      EXPECT_TRUE(std::equal(shown, shown + frameBytes, Exact(*shots[i], run.size).begin()))
-          << "refresh " << refresh << ", frame " << shownAt[i];
+      EXPECT_TRUE(testsupport::SamePicture(
+          Colours(shown, frameBytes / 3), Exact(*shots[i], run.size), run.size.width,
+          "frame " + std::to_string(shownAt[i]) + " against refresh " + std::to_string(refresh)));
       continue;
     }
     const std::vector<std::uint8_t> own = Expected(*shots[i], run.size);
@@ -304,10 +309,10 @@ TEST(VideoNames, EveryNameIsAFile) {
   testsupport::TempDir dir;
   std::ofstream(dir.path() / "victim.mp4") << "keep me";
   for (const char* name : {"file:victim.mp4", "pipe:1.webm", "rec-12:30.mkv"}) {
-    const testsupport::Result run =
-        testsupport::Run(Quote(MEMORIAL_PROGRAM) + " --display=none --keys=1 --record-hold=0 " +
-                             "--console=screen --record=" + Quote(name),
-                         dir.path());
+    const testsupport::Result run = testsupport::Run(
+        Quote(MEMORIAL_PROGRAM) + " --display=none --keys=1 --timeout=10 --record-hold=0 " +
+            "--console=screen --record=" + Quote(name),
+        dir.path());
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_EQ(run.out.find("webm"), std::string::npos) << name << ": the video on standard output";
     EXPECT_LT(run.out.size(), 4096u) << name << ": the video on standard output";

@@ -23,7 +23,8 @@ constexpr std::uint16_t kA = 0x1E61, kShiftA = 0x1E41, kEnter = 0x1C0D, kEsc = 0
 constexpr std::uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00,
                         kHome = 0x4700, kEnd = 0x4F00, kPgUp = 0x4900, kPgDn = 0x5100,
                         kIns = 0x5200, kDel = 0x5300;
-constexpr std::uint16_t kSeekBack = 0xFF04, kSeekAhead = 0xFF05, kSeekStart = 0xFF06;
+constexpr std::uint16_t kPause = 0xFF01, kSlower = 0xFF02, kFaster = 0xFF03, kSeekBack = 0xFF04,
+                        kSeekAhead = 0xFF05, kSeekStart = 0xFF06;
 constexpr std::uint16_t kF1 = 0x3B00, kF2 = 0x3C00, kF4 = 0x3E00, kF5 = 0x3F00, kF6 = 0x4000,
                         kF10 = 0x4400, kF11 = 0x8500, kF12 = 0x8600;
 
@@ -60,6 +61,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CtrlArrowsAndHomeSeek",
              {"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5~\x1b[1;13D"},
              {kSeekBack, kSeekAhead, kSeekStart, kSeekStart, kSeekBack}},
+        // The machine's own keys, as xterm and tmux send them, and rxvt;
+        // Shift or Alt with F11 and F12 leave them the program's.
+        Case{"CtrlF11AndF12ChangeTheSpeed",
+             {"\x1b[23;5~\x1b[24;5~\x1b[23^\x1b[24^\x1b[24;2~\x1b[23;3~"},
+             {kSlower, kFaster, kSlower, kFaster, kF12, kF11}},
+        Case{"CtrlSPauses",
+             {"\x13"
+              "a"},
+             {kPause, kA}},
         Case{"RxvtCtrlArrowsAndHomeSeek",
              {"\x1bOd\x1bOc\x1b[7^\x1bOa"},
              {kSeekBack, kSeekAhead, kSeekStart, kUp}},
@@ -84,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"\xe2\x82\xac"
               "a"},
              {kA}},
-        Case{"PauseReportedAsAKeyOfItsOwn", {"\x1b[57362u\x1b[97u"}, {0xFF01}},
+        Case{"PauseReportedAsAKeyOfItsOwn", {"\x1b[57362u\x1b[97u"}, {kPause}},
         Case{"StrayContinuationByte",
              {"\x80"
               "a"},

@@ -8,7 +8,9 @@
 # COLORTERM says so, else the 256 of the palette. A terminal too small for
 # the text page says so. Ctrl-Z in a shell with job control suspends the
 # run, giving the terminal back, and fg takes it up again. The seek keys
-# tell the time reached on the last row.
+# tell the time reached on the last row, the speed keys the speed, and a
+# pause that it is; none of them reaches the program. A terminal that grew
+# during the picture keeps none of it on the shell's screen.
 #
 # usage: terminal_tmux_test.sh MEMORIAL
 set -u
@@ -130,6 +132,19 @@ run_case "sighup" SIGHUP 129
 # A small terminal: the picture is scaled down, and the run ends cleanly.
 run_case "small terminal" x 0 40 12
 
+# A terminal that grew during the picture: once the run has ended, nothing
+# of the picture stays on the shell's screen, only the time-out's line.
+new_server
+tmux_ new-session -d -s test -x 60 -y 20 \
+  "$memorial --display=terminal --seed=1 --timeout=3; echo status=\$?; sleep 600" ||
+  fail "grown: tmux did not start"
+wait_for 'screen | grep -q "[▀▄]"' 100 || fail "grown: no picture"
+tmux_ resize-window -t test -x 200 -y 60
+wait_for 'pane | grep -q "^status=124"' 100 || fail "grown: the run did not end"
+pieces=$(pane | grep -o "[▀▄]" | wc -l)
+[ "$pieces" -eq 0 ] || fail "grown: $pieces half blocks of the picture stay on the shell's screen"
+echo "ok: a terminal that grew keeps nothing of the picture"
+
 # A terminal smaller than the text page says so on its last row, until a
 # resize makes the page fit; then the page's last line shows.
 new_server
@@ -198,12 +213,12 @@ echo "ok: ctrl-z and fg"
 
 # The seek keys: the last row tells the time reached, for a while; then the
 # picture takes the row back.
+last_row() { screen | sed -n 40p; }
 new_server
 tmux_ new-session -d -s test -x 120 -y 40 \
   "trap : INT; $memorial --display=terminal --seed=1 --timeout=60; echo status=\$?; sleep 600" ||
   fail "seek: tmux did not start"
 wait_for '[ "$(alternate)" = 1 ] && screen | grep -q "[▀▄]"' 100 || fail "seek: no picture"
-last_row() { screen | sed -n 40p; }
 tmux_ send-keys -t test C-Right
 wait_for 'last_row | grep -Eq "^ at [0-9]+\.[0-9] s "' 20 || fail "seek: the last row tells no time"
 wait_for '! last_row | grep -q " s "' 50 || fail "seek: the time stays on the last row"
@@ -212,4 +227,43 @@ wait_for 'last_row | grep -q "^ at 0\.0 s "' 20 || fail "seek: Ctrl+Home did not
 tmux_ send-keys -t test C-c
 wait_for 'pane | grep -q "^status=130"' 100 || fail "seek: Ctrl-C did not end the run"
 echo "ok: seek keys"
+
+# The machine's other keys, as tmux sends them (and Pause as terminals that
+# report every key send it): each says what it did on the last row, and
+# none reaches the program. A key that did would end the first drips: the
+# parade and the early-exit line come well before the 8 s time-out, at any
+# of these speeds. A pause holds the machine (the run ends 3 s of the
+# wall clock later than it would) until a key, which is swallowed too.
+while IFS='|' read -r name keys note; do
+  new_server
+  started=$(date +%s%N)
+  tmux_ new-session -d -s test -x 120 -y 40 \
+    "$memorial --display=terminal --seed=1 --timeout=8; echo status=\$?; sleep 600" ||
+    fail "$name: tmux did not start"
+  wait_for '[ "$(alternate)" = 1 ] && screen | grep -q "[▀▄]"' 100 || fail "$name: no picture"
+  # shellcheck disable=SC2086 # the keys are words of send-keys
+  tmux_ send-keys -t test $keys
+  wait_for 'last_row | grep -q "^ $note "' 20 || fail "$name: the last row does not say \"$note\""
+  case $name in
+    pause*)
+      sleep 3
+      last_row | grep -q "^ $note " || fail "$name: the pause ended by itself"
+      tmux_ send-keys -t test x
+      ;;
+  esac
+  wait_for 'pane | grep -q "^status="' 150 || fail "$name: the run did not end"
+  pane | grep -q "^status=124$" || fail "$name: the key reached the program (status other than 124)"
+  pane | grep -q "You didn't let the loader finish!" && fail "$name: the key reached the program"
+  elapsed=$((($(date +%s%N) - started) / 1000000))
+  case $name in
+    pause*) [ "$elapsed" -ge 10500 ] || fail "$name: the machine did not stand (ended after $elapsed ms)" ;;
+  esac
+  echo "ok: $name"
+done <<KEYS
+Ctrl+F11 slower|C-F11|50% speed
+Ctrl+F12 faster|C-F12|200% speed
+Ctrl+F12 twice|C-F12 C-F12|400% speed
+pause by Ctrl+S|C-s|paused: a key goes on
+pause reported as a key|-H 1b 5b 35 37 33 36 32 75|paused: a key goes on
+KEYS
 exit 0

@@ -26,7 +26,12 @@ TEST(KeystrokeForSdlKey, SpecialKeysAndControlLetters) {
       {SDLK_F5, KMOD_LSHIFT, 0x3F00},
       {SDLK_c, KMOD_LCTRL, 0x2E03},
       {SDLK_z, KMOD_RCTRL, 0x2C1A},
-      // The machine's own keys: speed and seeking.
+      // The machine's own keys: pause, speed and seeking.
+      {SDLK_PAUSE, KMOD_NONE, pc::kPauseKey},
+      {SDLK_s, KMOD_LCTRL, pc::kPauseKey},
+      {SDLK_s, KMOD_LCTRL | KMOD_LALT, std::nullopt},
+      {SDLK_F11, KMOD_RCTRL, pc::kSlowerKey},
+      {SDLK_F11, KMOD_NONE, 0x8500},
       {SDLK_F12, KMOD_LCTRL, pc::kFasterKey},
       {SDLK_LEFT, KMOD_LCTRL, pc::kSeekBackKey},
       {SDLK_RIGHT, KMOD_RCTRL, pc::kSeekAheadKey},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -34,10 +35,7 @@ constexpr std::uint32_t Grey6(int v) {
   return Rgb(c, c, c);
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadFile;
 
 // The valley ground: colour registers 1..5 (6..10 are the same colours).
 const std::vector<std::uint32_t> kGroundColours = {
@@ -64,16 +62,19 @@ class WindowX : public ::testing::Test {
     if (!folder_.empty()) fs::remove_all(folder_);
   }
 
-  // Starts `program` in a window in the test's folder and waits for its
-  // window to appear; returns the window's id.
+  // Starts `program` in a window in the test's folder (or in `in`), as the
+  // words of `as` start it (setpriv ...), and waits for its window to
+  // appear; returns the window's id.
   std::string Run(const std::string& program, std::vector<std::string> options,
-                  std::vector<std::string> environment = {}) {
+                  std::vector<std::string> environment = {}, const fs::path& in = {},
+                  std::vector<std::string> as = {}) {
     testsupport::Command command;
-    command.argv = {program, "--display=window"};
+    command.argv = std::move(as);
+    command.argv.insert(command.argv.end(), {program, "--display=window"});
     command.argv.insert(command.argv.end(), options.begin(), options.end());
     command.environment = std::move(environment);
     command.environment.push_back(server_.Environment());
-    command.folder = folder_.string();
+    command.folder = (in.empty() ? folder_ : in).string();
     command.output = (folder_ / "stdout.txt").string();
     command.errors = (folder_ / "stderr.txt").string();
     child_ = testsupport::Spawn(command);
@@ -221,6 +222,42 @@ TEST_F(WindowX, PictureTakesAFreeNameAndFollowsNoLink) {
   EXPECT_EQ(EndStatus(10), 0);
 }
 
+// F12 in a folder that can be read but not written (an installed share
+// folder, say) saves into the person's pictures folder. Root writes
+// every folder: the program runs as nobody then.
+TEST_F(WindowX, PictureFromAFolderThatCannotBeWrittenGoesToThePicturesFolder) {
+  const bool root = geteuid() == 0;
+  if (root && !testsupport::HaveProgram("setpriv")) GTEST_SKIP() << "no setpriv to run as nobody";
+  const fs::path shared = folder_ / "shared";
+  const fs::path pictures = folder_ / "pictures";
+  fs::create_directory(shared);
+  fs::create_directory(pictures);
+  using fs::perms;
+  const perms readable = perms::owner_read | perms::owner_exec | perms::group_read |
+                         perms::group_exec | perms::others_read | perms::others_exec;
+  fs::permissions(folder_, readable | perms::owner_write);
+  fs::permissions(shared, readable);
+  fs::permissions(pictures, perms::all);
+  std::vector<std::string> as;
+  if (root) as = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60"},
+                                 {"XDG_PICTURES_DIR=" + pictures.string()}, shared, as);
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  PressKey(window, "F12");
+  const fs::path picture = pictures / "memorial-001.png";
+  for (int wait = 0;
+       wait < 100 && ReadFile(folder_ / "stderr.txt").find("memorial-001") == std::string::npos;
+       ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(ReadFile(folder_ / "stderr.txt").find("picture saved in " + picture.string()),
+            std::string::npos)
+      << ReadFile(folder_ / "stderr.txt");
+  EXPECT_EQ(ReadFile(picture).substr(0, 8), "\x89PNG\r\n\x1A\n");
+  EXPECT_FALSE(fs::exists(shared / "memorial-001.png"));
+}
+
 // Standard output is no terminal here (a file, as from a pipe or a
 // launcher): the heading and the board's name are DOS output, and go to
 // the window's screen, not to the file.
@@ -256,27 +293,31 @@ TEST_F(WindowX, CreditsOpenAWindowWhenThereIsNoTerminal) {
   EXPECT_EQ(EndStatus(20), 0) << ReadFile(folder_ / "stderr.txt");
 }
 
-// Pause holds the machine: two pictures a second apart are the same; the
-// key that goes on is not the program's (the single drips would end on it,
-// and the scene is still there when the window is closed), and the speed
-// keys show in the title.
+// Pause (or Ctrl+S) holds the machine: two pictures a second apart are the
+// same; the key that goes on is not the program's (the single drips would
+// end on it, and the scene is still there when the window is closed); the
+// speed keys show in the title, paused too.
 TEST_F(WindowX, PauseHoldsTheMachineAndSwallowsTheKeyThatGoesOn) {
   const std::string window =
       Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120", "--snapshot-dir=snaps"});
   ASSERT_FALSE(window.empty());
   EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
   PressKey(window, "Pause");
-  EXPECT_TRUE(TitleSays("memorial \\(paused", 10));
+  EXPECT_TRUE(TitleSays("^memorial \\(paused: a key goes on\\)$", 10));
   const std::string first = Picture(window, 1);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(Picture(window, 2), first);
   PressKey(window, "x");
   EXPECT_TRUE(TitleSays("^memorial$", 10));
   PressKey(window, "ctrl+F12");
-  EXPECT_TRUE(TitleSays("memorial \\(200% speed\\)", 10));
+  EXPECT_TRUE(TitleSays("^memorial \\(200% speed\\)$", 10));
+  PressKey(window, "ctrl+s");
+  EXPECT_TRUE(TitleSays("^memorial \\(200% speed, paused: a key goes on\\)$", 10));
+  PressKey(window, "x");
+  EXPECT_TRUE(TitleSays("^memorial \\(200% speed\\)$", 10));
   PressKey(window, "ctrl+F11");
   PressKey(window, "ctrl+F11");
-  EXPECT_TRUE(TitleSays("memorial \\(50% speed\\)", 10));
+  EXPECT_TRUE(TitleSays("^memorial \\(50% speed\\)$", 10));
   ASSERT_TRUE(testsupport::AskToClose(server_, window));
   EXPECT_EQ(EndStatus(10), 0);
   const auto exit = host::ReadSnapshotFile((folder_ / "snaps" / "exit.state").string());
@@ -313,18 +354,21 @@ TEST_F(WindowX, SeekKeysMoveThePausedRunAndTheTitleTellsWhere) {
   EXPECT_EQ(exit->keysWaiting, 0);
 }
 
-// A recorded run does not seek, nor once it has ended, and the title says
-// why; the ended program's screen stays held until another key.
+// The title says that the run is recorded, into which file. A recorded
+// run does not seek, nor once it has ended, and the title says why; the
+// ended program's screen stays held until another key.
 TEST_F(WindowX, SeekKeysWhileRecordingAreRefusedInTheTitle) {
   const std::string window =
       Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120", "--keys=6", "--record=run.gif"});
   ASSERT_FALSE(window.empty());
   EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  EXPECT_TRUE(TitleSays("^memorial, recording run\\.gif$", 10));
   PressKey(window, "ctrl+Home");
-  EXPECT_TRUE(TitleSays("memorial \\(no seeking while recording\\)", 10));
-  ASSERT_TRUE(TitleSays("^memorial has ended: ", 30));
+  EXPECT_TRUE(TitleSays("^memorial \\(no seeking while recording\\), recording run\\.gif$", 10));
+  ASSERT_TRUE(TitleSays("^memorial has ended, recording run\\.gif: a key closes the window$", 30));
   PressKey(window, "ctrl+Home");
-  EXPECT_TRUE(TitleSays("^memorial has ended \\(no seeking while recording\\): ", 10));
+  EXPECT_TRUE(
+      TitleSays("^memorial has ended \\(no seeking while recording\\), recording run\\.gif: ", 10));
   EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the refused seek closed the window";
   PressKey(window, "Return");
   EXPECT_EQ(EndStatus(20), 0);
@@ -381,16 +425,33 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldSeek{"ctrl+Left 5 s before the end", "ctrl+Left", "3\\.0", 3.09}),
     testsupport::CaseName<HeldSeek>);
 
-TEST_F(WindowX, ScaleTwoOpensAt640By480) {
-  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60", "--scale=2"});
-  ASSERT_FALSE(window.empty());
-  EXPECT_TRUE(Shows(window, kGroundColours, 300, 20));
-  const auto shot = testsupport::TakeScreenshot(server_, window);
-  ASSERT_TRUE(shot.has_value());
-  EXPECT_EQ(shot->width, 640);
-  EXPECT_EQ(shot->height, 480);
-  ASSERT_TRUE(testsupport::AskToClose(server_, window));
-  EXPECT_EQ(EndStatus(10), 0);
+// --scale=N opens the window at N x 320x240; --scale=9 asks for 2880x2160
+// on this screen of 1280x1024, and the window opens at the largest scale
+// that fits, 1280x960, saying so.
+TEST_F(WindowX, ScaleOpensThatSizeOrTheLargestThatFits) {
+  const struct {
+    const char* option;
+    int width;
+    int height;
+    const char* said;
+  } cases[] = {
+      {"--scale=2", 640, 480, ""},
+      {"--scale=9", 1280, 960,
+       "memorial: --scale=9 (2880x2160) is larger than the screen's 1280x1024: the window opens "
+       "at --scale=4\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60", c.option});
+    ASSERT_FALSE(window.empty()) << c.option;
+    EXPECT_TRUE(Shows(window, kGroundColours, 300, 20)) << c.option;
+    const auto shot = testsupport::TakeScreenshot(server_, window);
+    ASSERT_TRUE(shot.has_value()) << c.option;
+    EXPECT_EQ(shot->width, c.width) << c.option;
+    EXPECT_EQ(shot->height, c.height) << c.option;
+    ASSERT_TRUE(testsupport::AskToClose(server_, window));
+    EXPECT_EQ(EndStatus(10), 0) << c.option;
+    EXPECT_EQ(ReadFile(folder_ / "stderr.txt"), c.said);
+  }
 }
 
 TEST_F(WindowX, ClosingTheWindowEndsTheRunWithStatusZero) {

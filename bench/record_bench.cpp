@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/picture.h"
+#include "tests/support/enlarged.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -318,14 +319,7 @@ void ScaledFrame(const pc::Machine& machine, host::Size size, bool exact,
   frame.assign(static_cast<std::size_t>(size.width) * size.height, 0);
   const host::Size pictureSize{picture.width, picture.height};
   if (exact) {
-    for (int y = 0; y < size.height; ++y) {
-      for (int x = 0; x < size.width; ++x) {
-        frame[static_cast<std::size_t>(y) * size.width + x] =
-            picture
-                .pixels[static_cast<std::size_t>(y * picture.height / size.height) * picture.width +
-                        x * picture.width / size.width];
-      }
-    }
+    frame = testsupport::Enlarged(picture, size.width, size.height);
     return;
   }
   const host::Rect area = host::AspectRect(size);

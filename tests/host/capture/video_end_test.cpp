@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -101,50 +102,70 @@ TEST_P(VideoEnd, LastScreenOfHoursIsKept) {
   EXPECT_NEAR(Duration(dir_.path() / file), 17104.09, kEndSlack) << run.err;
 }
 
-// How many of a process's descriptors name a file of `folder`.
-int FilesOpenIn(pid_t process, const fs::path& folder) {
-  int count = 0;
+// The descriptors of a process that name files of `folder` other than
+// `except`, by number.
+std::set<std::string> FilesOpenIn(pid_t process, const fs::path& folder, const fs::path& except) {
+  std::set<std::string> open;
   std::error_code error;
   for (const fs::directory_entry& entry :
        fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
     const fs::path target = fs::read_symlink(entry.path(), error);
-    if (!error && target.string().rfind(folder.string() + "/", 0) == 0) ++count;
+    if (!error && target != except && target.string().rfind(folder.string() + "/", 0) == 0)
+      open.insert(entry.path().filename().string());
   }
-  return count;
+  return open;
 }
 
-// Killed while it writes the whole container at the end (once the exit
-// snapshot is written, the run opens another file of its folder), at
-// moments spread over that copy, the run leaves the recording and nothing
-// beside it.
+// The largest file of `folder` but `except` a process has open beside
+// those in `during`, by its descriptor (named or not), bytes.
+std::uintmax_t LargestOtherFile(pid_t process, const fs::path& folder, const fs::path& except,
+                                const std::set<std::string>& during) {
+  std::uintmax_t largest = 0;
+  for (const std::string& descriptor : FilesOpenIn(process, folder, except)) {
+    std::error_code error;
+    const std::uintmax_t size =
+        during.contains(descriptor)
+            ? 0
+            : fs::file_size("/proc/" + std::to_string(process) + "/fd/" + descriptor, error);
+    if (!error) largest = std::max(largest, size);
+  }
+  return largest;
+}
+
+// Killed while it writes the whole container at the end (another file of
+// its folder than the recording, opened after the exit snapshot, which
+// grows to the recording's size), at moments spread over that copy, the run leaves the
+// recording and nothing beside it.
 TEST_P(VideoEnd, KillAtTheEndLeavesNothingBeside) {
   const fs::path dir = dir_.path();
   ASSERT_EQ(testsupport::Run(MKLAND_PROGRAM, dir).status, 0);
   const std::string file = File("killed");
-  for (const int delay : {0, 2, 5, 10, 20}) {
+  testsupport::Command command;
+  command.argv = {LANDSCAPE_PROGRAM, "--display=none",       "--seed=1",
+                  "--keys=10",       "--snapshot-dir=snaps", "--record=" + file};
+  if (!Small().empty()) command.argv.push_back(Small().substr(1));
+  command.folder = dir.string();
+  ASSERT_TRUE(testsupport::Wait(testsupport::Spawn(command), 120));
+  const auto whole = static_cast<double>(fs::file_size(dir / file));
+  for (const double part : {0.05, 0.25, 0.5, 0.75}) {
     fs::remove(dir / file);
     fs::remove_all(dir / "snaps");
-    testsupport::Command command;
-    command.argv = {LANDSCAPE_PROGRAM, "--display=none",       "--seed=1",
-                    "--keys=10",       "--snapshot-dir=snaps", "--record=" + file};
-    if (!Small().empty()) command.argv.push_back(Small().substr(1));
-    command.folder = dir.string();
     const pid_t child = testsupport::Spawn(command);
     ASSERT_GT(child, 0);
     for (int wait = 0; wait < 60000 && !fs::exists(dir / "snaps" / "exit.state"); ++wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const int during = FilesOpenIn(child, dir);
-    bool ending = false;
-    for (int wait = 0; wait < 100000 && !ending && waitpid(child, nullptr, WNOHANG) == 0; ++wait) {
-      ending = FilesOpenIn(child, dir) > during;
-      if (!ending) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    const std::set<std::string> during = FilesOpenIn(child, dir, dir / file);
+    bool copying = false;
+    for (int wait = 0; wait < 200000 && !copying && waitpid(child, nullptr, WNOHANG) == 0; ++wait) {
+      copying =
+          static_cast<double>(LargestOtherFile(child, dir, dir / file, during)) >= part * whole;
+      if (!copying) std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
-    ASSERT_TRUE(ending) << "the end opened no file";
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     kill(child, SIGKILL);
     ASSERT_TRUE(testsupport::Wait(child, 30));
+    EXPECT_TRUE(copying) << "no copy reached " << part << " of the recording";
     EXPECT_EQ(Names(dir), (std::set<std::string>{"LANDSCAP.DTA", file, "snaps"}))
-        << "killed " << delay << " ms into the end";
+        << "killed with " << part << " of the copy written";
   }
 }
 

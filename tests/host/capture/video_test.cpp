@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/picture.h"
 #include "tests/host/capture/runs.h"
+#include "tests/support/enlarged.h"
 #include "tests/support/pictures.h"
 #include "tests/support/process.h"
 
@@ -99,17 +100,7 @@ std::vector<std::uint8_t> Expected(const host::Snapshot& snapshot, host::Size si
 // The archive's frame of a snapshot: each pixel of its picture a block of
 // the frame (the frame's size divided by the picture's), 0xRRGGBB.
 std::vector<std::uint32_t> Exact(const host::Snapshot& snapshot, host::Size size) {
-  const pc::Picture picture = pc::Render(host::MachineOf(snapshot));
-  std::vector<std::uint32_t> frame(static_cast<std::size_t>(size.width) * size.height, 0);
-  for (int y = 0; y < size.height; ++y) {
-    for (int x = 0; x < size.width; ++x) {
-      frame[static_cast<std::size_t>(y) * size.width + x] =
-          picture
-              .pixels[static_cast<std::size_t>(y * picture.height / size.height) * picture.width +
-                      x * picture.width / size.width];
-    }
-  }
-  return frame;
+  return testsupport::Enlarged(pc::Render(host::MachineOf(snapshot)), size.width, size.height);
 }
 
 // Decoded 8-bit red, green, blue as 0xRRGGBB.

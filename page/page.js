@@ -1,19 +1,17 @@
 // The page around the two programs. It loads the page's module once (both
 // programs and the map maker, so that nothing more is fetched after
-// loading), starts each run in a fresh instance of it with the host options
-// of the address's query string, and serves the web display of the
+// loading), starts each run in a fresh instance of it (the address's run
+// as --replay of the address, any other with host options), and serves the
+// web display of the
 // programs (host/browser/browser.cpp) as Module.web: pixels into the
 // canvas, the text screen as text, the page's keys, the visitor's stop.
 //
-// The address names the run (and always the run so far, as keys are typed):
-// program=memorial|landscape, args=... its command line (args=/? for
-// memorial's credits), seed=N, speed=P at the start, keys=T,T,... the
-// instants of its keystrokes and speeds=T:P,... its speed changes (emulated
-// seconds), mapseed=N when landscape's map is `mkland --seed=N`, map= the
-// CRC-32 of the map flown, version= the program's, check= the machine's
-// checksum just after the last key, timeout=T. Opened, it replays that run
-// and says where this page plays it differently. For tests,
-// snapshotAt=fN,fM keeps the canvas of those refreshes in pageRun.snapshots.
+// The address names the run (and always the run so far, as keys are typed),
+// in the form the module writes and reads (host/run/address.h): opened, the
+// run is --replay of it, and the module's watch says where this page plays
+// it differently. The page parses and writes no address itself. For tests,
+// #snapshotAt=fN,fM after it keeps the canvas of those refreshes in
+// pageRun.snapshots.
 //
 // The timeline under the picture goes anywhere in the run: the module goes
 // back to its saved point before that instant (or on from where it is),
@@ -22,12 +20,12 @@
 // visitor makes there replaces them, and the page says that a new run
 // branched (platform/rewind.h). Once the program has ended its instance
 // holds the last screen, and the timeline and Back still go about in the
-// run. start=T opens the run at T, as --start-at does.
+// run.
 //
 // The page is either served (its files side by side, kept by a service
 // worker for visits offline) or one file that holds everything, the
 // module's code in the element #loaders-wasm (build-page.sh makes both).
-import { kMapSize, MapMaker, parseSeed, randomSeed } from './maps.js';
+import { kMapSize, MapMaker, randomSeed } from './maps.js';
 import { Screen } from './screen.js';
 
 const programs = ['memorial', 'landscape'];
@@ -59,15 +57,14 @@ const kHeldControls = new Set(['restart', 'stop', 'back', 'share', 'timeline']);
 // How often the timeline follows the run, in the page's milliseconds.
 const kTimelineEveryMs = 100;
 
-const query = new URLSearchParams(location.search);
 const words = (text) => (text || '').split(/\s+/).filter((word) => word !== '');
-const snapshotAt = new Set(words((query.get('snapshotAt') || '').replace(/,/g, ' '))
-  .map((time) => Number(time.replace(/^f/, ''))));
+const snapshotAt = new Set(words((new URLSearchParams(location.hash.slice(1)).get('snapshotAt') || '')
+  .replace(/,/g, ' ')).map((time) => Number(time.replace(/^f/, ''))));
 
 let compiled = null;  // the page's module, compiled once
 let maker = null;     // the map maker
 let loaded = null;    // the instance loaded with the page, for its exports
-let version = '';     // the programs' version
+let named = null;     // the run the page's address names, as the module reads it
 const map = { bytes: null, about: '', seed: null };
 let current = null;   // the run in progress
 let next = null;      // a run to start once the current one has ended
@@ -89,64 +86,31 @@ function addMessage(line) {
 
 const commandLine = (record) => [record.program, ...record.args].join(' ');
 
-// Emulated ns as seconds the way the host writes them: "12", "3.141592653".
-function secondsText(ns) {
-  const whole = Math.floor(ns / 1e9);
-  const fraction = String(ns % 1e9).padStart(9, '0').replace(/0+$/, '');
-  return fraction === '' ? String(whole) : `${whole}.${fraction}`;
-}
-
-// Decimal seconds as emulated ns, rounded to the nearest as the host
-// options read them; null for anything else (or a time past what a
-// Number holds exactly, some 104 days).
-function parseSeconds(text) {
-  const match = /^(\d+)(?:\.(\d+))?$/.exec(text);
-  if (!match) return null;
-  const fraction = match[2] ?? '';
-  let ns = BigInt(match[1]) * 1000000000n + BigInt(fraction.slice(0, 9).padEnd(9, '0'));
-  if (fraction.length > 9 && fraction[9] >= '5') ns += 1n;
-  return ns <= BigInt(Number.MAX_SAFE_INTEGER) ? Number(ns) : null;
-}
-
-// "T,T,..." as ns; null when a piece is no time.
-function parseTimes(text) {
-  const times = text.split(',').map(parseSeconds);
-  return times.includes(null) ? null : times;
-}
-
-// "T:P,T:P,..." as [ns, percent] pairs in time order; null when a piece is
-// no speed change (a percent from 1 to 100000, as --speed takes).
-function parseSpeedChanges(text) {
-  const changes = text.split(',').map((piece) => {
-    const match = /^([\d.]+):(\d{1,6})$/.exec(piece);
-    const time = match && parseSeconds(match[1]);
-    const percent = match && Number(match[2]);
-    return time !== null && percent >= 1 && percent <= 100000 ? [time, percent] : null;
-  });
-  return changes.includes(null) ? null : changes.sort((a, b) => a[0] - b[0]);
-}
-
-const hex8 = (number) => (number >>> 0).toString(16).padStart(8, '0');
 const shownSeconds = (ns) => `${(ns / 1e9).toFixed(1)} s`;
 
-// The run the address names, when it names one with events to replay or
-// facts to check: its keys as given and as ns, its speed changes, its
-// version, map and checksum, and the instant of its last event.
-function sharedRun() {
-  const keysText = query.get('keys');
-  const keys = keysText ? parseTimes(keysText) : [];
-  const speedsText = query.get('speeds');
-  let speeds = speedsText ? parseSpeedChanges(speedsText) : [];
-  if (speeds === null) {
-    tell(`speeds=${speedsText} is no list of speed changes (T:P,T:P,... in seconds and percent), ` +
-      'so the run replays none.');
-    speeds = [];
+// The module's answer to its export `name` for `text`, handed over as a C
+// string in its memory.
+function askModule(name, text) {
+  const bytes = new TextEncoder().encode(`${text}\0`);
+  const at = loaded._malloc(bytes.length);
+  try {
+    loaded.HEAPU8.set(bytes, at);
+    return loaded.UTF8ToString(loaded[name](at));
+  } finally {
+    loaded._free(at);
   }
-  const last = Math.max(0, ...(keys ?? []), ...speeds.map(([time]) => time));
-  return {
-    keysText, keys: keys ?? [], speeds, last,
-    version: query.get('version'), map: query.get('map'), check: query.get('check'),
-  };
+}
+
+// Emulated ns as seconds the way the host options read them.
+const secondsText = (ns) => loaded.UTF8ToString(loaded._web_seconds_text(ns));
+
+// What the page's address names, as the module reads it: {problem}, or the
+// run ({program, args, seed, speed, timeout, mapseed, map, events, last})
+// and the `query` that names it; null for a page opened without one.
+function runNamed() {
+  const query = location.search;
+  if (query === '') return null;
+  return { ...JSON.parse(askModule('_web_run_of', query)), query };
 }
 
 // Says once what the visitor should know of the run: where this page plays
@@ -176,7 +140,8 @@ function newRecord(program, args, runMap) {
     status: null,     // the exit status once the program has ended (null again when sought)
     problem: null,    // why it stopped, when it broke
     exited: false,    // the module has exited: the run is over
-    branched: false,  // a new run branched since the address was last written
+    keysEntered: 0,   // how many of the run's keys have happened, as the module last said
+    branched: false,  // a new run branched since the run so far was last asked
     refreshes: 0,
     speed: 100,       // percent, as the machine reports it
     paused: false,    // the machine stands (or the page has asked it to)
@@ -185,11 +150,12 @@ function newRecord(program, args, runMap) {
     startSpeed: 100,
     time: 0,          // the emulated instant of the refresh shown last (ns)
     furthest: 0,      // the latest instant shown
-    keyTimes: [],     // the instants of the keys so far (ns), and as the address gives them
-    keysText: '',
-    speedsText: '',   // the speed changes so far, as the address gives them
+    keyTimes: [],     // the instants of the keys so far (ns)
+    speeds: [],       // the speed changes so far: [ns, percent] each
     speedCount: 0,
-    checksum: null,   // the machine's just after the last key
+    address: null,    // the run so far, as the module names it
+    timeout: null,    // the run's time-out (ns), and where DOS output goes
+    console: 'screen',
     shared: null,     // the run the address named, while it is replayed
     seeks: 0,         // seeks the module has taken
     seekAskedAt: null,  // performance.now() of the input that asked for the pending seek
@@ -271,31 +237,12 @@ function seekTo(ns, askedAt) {
   current.seekAskedAt = askedAt;
 }
 
-// The address of the run so far, in the order of the run's form.
-function runAddress(record) {
-  const shared = record.shared;
-  const keys = shared ? shared.keysText : record.keysText;
-  const parts = [`program=${record.program}`];
-  if (record.args.length > 0) parts.push(`args=${encodeURIComponent(record.args.join(' '))}`);
-  parts.push(`seed=${record.seed}`, `speed=${record.startSpeed}`);
-  if (keys) parts.push(`keys=${keys}`);
-  const speeds = shared ? query.get('speeds') : record.speedsText;
-  if (speeds) parts.push(`speeds=${speeds}`);
-  if (record.program === 'landscape') {
-    if (map.seed !== null) parts.push(`mapseed=${map.seed}`);
-    parts.push(`map=${record.mapChecksum}`);
-  }
-  parts.push(`version=${shared && shared.version ? shared.version : version}`);
-  const check = shared ? shared.check : record.checksum !== null && hex8(record.checksum);
-  if (keys && check) parts.push(`check=${check}`);
-  if (query.has('timeout')) parts.push(`timeout=${query.get('timeout')}`);
-  if (query.has('start')) parts.push(`start=${query.get('start')}`);
-  return `${location.pathname}?${parts.join('&')}`;
-}
-
+// The page's address names the run so far, once the module has named it;
+// a shared run's stays until it is replayed.
 function showAddress(record) {
+  if (record.address === null || record.shared) return;
   try {
-    history.replaceState(null, '', runAddress(record));
+    history.replaceState(null, '', `${location.pathname}${record.address}`);
   } catch {
     // A page opened from disk may not be let change its address; it plays the same.
   }
@@ -304,32 +251,19 @@ function showAddress(record) {
 // The run's events changed (a key, a speed change, a seek): the module's
 // log of them, the marks on the timeline and the address follow.
 function eventsChanged(module, record) {
-  record.keysText = module.UTF8ToString(module._web_key_times());
-  record.speedsText = module.UTF8ToString(module._web_speed_changes());
-  record.keyTimes = record.keysText ? parseTimes(record.keysText) : [];
-  const checksum = module._web_last_key_checksum();
-  record.checksum = checksum >= 0 ? checksum : null;
+  const run = JSON.parse(module.UTF8ToString(module._web_run_so_far(record.mapSeed ?? -1)));
+  Object.assign(record, {
+    address: run.address, keyTimes: run.keys, speeds: run.speeds, seed: run.seed,
+    startSpeed: run.speed, timeout: run.timeout, console: run.console,
+  });
   showMarks(record);
   showAddress(record);
 }
 
 // The shared run has reached its last event: from here it is the
-// visitor's. Its machine at the last key is checked against the address.
-function sharedRunReached(record, shared) {
+// visitor's (the module's watch has checked its machine at its last key).
+function sharedRunReached(record) {
   record.shared = null;
-  const otherVersion = shared.version && shared.version !== version;
-  if (shared.check && shared.keys.length > 0 && record.keyTimes.length === shared.keys.length) {
-    const same = hex8(record.checksum) === shared.check.toLowerCase();
-    const when = secondsText(shared.keys[shared.keys.length - 1]);
-    if (!same) {
-      tell(otherVersion ? `This run was made by version ${shared.version}; it differs here from ${when} s on.`
-        : `This run differs here from ${when} s on: the machine at its last key is not the one its address names (check=${shared.check}, here ${hex8(record.checksum)}).`);
-    } else if (otherVersion) {
-      tell(`This run was made by version ${shared.version}; it plays the same here up to its last key at ${when} s.`);
-    }
-  } else if (otherVersion) {
-    tell(`This run was made by version ${shared.version} (this page is ${version}); it may play differently here.`);
-  }
   showAddress(record);
   showRun();
 }
@@ -374,7 +308,7 @@ function machineIs(record, paused, speed) {
 }
 
 // Module.web of a run: what web.cpp calls.
-function webDisplay(module, record, speedChanges) {
+function webDisplay(module, record) {
   return {
     draw(pointer, width, height) {
       screen.draw(module.HEAPU8.subarray(pointer, pointer + width * height * 4), width, height);
@@ -397,17 +331,14 @@ function webDisplay(module, record, speedChanges) {
         record.seeks = seeks;
         arrived(module, record, refresh, time);
       }
-      if (sought || record.branched || keys !== record.keyTimes.length || speeds !== record.speedCount) {
-        record.branched = false;
+      if (sought || record.address === null || record.branched || keys !== record.keysEntered ||
+        speeds !== record.speedCount) {
+        record.keysEntered = keys;
         record.speedCount = speeds;
+        record.branched = false;
         eventsChanged(module, record);
       }
-      // At its last event, and past its last key (which enters just after
-      // a refresh at its instant).
-      const shared = record.shared;
-      if (shared && time >= shared.last && (shared.keys.length === 0 || record.checksum !== null)) {
-        sharedRunReached(record, shared);
-      }
+      if (record.shared && time >= record.shared.last) sharedRunReached(record);
       if (sought || now - record.timelineShownAt >= kTimelineEveryMs) {
         record.timelineShownAt = now;
         showTimeline(record);
@@ -416,23 +347,19 @@ function webDisplay(module, record, speedChanges) {
     },
     paused: (speed) => machineIs(record, true, speed),
     held: (status, time) => programEnded(record, status, time),
-    // A new run branched after a seek: the rest of the run named by the
-    // address is gone, the visitor's run goes on from here.
-    notice(text) {
-      tell(text);
-      record.branched = true;
-      record.furthest = record.time;
-      if (record.shared) {
-        record.shared = null;
-        showRun();
-      }
-    },
     nextInput(keysTaken) {
       const input = record.inputs[0];
       if (input === undefined || (typeof input === 'number' && keysTaken)) return null;
       return record.inputs.shift();
     },
-    speedChanges,
+    notice: tell,
+    // A new run branched after a seek: the rest of the run the address
+    // named is gone, and the visitor's run goes on from here.
+    branched(time) {
+      record.branched = true;
+      record.furthest = time;
+      if (record.shared) sharedRunReached(record);
+    },
     endRequested: () => record.stopRequested === true,
   };
 }
@@ -455,6 +382,8 @@ function ended(record, status, problem) {
   record.exited = true;
   if (record.status === null) record.snapshots.exit = screen.capture();
   current = null;
+  // Ended before its last event: the run so far is the visitor's all the same.
+  if (record.shared) sharedRunReached(record);
   showRun();
   if (problem) {
     record.problem = String(problem);
@@ -486,28 +415,32 @@ function timeOfDaySeed() {
     Math.floor(now.getMilliseconds() / 10);
 }
 
-// Starts `program` with `args`; `shared`: the run the address names, to
-// replay (its keys and speed changes, from its start= on).
+// The host options of a run that no address names: the address's seed,
+// speed and time-out.
+function hostOptionsOf() {
+  const options = [`--seed=${named?.seed ?? timeOfDaySeed()}`, `--speed=${named?.speed ?? 100}`,
+    '--console=screen'];
+  const timeout = named?.timeout ?? null;
+  if (timeout !== null) options.push(`--timeout=${secondsText(timeout)}`);
+  return options;
+}
+
+// Starts `program` with `args`; `shared`: the run the address names
+// (`named`), played as --replay of the address (from its start= on, as
+// --start-at).
 function start(program, args, shared = null) {
   if (current) {
     next = () => start(program, args, shared);
     current.stopRequested = true;
     return;
   }
-  const record = newRecord(program, args, program === 'landscape' ? map.bytes : null);
-  record.seed = query.get('seed') ?? String(timeOfDaySeed());
-  record.startSpeed = query.get('speed') ?? '100';
-  record.mapChecksum = record.map ? hex8(maker.checksum(record.map)) : null;
-  record.shared = shared && (shared.keys.length > 0 || shared.speeds.length > 0) ? shared : null;
-  const hostOptions = [`--seed=${record.seed}`, `--speed=${record.startSpeed}`];
-  if (query.has('timeout')) hostOptions.push(`--timeout=${query.get('timeout')}`);
-  if (shared && shared.keysText) hostOptions.push(`--keys=${shared.keysText}`);
-  if (shared && query.has('start')) {
-    hostOptions.push(`--start-at=${query.get('start')}`);
-    record.time = parseSeconds(query.get('start')) ?? 0;
-  }
+  const landscape = program === 'landscape';
+  const record = newRecord(program, args, landscape ? map.bytes : null);
+  record.mapSeed = landscape ? map.seed : null;
+  record.shared = shared && shared.events ? shared : null;
+  const hostOptions = shared ? [`--replay=${shared.query}`] : hostOptionsOf();
   const module = {
-    arguments: [program, ...hostOptions, '--console=screen', ...args],
+    arguments: [program, ...hostOptions, ...(shared ? [] : ['--', ...args])],
     instantiateWasm: instantiate,
     print: addMessage,
     printErr: addMessage,
@@ -517,7 +450,7 @@ function start(program, args, shared = null) {
     onExit: (status) => ended(record, status),
     onAbort: (what) => ended(record, null, what),
   };
-  module.web = webDisplay(module, record, shared ? shared.speeds : []);
+  module.web = webDisplay(module, record);
   // For tests: the memory that seeking keeps in the run's module (bytes).
   record.seekingBytes = () => module._web_seeking_bytes();
   current = record;
@@ -526,8 +459,6 @@ function start(program, args, shared = null) {
   messages.hidden = true;
   chooser.hidden = true;
   screen.text('');
-  // A shared run without events is the visitor's at once.
-  if (shared && !record.shared) sharedRunReached(record, shared);
   showAddress(record);
   showTimeline(record);
   showMarks(record);
@@ -609,7 +540,7 @@ async function pickMap(file) {
 function forgetMap() {
   const kept = keptMap();
   keepMap(null, null);
-  if (!kept || query.has('mapseed')) return;
+  if (!kept || named?.mapseed != null) return;
   useMap(maker.fromSeed(kDefaultMapSeed), `The default landscape: your map ${kept.name} is forgotten.`,
     kDefaultMapSeed);
 }
@@ -699,41 +630,30 @@ function wireControls() {
 // landscape's first map: from the address's seed, else the visitor's own
 // map kept from an earlier visit, else mkland's default; but the one of
 // these that the address's map= names when there is one. A map the page
-// has not got is said.
+// has not got the run's watch tells.
 function firstMap() {
   showKeptMap();
   usualMap();
-  const named = query.get('map');
-  if (named === null || hex8(maker.checksum(map.bytes)) === named.toLowerCase()) return;
+  const wanted = named?.map ?? null;
+  if (wanted === null || maker.checksum(map.bytes) === wanted) return;
   const kept = keptMap();
-  if (kept && hex8(maker.checksum(kept.map)) === named.toLowerCase()) {
+  if (kept && maker.checksum(kept.map) === wanted) {
     useMap(kept.map, `Your map, from ${kept.name}, kept by this browser: the one the address names.`);
     return;
   }
   const usual = maker.fromSeed(kDefaultMapSeed);
-  if (hex8(maker.checksum(usual)) === named.toLowerCase()) {
-    useMap(usual, 'The default landscape, which the address names.', kDefaultMapSeed);
-    return;
-  }
-  tell(`This run flew another map (map=${named}; this one is ${hex8(maker.checksum(map.bytes))}), which ` +
-    'this page has not got; it differs here from the start.');
+  if (maker.checksum(usual) === wanted) useMap(usual, 'The default landscape, which the address names.', kDefaultMapSeed);
 }
 
 function usualMap() {
-  if (!query.has('mapseed')) {
-    const kept = keptMap();
-    if (kept) useMap(kept.map, `Your map, from ${kept.name}, kept by this browser.`);
-    else useMap(maker.fromSeed(kDefaultMapSeed), 'The default landscape.', kDefaultMapSeed);
+  const seed = named?.mapseed ?? null;
+  if (seed !== null) {
+    useMap(maker.fromSeed(seed), `The landscape of seed ${seed}, from the address.`, seed);
     return;
   }
-  const seed = parseSeed(query.get('mapseed'));
-  if (seed === null) {
-    useMap(maker.fromSeed(kDefaultMapSeed), 'The default landscape.', kDefaultMapSeed);
-    sayAboutMap(`mapseed=${query.get('mapseed')} is no seed (a whole number from 0 to ` +
-      `4294967295), so landscape flies the default landscape.`, true);
-    return;
-  }
-  useMap(maker.fromSeed(seed), `The landscape of seed ${seed}, from the address.`, seed);
+  const kept = keptMap();
+  if (kept) useMap(kept.map, `Your map, from ${kept.name}, kept by this browser.`);
+  else useMap(maker.fromSeed(kDefaultMapSeed), 'The default landscape.', kDefaultMapSeed);
 }
 
 // The module's code: in the page's own file when the page is one file,
@@ -765,26 +685,24 @@ async function load() {
     const module = await window.create_loaders({ noInitialRun: true, instantiateWasm: instantiate });
     maker = new MapMaker(module);
     loaded = module;
-    version = module.UTF8ToString(module._web_version());
     screen.useUpscaleFactor((...sizes) => module._web_upscale_factor(...sizes));
   } catch (error) {
     say(`The page did not load completely: ${error.message}`, true);
     return;
   }
   keepForOffline();
+  const address = runNamed();
+  named = address && !address.problem ? address : null;
   firstMap();
   wireControls();
   document.querySelectorAll('button[data-program], #new-map, #map-file, #forget-map').forEach((control) => {
     control.disabled = false;
   });
   say('Ready: choose a program.');
-  const program = query.get('program');
-  if (program === null) return;
-  // Host options come only from their own fields: one in args (say
-  // --display=none) could keep the program from ever yielding to the page.
-  const args = words(query.get('args')).filter((word) => !word.startsWith('--'));
-  if (programs.includes(program)) start(program, args, sharedRun());
-  else say(`There is no program "${program}" here: memorial or landscape.`, true);
+  if (address === null) return;
+  if (address.problem) say(`This address names no run here: ${address.problem}.`, true);
+  else if (programs.includes(address.program)) start(address.program, words(address.args), address);
+  else say(`There is no program "${address.program}" here: memorial or landscape.`, true);
 }
 
 load();

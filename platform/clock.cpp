@@ -97,6 +97,7 @@ void ChangeSpeed(int speedPercent) {
   auto& log = session.speedLog;
   log.insert(log.begin() + static_cast<std::ptrdiff_t>(session.speedsMade++),
              {machine.time, speedPercent});
+  session.speedsReached = std::max(session.speedsReached, session.speedsMade);
 }
 
 int SpeedStep(int speedPercent, int direction) {
@@ -144,6 +145,7 @@ void TakeInput(Display& display) {
     if (clock.seekTo) break;
     KeyTyped(key);
   }
+  ChecksumKeysEntered();
   int status = 0;
   if (display.EndRequested(status)) throw EndOfRun{status};
 }
@@ -217,11 +219,13 @@ void PassEvents() {
            session.keyLog[session.keysEntered] <= at) {
       EnterRunKey(kSpaceBar);
     }
+    ChecksumKeysEntered();
     // A logged speed change came from a key taken at a refresh: made again
     // at the same instant, after it.
     while (session.speedsMade < session.speedLog.size() &&
            session.speedLog[session.speedsMade].time <= at) {
       SetSpeed(session.speedLog[session.speedsMade++].speedPercent);
+      session.speedsReached = std::max(session.speedsReached, session.speedsMade);
     }
     clock.nextEvent = NextEventTime();
   }

@@ -79,6 +79,11 @@ class Display {
   // display has a place for it (the window's title).
   virtual void Notice(const std::string& text) { (void)text; }
 
+  // A key or speed change typed after a seek replaced the run's future
+  // from emulated time `at` (platform/rewind.h). By default a notice says
+  // so: "a new run from 12.4 s".
+  virtual void RunBranched(std::int64_t at);
+
   // True when the display names the run so far as it goes (the page's
   // address), which needs the machine's checksum at every key.
   virtual bool NamesRun() const { return false; }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/checksum.h"
 #include "platform/clock.h"
 #include "platform/pc.h"
 #include "platform/session.h"
@@ -32,6 +33,8 @@ constexpr std::uint16_t kOutOfMemory = 203;
 // program's pointers into it hold over a seek, which puts its bytes back.
 alignas(kParagraph) std::uint8_t heap[kHeapSize];
 std::vector<int> openFiles;  // host descriptors, by handle
+// The first file the program opens holds the run's data.
+constexpr FileHandle kDataFile = 0;
 
 std::string Lower(std::string_view text) {
   std::string result(text);
@@ -120,7 +123,7 @@ void CloseFiles() {
 }
 
 DosMark MarkDos() {
-  DosMark mark{dos.randSeed, dos.heapUsed, dos.filesOpened.size(), {}};
+  DosMark mark{dos.randSeed, dos.heapUsed, dos.dataChecksum, dos.dataRead, {}};
   for (const int descriptor : openFiles) mark.fileOffsets.push_back(lseek(descriptor, 0, SEEK_CUR));
   return mark;
 }
@@ -128,7 +131,8 @@ DosMark MarkDos() {
 void ReturnDosTo(const DosMark& mark) {
   dos.randSeed = mark.randSeed;
   dos.heapUsed = mark.heapUsed;
-  dos.filesOpened.resize(std::min(dos.filesOpened.size(), mark.filesOpened));
+  dos.dataChecksum = mark.dataChecksum;
+  dos.dataRead = mark.dataRead;
   // The files opened since are closed; those open then read on from where
   // they were.
   while (openFiles.size() > mark.fileOffsets.size()) {
@@ -182,7 +186,7 @@ FileHandle OpenFile(std::string_view name) {
     RaiseRunError(kDosFileNotFound, RunTimeUnit::kFiles);
   }
   openFiles.push_back(descriptor);
-  dos.filesOpened.push_back(*path);
+  if (!dos.dataChecksum) dos.dataChecksum = 0;  // the CRC-32 of nothing read yet
   return static_cast<FileHandle>(openFiles.size() - 1);
 }
 
@@ -204,6 +208,12 @@ std::uint16_t BlockRead(FileHandle file, std::uint8_t* buffer, std::uint16_t cou
     if (got < 0) RaiseRunError(DosErrorOf(errno), RunTimeUnit::kFiles);
     if (got == 0) break;
     done = static_cast<std::uint16_t>(done + got);
+  }
+  // The bytes as the program has them, never the file read again by name:
+  // it may have changed since.
+  if (file == kDataFile) {
+    dos.dataChecksum = Crc32({buffer, done}, *dos.dataChecksum);
+    dos.dataRead = true;
   }
   ChargeMany(Service::kFileByte, done);
   return done;

@@ -27,9 +27,11 @@ struct DosState {
   // current folder: the program still sees one folder.
   std::string folder = ".";
   std::string fallbackFolder;
-  // The host paths of the files the program opened, in order: what a
-  // recording names as the data of the run.
-  std::vector<std::string> filesOpened;
+  // The data of the run, as a recording names it: the CRC-32 of the bytes
+  // the program read from the first file it opened (landscape's map),
+  // nullopt until it opened one; and whether it has read from it.
+  std::optional<std::uint32_t> dataChecksum;
+  bool dataRead = false;
 };
 extern DosState dos;
 
@@ -59,12 +61,13 @@ std::string RunErrorReport(const RunTimeError& error);
 void CloseFiles();
 
 // DOS's part of a saved point of the run: the generator, how much of the
-// heap is in use (its bytes are HeapInUse()), the files opened and where
-// each open one reads on.
+// heap is in use (its bytes are HeapInUse()), the data read so far, and
+// where each open file reads on.
 struct DosMark {
   std::uint32_t randSeed;
   std::uint32_t heapUsed;
-  std::size_t filesOpened;
+  std::optional<std::uint32_t> dataChecksum;
+  bool dataRead;
   std::vector<off_t> fileOffsets;
 };
 DosMark MarkDos();

@@ -27,13 +27,9 @@ std::uint16_t KeyBuffer::Pop() {
 }
 
 void EnterRunKey(std::uint16_t key) {
-  const std::size_t index = session.keysEntered++;
+  ++session.keysEntered;
+  session.keysReached = std::max(session.keysReached, session.keysEntered);
   machine.keys.Push(key);
-  if (!session.checksumsAtKeys) return;
-  // A key entering again after a seek back leaves the machine as it did.
-  std::vector<std::uint32_t>& sums = session.keyChecksums;
-  if (index < sums.size()) return;
-  sums.push_back(MachineChecksum(machine));
 }
 
 void EnterKey(std::uint16_t key) {
@@ -41,6 +37,14 @@ void EnterKey(std::uint16_t key) {
   auto& log = session.keyLog;
   log.insert(log.begin() + static_cast<std::ptrdiff_t>(session.keysEntered), machine.time);
   EnterRunKey(key);
+}
+
+// A key entering again after a seek back leaves the machine as it did: its
+// checksum is known.
+void ChecksumKeysEntered() {
+  std::vector<std::uint32_t>& sums = session.keyChecksums;
+  if (!session.checksumsAtKeys || sums.size() >= session.keysEntered) return;
+  sums.resize(session.keysEntered, MachineChecksum(machine));
 }
 
 void SeekTo(std::int64_t to) {

@@ -242,14 +242,15 @@ void BeforeTypedEvent() {
                       session.speedsMade < session.speedLog.size() || now < reached;
   if (!future) return;
   session.keyLog.resize(session.keysEntered);
+  session.keysReached = session.keysEntered;
   session.keyChecksums.resize(std::min(session.keyChecksums.size(), session.keysEntered));
   session.speedLog.resize(session.speedsMade);
+  session.speedsReached = session.speedsMade;
   ForgetPointsWhere([now](std::int64_t refresh) { return PointTime(refresh) > now; });
   reached = now;
   for (Observer* observer : session.observers) observer->RunBranched(now);
   for (Observer* observer : session.waitingObservers) observer->RunBranched(now);
-  if (session.display != nullptr)
-    session.display->Notice("a new run from " + TenthsText(now) + " s");
+  if (session.display != nullptr) session.display->RunBranched(now);
 }
 
 RewindFigures CurrentRewindFigures() { return {points.size(), BytesKept(), spacing, restored}; }

@@ -56,9 +56,9 @@ void MakeAskedSeek();
 
 // Before a key typed or a speed change made by the person is taken into
 // the run: the first after a seek, when the run has a future beyond now,
-// replaces that future. The run's later events and saved points go, the
-// observers learn of it (Observer::RunBranched) and the display says "a
-// new run from 12.4 s".
+// replaces that future. The run's later events and saved points go, and
+// the observers and the display learn of it (RunBranched; a display says
+// "a new run from 12.4 s").
 void BeforeTypedEvent();
 
 // What the saved points hold now: for the benchmarks and tests.

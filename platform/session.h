@@ -1,10 +1,10 @@
 // The run in progress: what the start-up built around the machine (the
 // display, the observers, the time-out) and what the clock's events act
-// on. A run is its setup and its events: the keystrokes and speed changes
-// at emulated instants. The session holds the run's events, those that
-// have happened and, after a seek back, those still to come again, with
-// how many of them have happened; the person's keys join them as they
-// are typed.
+// on. A run (platform/run.h) is its setup and its events: the keystrokes
+// and speed changes at emulated instants. The session holds the run's
+// events, those that have happened and, after a seek back, those still to
+// come again, with how many of them have happened; the person's keys join
+// them as they are typed, so that the run so far can be named.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,12 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/run.h"
 
 namespace pc {
 
-// The machine takes another speed (a speed key) at an emulated instant.
-struct SpeedChange {
-  std::int64_t time;  // emulated ns
-  int speedPercent;
-};
-
 struct Session {
+  Run run;  // as it was started (a seek keeps it)
   pc::Display* display = nullptr;
   std::vector<pc::Observer*> observers;         // they see only the shown refreshes
   std::vector<pc::Observer*> waitingObservers;  // the observers, while the run is unseen
@@ -37,12 +33,17 @@ struct Session {
   std::size_t keysEntered = 0;
   // The machine's checksum just after each of them entered, where the run
   // takes them (a recording names its run by the last; a replay tells by
-  // it where it became another run): a checksum costs more than a key.
+  // it where it became another run): a checksum costs more than a key, so
+  // it is taken once for the keys that enter together at one instant.
   // Known for the keys that have entered, in this pass or an earlier one.
   bool checksumsAtKeys = false;
   std::vector<std::uint32_t> keyChecksums;
   std::vector<SpeedChange> speedLog;  // each speed change, as keyLog does for keys
   std::size_t speedsMade = 0;
+  // How many of them the run has come to, in this pass or before a seek
+  // back: the run so far (those scripted for later are not yet of it).
+  std::size_t keysReached = 0;
+  std::size_t speedsReached = 0;
   std::uint32_t modeSwitches = 0;  // video mode switches so far in the run
   // A seek has been made and the person has typed nothing since: the
   // first key or speed change typed replaces the run's future.
@@ -60,26 +61,19 @@ struct ProgramExit {
   int status;
 };
 
-// What the core takes of a run's host options.
-struct RunSetup {
-  std::string commandTail;              // the DOS command tail
-  std::optional<std::uint32_t> seed;    // else from the time of day
-  std::vector<std::int64_t> keys;       // scripted keystrokes, emulated ns, ascending
-  std::optional<std::int64_t> timeout;  // emulated ns
-  int speedPercent = 100;
-  std::string dosFolder = ".";            // the folder DOS sees as its current one
-  std::string fallbackFolder;             // where DOS finds a file that folder lacks
-  std::vector<SpeedChange> speedChanges;  // scripted, ascending
-  std::int64_t showFrom = 0;              // the run before this time is made unseen
-};
+// Puts the machine, DOS and the session as at the start of `run` (no
+// display or observers yet), DOS seeing `dosFolder` as its current folder
+// and finding there what it lacks in `fallbackFolder` ("" for none).
+void ResetRun(const Run& run, const std::string& dosFolder = ".",
+              const std::string& fallbackFolder = "");
 
-// Puts the machine, DOS and the session as at program start for a run
-// made of `setup` (no display or observers yet).
-void ResetRun(const RunSetup& setup);
+// The run so far: the keys and speed changes it has come to, in this pass
+// or before a seek back.
+std::vector<std::int64_t> KeysSoFar();
+std::vector<SpeedChange> SpeedChangesSoFar();
 
-// The machine's checksum just after the run's last key entered, once it
-// has (in this pass or before a seek back); none while the run has not
-// come to it, or has no key.
+// The machine's checksum just after the last key of the run so far
+// entered; none when the run has no key yet, or does not check its keys.
 std::optional<std::uint32_t> LastKeyChecksum();
 
 }  // namespace pc

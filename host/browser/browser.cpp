@@ -9,27 +9,31 @@
 // Once the program has ended the display keeps its last screen, and the
 // page's timeline and seek keys still go about in the run.
 //
-// The page (web/page.js) hands the program Module.web: it
+// The page (page/page.js) hands the program Module.web: it
 // puts the pixels into the canvas, holds the text screen as text, keeps
 // the figures and snapshots of the run, queues the page's keys and seeks
 // (its timeline goes to any instant, through the core's pc::SeekTo, as the
-// seek keys do), gives the speed changes of a shared run, tells when the
-// visitor stopped the run and shows the run's notices (a new run branched
-// after a seek). The page reads the run's events and the
-// checksums of the map and the machine through the functions exported
-// below.
+// seek keys do), says what the run tells (a replayed run's watch, a new
+// run branched after a seek) and tells when the visitor stopped the run. A shared run comes to the
+// program as --replay of its address. The page reads what an address names, the run so far and its
+// address, and the checksums of the map and the machine through the
+// functions exported below: it parses and writes no address itself.
+#include "host/browser/browser.h"
+
 #include <emscripten.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/displays.h"
-#include "host/options.h"
+#include "host/run/address.h"
+#include "host/run/so_far.h"
+#include "host/run/values.h"
 #include "host/shared/keymap.h"
 #include "host/shared/scale.h"
 #include "host/shared/screen.h"
@@ -76,20 +80,19 @@ EM_JS(int, PageNextInput, (char* name, int size, int keysTaken, double* seekTo),
   return 2;
 });
 
-// A shared run's speed changes, which no host option carries: how many,
-// and each one's emulated instant (ns) and speed.
-EM_JS(int, PageSpeedChanges, (), { return Module['web'].speedChanges.length; });
-EM_JS(double, PageSpeedChangeTime, (int i), { return Module['web'].speedChanges[i][0]; });
-EM_JS(int, PageSpeedChangePercent, (int i), { return Module['web'].speedChanges[i][1]; });
-
 EM_JS(int, PageEndRequested, (), { return Module['web'].endRequested() ? 1 : 0; });
 
 // The program has ended by itself with `status` at emulated time `time`
 // (ns); the run stays, for seeks.
 EM_JS(void, PageHeld, (int status, double time), { Module['web'].held(status, time); });
 
-// Something the visitor should know of the run.
+// Something the visitor should know of the run (a replayed run's watch, a
+// new run branched after a seek).
 EM_JS(void, PageNotice, (const char* text), { Module['web'].notice(UTF8ToString(text)); });
+
+// A new run branched at emulated time `time` (ns): the run's future that
+// the timeline showed is gone.
+EM_JS(void, PageBranched, (double time), { Module['web'].branched(time); });
 
 namespace host {
 namespace {
@@ -145,25 +148,12 @@ constexpr std::uint32_t CanvasPixel(std::uint32_t rgb) {
   return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
 }
 
-// A shared run's speed changes become the run's own, as its keys come
-// with --keys: made before the clock starts, they are the run's events
-// from its start.
-void ScriptPageSpeedChanges() {
-  const int count = PageSpeedChanges();
-  for (int i = 0; i < count; ++i) {
-    pc::session.speedLog.push_back(
-        {static_cast<std::int64_t>(PageSpeedChangeTime(i)), PageSpeedChangePercent(i)});
-  }
-}
-
 // The seek keys that go about in a run that has ended: ahead of its end
 // there is nothing.
 bool SeeksBack(std::uint16_t key) { return key == pc::kSeekBackKey || key == pc::kSeekStartKey; }
 
 class BrowserDisplay final : public pc::Display {
  public:
-  BrowserDisplay() { ScriptPageSpeedChanges(); }
-
   void Show(const pc::Machine& machine) override {
     Draw(machine, pc::CursorShown(machine.refreshes));
     PageRefreshed(static_cast<double>(machine.refreshes), static_cast<double>(machine.time),
@@ -229,9 +219,14 @@ class BrowserDisplay final : public pc::Display {
   void Finish(const pc::Machine& machine) override { Draw(machine, false); }
   bool ShowsFinalText() const override { return true; }
 
+  void Notice(const std::string& text) override { PageNotice(text.c_str()); }
+  void RunBranched(std::int64_t at) override {
+    pc::Display::RunBranched(at);
+    PageBranched(static_cast<double>(at));
+  }
+
   bool Visible() const override { return true; }
   bool NamesRun() const override { return true; }
-  void Notice(const std::string& text) override { PageNotice(text.c_str()); }
 
  private:
   // Draws the machine's picture unless the canvas already shows it: a text
@@ -280,9 +275,45 @@ class BrowserDisplay final : public pc::Display {
 // pixels is within every browser's limits.
 constexpr int kLargestCanvasSide = 4096;
 
-// landscape flies the first 64000 bytes of its map, and heights of 0 where
-// a shorter file ends.
-constexpr std::size_t kMapBytes = 64000;
+// `text` as a JSON string.
+std::string Json(std::string_view text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      json += {'\\', c};
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      json += escaped;
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
+template <typename Number>
+std::string Json(const std::optional<Number>& number) {
+  return number ? std::to_string(*number) : "null";
+}
+
+std::string Json(const std::vector<std::int64_t>& times) {
+  std::string json;
+  for (const std::int64_t time : times) {
+    if (!json.empty()) json += ',';
+    json += std::to_string(time);
+  }
+  return "[" + json + "]";
+}
+
+std::string Json(const std::vector<pc::SpeedChange>& changes) {
+  std::string json;
+  for (const pc::SpeedChange& change : changes) {
+    json += json.empty() ? "[" : ",[";
+    json += std::to_string(change.time) + "," + std::to_string(change.speedPercent) + "]";
+  }
+  return "[" + json + "]";
+}
 
 // Text for the page, which reads it (UTF8ToString) before the next call.
 const char* ForThePage(std::string text) {
@@ -292,6 +323,8 @@ const char* ForThePage(std::string text) {
 }
 
 }  // namespace
+
+bool BrowserPossible(std::string&) { return true; }
 
 std::unique_ptr<pc::Display> MakeBrowserDisplay() { return std::make_unique<BrowserDisplay>(); }
 
@@ -306,51 +339,62 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_upscale_factor(int width, int height, in
   return host::UpscaleFactor({width, height}, {boxWidth, boxHeight}, host::kLargestCanvasSide);
 }
 
-// The run's events so far as the page's address names them: the instants
-// of its keys "T,T,..." and its speed changes "T:P,T:P,..." in seconds.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* web_key_times() {
-  std::string text;
-  for (const std::int64_t time : pc::session.keyLog) {
-    text += (text.empty() ? "" : ",") + host::SecondsText(time);
-  }
-  return host::ForThePage(std::move(text));
+// What the address `address` names, as JSON for the page: {"problem"}
+// with the words that refuse it, or the run's {"program", "args", "seed",
+// "speed", "timeout" (ns), "mapseed", "map", "events" (whether it has keys
+// or speed changes to replay), "last" (the instant of the last of them,
+// ns)}, null where it has none.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_run_of(const char* address) {
+  std::string why;
+  const std::optional<pc::Run> run = host::ReadRunAddress(address, why);
+  if (!run) return host::ForThePage("{\"problem\":" + host::Json(why) + "}");
+  std::int64_t last = 0;
+  for (const std::int64_t key : run->keys) last = std::max(last, key);
+  for (const pc::SpeedChange& change : run->speedChanges) last = std::max(last, change.time);
+  const bool events = !run->keys.empty() || !run->speedChanges.empty();
+  return host::ForThePage(
+      "{\"program\":" + host::Json(run->program) + ",\"args\":" + host::Json(run->commandTail) +
+      ",\"seed\":" + host::Json(run->seed) + ",\"speed\":" + std::to_string(run->speedPercent) +
+      ",\"timeout\":" + host::Json(run->timeout) + ",\"mapseed\":" + host::Json(run->mapSeed) +
+      ",\"map\":" + host::Json(run->map) + ",\"events\":" + (events ? "true" : "false") +
+      ",\"last\":" + std::to_string(last) + "}");
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE const char* web_speed_changes() {
-  std::string text;
-  for (const pc::SpeedChange& change : pc::session.speedLog) {
-    text += (text.empty() ? "" : ",") + host::SecondsText(change.time) + ":" +
-            std::to_string(change.speedPercent);
-  }
-  return host::ForThePage(std::move(text));
+// The run so far, as JSON for the page: {"address" (its query, naming the
+// page's map as made from `mapSeed` when that is 0 or more), "keys" (their
+// instants, ns), "speeds" ([instant, percent] each), "seed", "speed" (at
+// the start), "timeout" (ns, or null), "console" ("screen" or "stdout")}.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_run_so_far(double mapSeed) {
+  pc::Run run = host::RunSoFar();
+  run.mapSeed.reset();
+  if (mapSeed >= 0) run.mapSeed = static_cast<std::uint32_t>(mapSeed);
+  const bool toHost = run.console == pc::Console::kStdout;
+  return host::ForThePage(
+      "{\"address\":" + host::Json(host::RunAddress(run)) + ",\"keys\":" + host::Json(run.keys) +
+      ",\"speeds\":" + host::Json(run.speedChanges) + ",\"seed\":" + host::Json(run.seed) +
+      ",\"speed\":" + std::to_string(run.speedPercent) + ",\"timeout\":" + host::Json(run.timeout) +
+      ",\"console\":" + (toHost ? "\"stdout\"" : "\"screen\"") + "}");
 }
 
-// The machine's checksum just after the run's last key entered the
-// buffer, which the address carries to tell a run that plays differently:
-// -1 while the run has not come to that key.
-extern "C" EMSCRIPTEN_KEEPALIVE double web_last_key_checksum() {
-  const std::optional<std::uint32_t> sum = pc::LastKeyChecksum();
-  return sum ? static_cast<double>(*sum) : -1.0;
+// Emulated ns as seconds the way the host options read them.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_seconds_text(double ns) {
+  return host::ForThePage(host::SecondsText(static_cast<std::int64_t>(ns)));
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE const char* web_version() { return PROJECT_VERSION; }
-
-// The memory that seeking keeps now (bytes), which the page's test tells.
-extern "C" EMSCRIPTEN_KEEPALIVE double web_seeking_bytes() {
-  return static_cast<double>(pc::CurrentRewindFigures().bytes);
-}
-
-// The CRC-32 of the map that landscape flies from a LANDSCAP.DTA of `size`
-// bytes at `bytes`.
+// The CRC-32 of the `size` bytes of a map at `bytes`, as a run that reads
+// them all names its map.
 extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_map_checksum(const std::uint8_t* bytes,
                                                                std::size_t size) {
-  std::vector<std::uint8_t> map(host::kMapBytes, 0);
-  std::copy_n(bytes, std::min(size, host::kMapBytes), map.begin());
-  return pc::Crc32(map);
+  return pc::Crc32({bytes, size});
 }
 
 // The machine's checksum as it is now, which the page's test compares with
 // a native run's.
 extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_machine_checksum() {
   return pc::MachineChecksum(pc::machine);
+}
+
+// The memory that seeking keeps now (bytes), which the page's test tells.
+extern "C" EMSCRIPTEN_KEEPALIVE double web_seeking_bytes() {
+  return static_cast<double>(pc::CurrentRewindFigures().bytes);
 }

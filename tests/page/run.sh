@@ -40,4 +40,5 @@ rm -rf "$work"
 mkdir -p "$work"
 # The test's modules are found beside the installed playwright-core.
 cp "$here"/*.mjs "$modules/"
-node "$modules/e2e.mjs" "$page" "$build/native" "$work" "$root/page/serve.py"
+node "$modules/e2e.mjs" "$page" "$build/native" "$work" "$root/page/serve.py" \
+  "$root/tests/host/run/addresses.txt"

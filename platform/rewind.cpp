@@ -1,5 +1,9 @@
 #include "platform/rewind.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -28,13 +32,14 @@ namespace {
 static_assert(std::is_trivially_copyable_v<Machine>, "a saved point copies the machine's bytes");
 
 // What the points may take: seeking keeps at most 64 MB natively and 128
-// MB in the page, with the points' bookkeeping counted and a point being
-// made on top. The page's points are apart half as long at the same run
-// length, for the page runs about a third as fast.
+// MB in the page, with the points' bookkeeping counted, and a point being
+// made and what the allocator keeps of freed ones on top. The page's
+// points are apart half as long at the same run length, for the page runs
+// about a third as fast.
 #ifdef __EMSCRIPTEN__
 constexpr std::size_t kBudget = 112u << 20;
 #else
-constexpr std::size_t kBudget = 56u << 20;
+constexpr std::size_t kBudget = 48u << 20;
 #endif
 // A point a second at first, so that a seek in a short run goes on from
 // at most a second before its instant.
@@ -104,10 +109,14 @@ std::size_t BytesKept() { return PackedPageBytes() + pointBytes; }
 // Over the budget, every other point goes (the start stays) and the
 // spacing doubles, until the rest fits.
 void KeepWithinBudget() {
+  if (BytesKept() <= kBudget) return;
   while (BytesKept() > kBudget && points.size() > 1) {
     spacing *= 2;
     ForgetPointsWhere([](std::int64_t refresh) { return refresh % spacing != 0; });
   }
+#ifdef __GLIBC__
+  malloc_trim(0);  // the pages freed go back to the system
+#endif
 }
 
 // The program is switched out at the start of refresh machine.refreshes

@@ -71,26 +71,6 @@ void SetSpeed(int speedPercent) {
   }
 }
 
-ClockMark MarkClock() {
-  ClockMark mark{};
-  std::copy(std::begin(clock.cost), std::end(clock.cost), mark.cost);
-  mark.nextEvent = clock.nextEvent;
-  mark.calls = clock.calls;
-  mark.speedPercent = clock.speedPercent;
-  mark.lastPollCall = clock.lastPollCall;
-  mark.lastPollBit = clock.lastPollBit;
-  return mark;
-}
-
-void ReturnClockTo(const ClockMark& mark) {
-  std::copy(std::begin(mark.cost), std::end(mark.cost), clock.cost);
-  clock.nextEvent = mark.nextEvent;
-  clock.calls = mark.calls;
-  clock.speedPercent = mark.speedPercent;
-  clock.lastPollCall = mark.lastPollCall;
-  clock.lastPollBit = mark.lastPollBit;
-}
-
 void ChangeSpeed(int speedPercent) {
   BeforeTypedEvent();
   SetSpeed(speedPercent);

@@ -75,13 +75,10 @@ bool InRetrace(std::int64_t time);
 // The first instant after `time` at which the retrace bit changes.
 std::int64_t NextRetraceChange(std::int64_t time);
 
-// The clock's state: the cost of each service at the machine's speed, the
-// next event (a retrace starts, a scripted key arrives, the run times out),
-// and what the person asked of the machine. The first part is the
-// machine's, which a saved point of the run keeps (ClockMark); the rest is
-// the person's and the process's: a seek keeps the count of seeks, so that
-// a display tells each one.
-struct Clock {
+// The machine's part of the clock, which a saved point of the run keeps:
+// the cost of each service at the machine's speed, the next event (a
+// retrace starts, a scripted key arrives, the run times out).
+struct ClockMark {
   std::int64_t cost[static_cast<int>(Service::kCount)] = {};
   std::int64_t nextEvent = 0;
   std::uint64_t calls = 0;  // services charged so far (tells polls in a row)
@@ -89,7 +86,12 @@ struct Clock {
   // The status port's last poll: the call it was and the bit it read.
   std::uint64_t lastPollCall = 0;
   bool lastPollBit = false;
+};
 
+// The clock's state: the machine's part, and what the person asked of the
+// machine and the process: a seek keeps the count of seeks, so that a
+// display tells each one.
+struct Clock : ClockMark {
   volatile std::sig_atomic_t endRequest = 0;  // RequestEnd's status, 0: none
   bool paused = false;                        // stopped by the Pause key
   std::uint32_t seeks = 0;                    // seek keys taken, in this process
@@ -103,18 +105,6 @@ extern Clock clock;
 
 // Sets the cost table for a machine running at `speedPercent` of the default.
 void SetSpeed(int speedPercent);
-
-// The machine's part of the clock, as a saved point of the run keeps it.
-struct ClockMark {
-  std::int64_t cost[static_cast<int>(Service::kCount)];
-  std::int64_t nextEvent;
-  std::uint64_t calls;
-  int speedPercent;
-  std::uint64_t lastPollCall;
-  bool lastPollBit;
-};
-ClockMark MarkClock();
-void ReturnClockTo(const ClockMark& mark);
 
 // The next speed in the steps of the speed keys (25% to 800%, each twice
 // the one before) below (`direction` -1) or above (+1) `speedPercent`;

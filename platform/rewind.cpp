@@ -132,7 +132,7 @@ void TakePoint() {
     const bool shared = earlier != nullptr && i < earlier->memory.size();
     point.memory.push_back(CopyMemory(regions[i], shared ? &earlier->memory[i] : nullptr));
   }
-  point.clock = MarkClock();
+  point.clock = clock;
   point.dos = MarkDos();
   point.keysEntered = session.keysEntered;
   point.speedsMade = session.speedsMade;
@@ -151,7 +151,7 @@ void PutBackPointFor(std::int64_t showFrom) {
   BeforePositionPutBack();
   for (const MemoryCopy& copy : point.memory) PutBack(copy);
   AfterPositionPutBack();
-  ReturnClockTo(point.clock);
+  static_cast<ClockMark&>(clock) = point.clock;
   ReturnDosTo(point.dos);
   session.keysEntered = point.keysEntered;
   session.speedsMade = point.speedsMade;

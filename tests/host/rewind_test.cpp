@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
@@ -22,14 +20,11 @@
 #include "memorial/memorial.h"
 #include "platform/clock.h"
 #include "platform/session.h"
-#include "tests/support/process.h"
-#include "tests/support/terrain.h"
+#include "tests/host/seek_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::int64_t Ns(double seconds) { return std::llround(seconds * 1e9); }
+using seektest::Ns;
 
 // A key the person types at the first refresh at or after `at` seconds.
 struct Typed {
@@ -196,17 +191,7 @@ std::vector<std::int64_t> Targets(const HourRun& run) {
   return targets;
 }
 
-class RewindTest : public testing::TestWithParam<HourRun> {
- protected:
-  RewindTest() : home_(fs::current_path()) {
-    testsupport::WriteRollingTerrain(dir_.path() / "LANDSCAP.DTA");
-    fs::current_path(dir_.path());
-  }
-  ~RewindTest() override { fs::current_path(home_); }
-
-  testsupport::TempDir dir_;
-  fs::path home_;
-};
+class RewindTest : public testing::TestWithParam<HourRun>, protected seektest::MapFolder {};
 
 TEST_P(RewindTest, EveryInstantSoughtIsTheStraightRunsMachine) {
   const HourRun& run = GetParam();

@@ -25,15 +25,14 @@
 #include "platform/picture.h"
 #include "platform/session.h"
 #include "tests/host/capture/runs.h"
+#include "tests/host/seek_support.h"
 #include "tests/support/pictures.h"
 #include "tests/support/process.h"
-#include "tests/support/terrain.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::int64_t Ns(double seconds) { return std::llround(seconds * 1e9); }
+using seektest::Ns;
 
 // What the test does at the first refresh at or after `at` seconds: types
 // `key` (a seek key among them), or with no key asks for a seek straight
@@ -124,17 +123,7 @@ void ExpectSame(const host::Snapshot& got, const host::Snapshot& expected, const
 }
 
 // Each test in a folder of its own holding a map, as the current folder.
-class SeekTest : public testing::Test {
- protected:
-  SeekTest() : home_(fs::current_path()) {
-    testsupport::WriteRollingTerrain(dir_.path() / "LANDSCAP.DTA");
-    fs::current_path(dir_.path());
-  }
-  ~SeekTest() override { fs::current_path(home_); }
-
-  testsupport::TempDir dir_;
-  fs::path home_;
-};
+class SeekTest : public testing::Test, protected seektest::MapFolder {};
 
 struct SeekCase {
   const char* name;

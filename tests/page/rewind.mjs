@@ -13,8 +13,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { keptPicture, kLaptop, waitForRefresh, withPage } from './browser.mjs';
-import { compare, snapshotFile } from './native.mjs';
-import { refreshFrom, seekWithTimeline, stateChecksum } from './timeline.mjs';
+import { arrivalProblems, refreshFrom, seekWithTimeline } from './timeline.mjs';
 
 const kLongWait = { timeout: 600000, polling: 50 };
 
@@ -98,18 +97,8 @@ function hourCase(test) {
       const expected = await native.program({ program: test.program,
         options: { replay: address }, at: [...new Set(refreshes)] }, folder, map);
       seeks.forEach(({ sought, arrived, picture }, i) => {
-        const label = `sought to ${seconds(sought)} s`;
-        if (arrived.refresh !== refreshes[i]) {
-          problems.push(`${label}: shown from refresh ${arrived.refresh}, not ${refreshes[i]}`);
-          return;
-        }
-        const base = path.join(expected.shots, snapshotFile(refreshes[i]));
-        const nativeChecksum = stateChecksum(fs.readFileSync(`${base}.state`));
-        if (arrived.checksum !== nativeChecksum) {
-          problems.push(`${label}: the machine's checksum ${arrived.checksum.toString(16)}, native ${nativeChecksum.toString(16)}`);
-        }
-        const problem = picture && compare(picture, base, refreshes[i], path.join(folder, `page-seek-${i}.png`));
-        if (problem) problems.push(`${label}: ${problem}`);
+        problems.push(...arrivalProblems(`sought to ${seconds(sought)} s`, arrived, refreshes[i],
+          expected.shots, picture, path.join(folder, `page-seek-${i}.png`)));
       });
       const ms = seeks.map(({ arrived }) => arrived.ms);
       notes.push(`${test.program}: ${seeks.length} seeks in an hour's run on the canvas after ${median(ms).toFixed(1)} ms (median), ${Math.max(...ms).toFixed(1)} ms at most`);

@@ -51,6 +51,23 @@ export function stateChecksum(state) {
   return parts.reduce((crc, part) => crc32(part, crc), 0);
 }
 
+// What is wrong with a seek's arrival (`label`) against the native
+// snapshots in `shots`, which must show refresh `refresh`: the refresh
+// shown, the machine's checksum, and the picture when one was kept (a
+// differing one saved as `savedAs`).
+export function arrivalProblems(label, arrived, refresh, shots, picture, savedAs) {
+  if (arrived.refresh !== refresh) return [`${label}: shown from refresh ${arrived.refresh}, not ${refresh}`];
+  const problems = [];
+  const base = path.join(shots, snapshotFile(refresh));
+  const nativeChecksum = stateChecksum(fs.readFileSync(`${base}.state`));
+  if (arrived.checksum !== nativeChecksum) {
+    problems.push(`${label}: the machine's checksum ${arrived.checksum.toString(16)}, native ${nativeChecksum.toString(16)}`);
+  }
+  const problem = picture && compare(picture, base, refresh, savedAs);
+  if (problem) problems.push(`${label}: ${problem}`);
+  return problems;
+}
+
 const runNow = (page) => page.evaluate(() => ({
   time: window.pageRun.time, arrivals: window.pageRun.arrivals.length, paused: window.pageRun.paused,
   refreshes: window.pageRun.refreshes,
@@ -126,17 +143,8 @@ function seekCase(table) {
         at: [...new Set(refreshes)] }, folder, await native.mkland([]));
       seeks.forEach(({ what, ns, arrived, picture }, i) => {
         const label = `${what} at ${(ns / 1e9).toFixed(3)} s`;
-        if (arrived.refresh !== refreshes[i]) {
-          problems.push(`${label}: shown from refresh ${arrived.refresh}, not ${refreshes[i]}`);
-          return;
-        }
-        const base = path.join(expected.shots, snapshotFile(refreshes[i]));
-        const nativeChecksum = stateChecksum(fs.readFileSync(`${base}.state`));
-        if (arrived.checksum !== nativeChecksum) {
-          problems.push(`${label}: the machine's checksum ${arrived.checksum.toString(16)}, native ${nativeChecksum.toString(16)}`);
-        }
-        const problem = compare(picture, base, refreshes[i], path.join(folder, `page-seek-${i}.png`));
-        if (problem) problems.push(`${label}: ${problem}`);
+        problems.push(...arrivalProblems(label, arrived, refreshes[i], expected.shots, picture,
+          path.join(folder, `page-seek-${i}.png`)));
         if (ns <= 60e9) notes.push(`${table.program}: a seek to ${(ns / 1e9).toFixed(1)} s (${what}) on the canvas after ${arrived.ms.toFixed(1)} ms`);
       });
       return { problems, notes };
@@ -211,17 +219,8 @@ function afterEndCase(table) {
       const notes = [];
       steps.forEach(({ what, sought, arrived, expected: refresh, picture }, i) => {
         const label = `${what} at ${(sought / 1e9).toFixed(3)} s`;
-        if (arrived.refresh !== refresh) {
-          problems.push(`${label}: shown from refresh ${arrived.refresh}, not ${refresh}`);
-          return;
-        }
-        const base = path.join(expected.shots, snapshotFile(refresh));
-        const nativeChecksum = stateChecksum(fs.readFileSync(`${base}.state`));
-        if (arrived.checksum !== nativeChecksum) {
-          problems.push(`${label}: the machine's checksum ${arrived.checksum.toString(16)}, native ${nativeChecksum.toString(16)}`);
-        }
-        const problem = compare(picture, base, refresh, path.join(folder, `page-after-end-${i}.png`));
-        if (problem) problems.push(`${label}: ${problem}`);
+        problems.push(...arrivalProblems(label, arrived, refresh, expected.shots, picture,
+          path.join(folder, `page-after-end-${i}.png`)));
         notes.push(`${table.program}: after the end, ${what} on the canvas after ${arrived.ms.toFixed(1)} ms`);
       });
       return { problems, notes };

@@ -227,6 +227,8 @@ bool SeekAsked() { return clock.seekTo.has_value(); }
 void KeepPoint() {
   if (!playing) return;
   reached = std::max(reached, machine.time);
+  // A run that refuses seeks (one recorded) needs no points.
+  if (session.seekRefusal != nullptr) return;
   if (machine.refreshes % spacing != 0 || points.count(machine.refreshes) != 0) return;
   leaving = Leave::kPoint;
   SwitchToHost();

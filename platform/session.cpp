@@ -26,6 +26,7 @@ void ResetRun(const Run& run, const std::string& dosFolder, const std::string& f
   SetSpeed(run.speedPercent);
   clock.endRequest = 0;
   clock.paused = false;
+  clock.seekTo.reset();
   consoleRouting = ConsoleRouting{};  // DOS standard output to the screen
   TakeCrtAttributeFromScreen();
 }

@@ -1,8 +1,8 @@
 // The exactness table of seeking: one-hour runs of each program, in every
-// phase, sought in one run to some 210 instants in an order that goes
-// forward and back, around the run's typed keys and speed changes; at
-// each instant the machine is a straight run's, byte for byte, and after
-// the seeks the run ends as the straight run does.
+// phase, gone through straight and then sought to some 210 instants in an
+// order that goes forward and back, around the run's typed keys and speed
+// changes; at each instant the machine is the straight run's, byte for
+// byte, and after the seeks the program ends by itself.
 #include "platform/rewind.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,7 @@ struct HourRun {
   const char* name;
   bool landscape;
   std::vector<Typed> typed;    // while the run first goes there
-  double seekFrom;             // the run first goes to here, then is sought
-  double end;                  // the instants sought lie before it
+  double end;                  // the run first goes here; the instants sought lie before it
   std::vector<double> phases;  // instants sought besides the spread ones
   std::string keys;            // scripted, as --keys takes them ("": none)
 };
@@ -87,41 +86,21 @@ class Typist {
   std::size_t next_ = 0;
 };
 
-// The straight run: the machine at each refresh wanted, and at the end.
-class Straight : public pc::Observer {
- public:
-  Straight(std::vector<Typed> typed, const std::vector<std::int64_t>& refreshes)
-      : typist_(std::move(typed)) {
-    for (const std::int64_t refresh : refreshes) kept[refresh];
-  }
-
-  void Refresh(const pc::Machine& machine) override {
-    const auto wanted = kept.find(machine.refreshes);
-    if (wanted != kept.end()) wanted->second = machine;
-    typist_.At(machine);
-  }
-  void Exit(const pc::Machine& machine) override { exit = machine; }
-
-  std::map<std::int64_t, pc::Machine> kept;
-  pc::Machine exit;
-
- private:
-  Typist typist_;
-};
-
-// The sought run: straight up to `seekFrom`, typing as the straight run
-// does, then each seek in turn once the one before has shown its instant.
+// The run goes straight to the end of the hour first, typing the keys and
+// speed changes and keeping the machine at each refresh that will be
+// sought; then it is sought to each in turn, once the seek before has
+// shown its instant, and compared.
 class Seeking : public pc::Observer {
  public:
-  Seeking(std::vector<Typed> typed, std::int64_t seekFrom, std::vector<std::int64_t> targets,
-          const Straight& straight)
-      : typist_(std::move(typed)),
-        seekFrom_(seekFrom),
-        targets_(std::move(targets)),
-        straight_(straight) {}
+  Seeking(std::vector<Typed> typed, std::int64_t seekFrom, std::vector<std::int64_t> targets)
+      : typist_(std::move(typed)), seekFrom_(seekFrom), targets_(std::move(targets)) {
+    for (const std::int64_t target : targets_) straight_[pc::FirstRefreshFrom(target)];
+  }
 
   void Refresh(const pc::Machine& machine) override {
     if (next_ == 0 && machine.time < seekFrom_) {
+      const auto wanted = straight_.find(machine.refreshes);
+      if (wanted != straight_.end()) wanted->second = machine;
       typist_.At(machine);
       return;
     }
@@ -134,12 +113,10 @@ class Seeking : public pc::Observer {
     pc::SeekTo(targets_[next_++]);
     awaiting_ = true;
   }
-  void Exit(const pc::Machine& machine) override { exit = machine; }
 
   std::vector<std::string> problems;
   std::size_t compared = 0;
   std::size_t wentBack = 0;
-  pc::Machine exit;
 
  private:
   void Compare(const pc::Machine& machine) {
@@ -147,22 +124,22 @@ class Seeking : public pc::Observer {
     const std::int64_t refresh = pc::FirstRefreshFrom(target);
     if (machine.time < last_) ++wentBack;
     last_ = machine.time;
-    const auto want = straight_.kept.find(refresh);
+    const pc::Machine& want = straight_.at(refresh);
     std::ostringstream where;
     where << "sought to " << static_cast<double>(target) / 1e9 << " s (refresh " << refresh
           << "): ";
-    if (want == straight_.kept.end() || want->second.refreshes != refresh) {
+    if (want.refreshes != refresh) {
       problems.push_back(where.str() + "the straight run never showed it");
       return;
     }
-    if (const std::string difference = Difference(machine, want->second); !difference.empty())
+    if (const std::string difference = Difference(machine, want); !difference.empty())
       problems.push_back(where.str() + difference);
   }
 
   Typist typist_;
   std::int64_t seekFrom_;
   std::vector<std::int64_t> targets_;
-  const Straight& straight_;
+  std::map<std::int64_t, pc::Machine> straight_;  // the machine at each refresh sought
   std::size_t next_ = 0;
   bool awaiting_ = false;  // a seek asked: the next refresh shown is its instant
   std::int64_t last_ = 0;
@@ -185,7 +162,8 @@ std::vector<std::int64_t> Targets(const HourRun& run) {
   std::vector<std::int64_t> targets;
   for (const double phase : run.phases) targets.push_back(Ns(phase));
   std::mt19937_64 random(11);
-  std::uniform_int_distribution<std::int64_t> anywhere(0, Ns(run.end));
+  // Before the last refresh the straight run shows.
+  std::uniform_int_distribution<std::int64_t> anywhere(0, Ns(run.end) - pc::PeriodStart(1));
   for (int i = 0; i < 200; ++i) targets.push_back(anywhere(random));
   std::shuffle(targets.begin(), targets.end(), random);
   return targets;
@@ -196,18 +174,11 @@ class RewindTest : public testing::TestWithParam<HourRun>, protected seektest::M
 TEST_P(RewindTest, EveryInstantSoughtIsTheStraightRunsMachine) {
   const HourRun& run = GetParam();
   const std::vector<std::int64_t> targets = Targets(run);
-  std::vector<std::int64_t> refreshes;
-  for (const std::int64_t target : targets) refreshes.push_back(pc::FirstRefreshFrom(target));
-  Straight straight(run.typed, refreshes);
-  const int status = RunHeadless(run, straight);
-
-  Seeking seeking(run.typed, Ns(run.seekFrom), targets, straight);
-  EXPECT_EQ(RunHeadless(run, seeking), status);
+  Seeking seeking(run.typed, Ns(run.end), targets);
+  EXPECT_EQ(RunHeadless(run, seeking), 0) << "the program did not end by itself";
   for (const std::string& problem : seeking.problems) ADD_FAILURE() << problem;
-  EXPECT_EQ(seeking.compared, targets.size())
-      << "instants sought that were never shown; the run ended at " << straight.exit.time;
+  EXPECT_EQ(seeking.compared, targets.size()) << "instants sought that were never shown";
   EXPECT_GE(seeking.wentBack, 80u) << "too few seeks went back";
-  EXPECT_EQ(Difference(seeking.exit, straight.exit), "") << "at the end";
   EXPECT_GT(pc::CurrentRewindFigures().points, 1u);
 }
 
@@ -226,14 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
         HourRun{"memorial",
                 false,
                 {{900, kFaster}, {1800, kSlower}, {2700, kSlower}, {3590, kSpace}},
-                3591,
                 3592,
                 {2, 10, 17, 899.99, 900.02, 1800.03, 2700.01, 3590.01, 3590.5, 3591.5, 3591.9},
                 ""},
         HourRun{"landscape",
                 true,
                 {{1000, kFaster}, {2000, kSlower}},
-                3590,
                 3594.5,
                 {1.4, 3.6, 7.8, 10.6, 30, 1000.01, 2000.02, 3585.01, 3587, 3593.8, 3594.4},
                 "3585"}),

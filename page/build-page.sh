@@ -68,8 +68,10 @@ else
   steps
 fi
 
-# The page's own files, as they are; its icons are the programs'.
-sources="index.html style.css page.js screen.js maps.js manifest.webmanifest"
+# The page's own files, as they are (its scripts, the player's among
+# them, all but the service worker); its icons are the programs'.
+sources="index.html lantern-player.html style.css manifest.webmanifest
+  $(cd "$here" && ls -- *.js | grep -vx 'sw.js')"
 icons="memorial.svg landscape.svg"
 rm -rf "$page"
 mkdir -p "$page"
@@ -93,8 +95,7 @@ rm "$page/render-icon.html"
 
 # The service worker keeps these for visits offline; its version changes
 # with them, so that a new page replaces the old one.
-kept="./ index.html style.css page.js screen.js maps.js loaders.js loaders.wasm manifest.webmanifest
-  $icons landscape-192.png landscape-512.png"
+kept="./ $(echo $sources) loaders.js loaders.wasm $icons landscape-192.png landscape-512.png"
 version=$(cd "$page" && cat $(echo "$kept" | tr ' ' '\n' | grep -v '^\./$') | sha256sum | cut -c1-16)
 {
   printf 'const kPage = { version: '"'%s'"', files: [' "$version"
@@ -103,9 +104,10 @@ version=$(cd "$page" && cat $(echo "$kept" | tr ' ' '\n' | grep -v '^\./$') | sh
   cat "$here/sw.js"
 } >"$page/sw.js"
 
-# The page in one file, to play from disk.
+# The page and the player's frame in one file each, to play from disk.
 single=memorial-landscape.html
-python3 "$here/one-file.py" "$page" >"$page/$single"
+python3 "$here/one-file.py" "$page" index.html >"$page/$single"
+python3 "$here/one-file.py" "$page" lantern-player.html >"$page/lantern-player-one-file.html"
 
 # Gzipped copies beside the files that compress, which serve.py sends to
 # the browsers that take them.
@@ -113,10 +115,18 @@ for file in "$page"/*; do
   case $file in *.png) ;; *) gzip -9 -k -n "$file" ;; esac
 done
 
+# The first load of the player and of the page, held to their budget.
+if ! python3 "$here/weight.py" "$page" >"$build/page-weight.txt"; then
+  cat "$build/page-weight.txt" >&2
+  echo "$0: the page is heavier than its budget" >&2
+  exit 1
+fi
+
 if $quiet; then
   echo "$page"
   exit 0
 fi
+cat "$build/page-weight.txt"
 echo
 echo "The page (bytes, and gzipped as the server sends them):"
 total=0

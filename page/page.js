@@ -1,78 +1,38 @@
-// The page around the two programs. It loads the page's module once (both
-// programs and the map maker, so that nothing more is fetched after
-// loading), starts each run in a fresh instance of it with the host options
-// of the address's query string, and serves the web display of the
-// programs (host/browser/browser.cpp) as Module.web: pixels into the
-// canvas, the text screen as text, the page's keys, the visitor's stop.
-//
-// The address names the run (and always the run so far, as keys are typed):
-// program=memorial|landscape, args=... its command line (args=/? for
-// memorial's credits), seed=N, speed=P at the start, keys=T,T,... the
-// instants of its keystrokes and speeds=T:P,... its speed changes (emulated
-// seconds), mapseed=N when landscape's map is `mkland --seed=N`, map= the
-// CRC-32 of the map flown, version= the program's, check= the machine's
-// checksum just after the last key, timeout=T. Opened, it replays that run
-// and says where this page plays it differently. For tests,
-// snapshotAt=fN,fM keeps the canvas of those refreshes in pageRun.snapshots.
-//
-// The timeline under the picture goes anywhere in the run: the module makes
-// the run again from its start with the events before that instant, unseen
-// and at full speed, and shows it from there (host/browser/browser.cpp).
-// Once the run has ended its instance has exited: the timeline and Back
-// start it again in a fresh one from its address's events before the
-// instant, made unseen up to there (--start-at), live from there.
+// The page around the player (lantern-player.js): the choice of program
+// and the credits, landscape's maps, "Embed this run", the help, and the
+// page's address, which always names the run so far. Opened with a run's
+// address (?program=...), it plays that run.
 //
 // The page is either served (its files side by side, kept by a service
 // worker for visits offline) or one file that holds everything, the
 // module's code in the element #loaders-wasm (build-page.sh makes both).
-import { kMapSize, MapMaker, parseSeed, randomSeed } from './maps.js';
-import { Screen } from './screen.js';
+// For tests, snapshotAt=fN,fM keeps the canvas of those refreshes in
+// pageRun.snapshots; window.pageRun is the run in progress.
+import { kMapSize, parseSeed, randomSeed } from './maps.js';
+import { loadModule } from './module.js';
+import { hex8 } from './run-address.js';
+import './lantern-player.js';
 
-const programs = ['memorial', 'landscape'];
 // mkland's default seed: the map landscape flies unless the visitor picks one.
 const kDefaultMapSeed = 1;
 // Where the browser keeps the visitor's own map: {name, map} with the map
 // in base64, as landscape reads it: up to 64000 bytes (a shorter file that
 // is no picture stays as short, the rest of the map at height 0).
 const kKeptMapKey = 'lantern-loaders.map';
-// The keys without a character that the programs take (web.cpp names them).
-// Tab is not among them: it moves between the page's controls.
-const namedKeys = new Set([
-  'Escape', 'Enter', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
-  'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete',
-  'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12',
-]);
-// Keys that still do their work in the browser: reload, full screen, tools.
-const browserKeys = new Set(['F5', 'F11', 'F12']);
 
 const $ = (id) => document.getElementById(id);
-const screen = new Screen($('canvas'), $('screen-text'));
-const statusLine = $('status');
-const messages = $('messages');
-const chooser = $('chooser');
-const runControls = ['press', 'pause', 'slower', 'faster', 'restart', 'stop', 'back', 'ahead', 'share',
-  'timeline'].map($);
-const timeline = $('timeline');
-// How often the timeline follows the run, in the page's milliseconds.
-const kTimelineEveryMs = 100;
-
+const player = $('player');
 const query = new URLSearchParams(location.search);
 const words = (text) => (text || '').split(/\s+/).filter((word) => word !== '');
-const snapshotAt = new Set(words((query.get('snapshotAt') || '').replace(/,/g, ' '))
+player.snapshotAt = new Set(words((query.get('snapshotAt') || '').replace(/,/g, ' '))
   .map((time) => Number(time.replace(/^f/, ''))));
 
-let compiled = null;  // the page's module, compiled once
-let maker = null;     // the map maker
-let loaded = null;    // the instance loaded with the page, for its exports
-let version = '';     // the programs' version
+let maker = null;  // the map maker
 const map = { bytes: null, about: '', seed: null };
-let current = null;   // the run in progress
-let next = null;      // a run to start once the current one has ended
-let finished = null;  // the run that has ended, which the timeline still goes about in
 
 function say(text, problem = false) {
-  statusLine.textContent = text;
-  statusLine.classList.toggle('problem', problem);
+  $('status').textContent = text;
+  $('status').classList.toggle('problem', problem);
 }
 
 function sayAboutMap(text, problem = false) {
@@ -80,80 +40,7 @@ function sayAboutMap(text, problem = false) {
   $('map-status').classList.toggle('problem', problem);
 }
 
-function addMessage(line) {
-  messages.hidden = false;
-  messages.textContent += `${line}\n`;
-}
-
-const commandLine = (record) => [record.program, ...record.args].join(' ');
-
-// Emulated ns as seconds the way the host writes them: "12", "3.141592653".
-function secondsText(ns) {
-  const whole = Math.floor(ns / 1e9);
-  const fraction = String(ns % 1e9).padStart(9, '0').replace(/0+$/, '');
-  return fraction === '' ? String(whole) : `${whole}.${fraction}`;
-}
-
-// Decimal seconds as emulated ns, rounded to the nearest as the host
-// options read them; null for anything else (or a time past what a
-// Number holds exactly, some 104 days).
-function parseSeconds(text) {
-  const match = /^(\d+)(?:\.(\d+))?$/.exec(text);
-  if (!match) return null;
-  const fraction = match[2] ?? '';
-  let ns = BigInt(match[1]) * 1000000000n + BigInt(fraction.slice(0, 9).padEnd(9, '0'));
-  if (fraction.length > 9 && fraction[9] >= '5') ns += 1n;
-  return ns <= BigInt(Number.MAX_SAFE_INTEGER) ? Number(ns) : null;
-}
-
-// "T,T,..." as ns; null when a piece is no time.
-function parseTimes(text) {
-  const times = text.split(',').map(parseSeconds);
-  return times.includes(null) ? null : times;
-}
-
-// "T:P,T:P,..." as [ns, percent] pairs in time order; null when a piece is
-// no speed change (a percent from 1 to 100000, as --speed takes).
-function parseSpeedChanges(text) {
-  const changes = text.split(',').map((piece) => {
-    const match = /^([\d.]+):(\d{1,6})$/.exec(piece);
-    const time = match && parseSeconds(match[1]);
-    const percent = match && Number(match[2]);
-    return time !== null && percent >= 1 && percent <= 100000 ? [time, percent] : null;
-  });
-  return changes.includes(null) ? null : changes.sort((a, b) => a[0] - b[0]);
-}
-
-const hex8 = (number) => (number >>> 0).toString(16).padStart(8, '0');
-const shownSeconds = (ns) => `${(ns / 1e9).toFixed(1)} s`;
-
-// The run the address names, when it names one with events to replay or
-// facts to check: its keys as given and as ns, its speed changes, its
-// version, map and checksum, and the instant of its last event.
-function sharedRun() {
-  const keysText = query.get('keys');
-  const keys = keysText ? parseTimes(keysText) : [];
-  const speedsText = query.get('speeds');
-  let speeds = speedsText ? parseSpeedChanges(speedsText) : [];
-  if (speeds === null) {
-    tell(`speeds=${speedsText} is no list of speed changes (T:P,T:P,... in seconds and percent), ` +
-      'so the run replays none.');
-    speeds = [];
-  }
-  const last = Math.max(0, ...(keys ?? []), ...speeds.map(([time]) => time));
-  return {
-    keysText, keys: keys ?? [], speeds, last,
-    version: query.get('version'), map: query.get('map'), check: query.get('check'),
-  };
-}
-
-// Says once what the visitor should know of the run: where this page plays
-// a shared run differently.
-function tell(line) {
-  const notice = $('notice');
-  notice.hidden = false;
-  notice.textContent += `${notice.textContent ? '\n' : ''}${line}`;
-}
+const commandLine = (run) => [run.program, ...run.args].join(' ');
 
 function toBase64(bytes) {
   let text = '';
@@ -165,372 +52,52 @@ function toBase64(bytes) {
 
 const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
 
-// What a run leaves for a test: its status, figures and pictures.
-function newRecord(program, args, runMap) {
-  return {
-    program,
-    args,
-    map: runMap,      // landscape's LANDSCAP.DTA
-    status: null,     // the exit status once it has ended
-    problem: null,    // why it stopped, when it broke
-    refreshes: 0,
-    speed: 100,       // percent, as the machine reports it
-    paused: false,    // the machine stands (or the page has asked it to)
-    inputs: [],       // waiting for the program: keys by name, a seek by its instant (ns)
-    seed: null,       // the run's seed, and its speed at the start
-    startSpeed: 100,
-    time: 0,          // the emulated instant of the refresh shown last (ns)
-    furthest: 0,      // the latest instant shown
-    keyTimes: [],     // the instants of the keys so far (ns), and as the address gives them
-    keysText: '',
-    speedsText: '',   // the speed changes so far, as the address gives them
-    speedCount: 0,
-    checksum: null,   // the machine's just after the last key
-    shared: null,     // the run the address named, while it is replayed
-    seeks: 0,         // seeks the module has taken
-    seekAskedAt: null,  // performance.now() of the input that asked for the pending seek
-    shownAtSeek: false,  // made again from an ended run: its first refresh shown is a seek's
-    arrivals: [],     // for each seek: {time, refresh, checksum, ms} where it showed the run
-    arrivedPicture: null,  // the canvas there, after the latest seek
-    timelineShownAt: 0,
-    timeline: [],     // for each refresh: its number, page time (ms), busy time (ms)
-    snapshots: {},    // 'fN' and 'exit': {width, height, data}
-    // Refreshes a second and script time per refresh from refresh `from` to `to`.
-    figures(from, to) {
-      const busy = [];
-      let first = null;
-      let last = null;
-      for (let i = 0; i < this.timeline.length; i += 3) {
-        const refresh = this.timeline[i];
-        if (refresh < from || refresh > to) continue;
-        if (first === null) first = i;
-        last = i;
-        busy.push(this.timeline[i + 2]);
-      }
-      if (busy.length < 2) return null;
-      const seconds = (this.timeline[last + 1] - this.timeline[first + 1]) / 1000;
-      busy.sort((a, b) => a - b);
-      return {
-        refreshes: busy.length,
-        perSecond: (this.timeline[last] - this.timeline[first]) / seconds,
-        meanMs: busy.reduce((sum, ms) => sum + ms, 0) / busy.length,
-        p95Ms: busy[Math.floor(busy.length * 0.95)],
-        maxMs: busy[busy.length - 1],
-      };
-    },
-    // A kept picture ('fN', 'exit', or 'seek': after the latest seek) as base64 RGBA bytes.
-    picture(name) {
-      const shot = name === 'seek' ? this.arrivedPicture : this.snapshots[name];
-      if (!shot) return null;
-      return { width: shot.width, height: shot.height, rgba: toBase64(shot.data) };
-    },
-  };
-}
-
-// The controls follow the run: what can be pressed, the speed, the pause.
+// The run as the player tells of it.
 function showRun() {
-  const record = current;
-  runControls.forEach((button) => { button.disabled = !record; });
-  // After the end the timeline and Back still go about in the run; ahead of
-  // its end there is nothing.
-  if (!record && finished) [timeline, $('back')].forEach((control) => { control.disabled = false; });
-  $('pause').textContent = record && record.paused ? 'Resume' : 'Pause';
-  $('pause').setAttribute('aria-pressed', String(Boolean(record && record.paused)));
-  $('speed').textContent = `${record ? record.speed : 100}%`;
-  if (!record) return;
-  const replaying = record.shared
-    ? ` replaying a shared run (to its last key at ${shownSeconds(record.shared.last)})` : '';
-  say(record.paused ? `${commandLine(record)} is paused${replaying}: any key or Resume goes on.`
-    : `${commandLine(record)} is${replaying || ' running'}.`);
+  const run = window.pageRun;
+  if (!run) return;
+  if (run.problem) say(`${run.program} broke off: ${run.problem}`, true);
+  else if (run.status !== null) {
+    say(run.stopRequested ? `${commandLine(run)} stopped.` : `${commandLine(run)} ended with exit status ${run.status}.`);
+  } else if (run.paused) say(`${commandLine(run)} is paused: any key or Play goes on.`);
+  else say(`${commandLine(run)} is ${run.shared ? 'replaying a shared run' : 'running'}.`);
 }
 
-// The host keys that are no keystroke for the program: they neither end a
-// pause nor enter the buffer.
-const hostKeys = new Set(['Pause', 'Slower', 'Faster', 'SeekBack', 'SeekAhead', 'SeekStart']);
-const seekKeys = new Set(['SeekBack', 'SeekAhead', 'SeekStart']);
-
-// A key for the program, by its KeyboardEvent.key name or a host key's
-// name. Any other key ends a pause, and the machine swallows it.
-function typeKey(name, askedAt = performance.now()) {
-  if (!current) {
-    if (finished && name === 'SeekBack') startAgainAt(finished, Math.max(0, finished.time - 5e9), askedAt);
-    if (finished && name === 'SeekStart') startAgainAt(finished, 0, askedAt);
-    return;
-  }
-  current.inputs.push(name);
-  if (seekKeys.has(name)) current.seekAskedAt = askedAt;
-  if (name === 'Pause') current.paused = true;
-  else if (!hostKeys.has(name)) current.paused = false;
-  showRun();
-}
-
-// The run shown from emulated time `ns`: a seek replaces one still waiting.
-function seekTo(ns, askedAt) {
-  if (!current) {
-    if (finished) startAgainAt(finished, ns, askedAt);
-    return;
-  }
-  current.inputs = current.inputs.filter((input) => typeof input !== 'number');
-  current.inputs.push(ns);
-  current.seekAskedAt = askedAt;
-}
-
-// The address of the run so far, in the order of the run's form.
-function runAddress(record) {
-  const shared = record.shared;
-  const keys = shared ? shared.keysText : record.keysText;
-  const parts = [`program=${record.program}`];
-  if (record.args.length > 0) parts.push(`args=${encodeURIComponent(record.args.join(' '))}`);
-  parts.push(`seed=${record.seed}`, `speed=${record.startSpeed}`);
-  if (keys) parts.push(`keys=${keys}`);
-  const speeds = shared ? query.get('speeds') : record.speedsText;
-  if (speeds) parts.push(`speeds=${speeds}`);
-  if (record.program === 'landscape') {
-    if (map.seed !== null) parts.push(`mapseed=${map.seed}`);
-    parts.push(`map=${record.mapChecksum}`);
-  }
-  parts.push(`version=${shared && shared.version ? shared.version : version}`);
-  const check = shared ? shared.check : record.checksum !== null && hex8(record.checksum);
-  if (keys && check) parts.push(`check=${check}`);
-  if (query.has('timeout')) parts.push(`timeout=${query.get('timeout')}`);
-  return `${location.pathname}?${parts.join('&')}`;
-}
-
-function showAddress(record) {
+// The page's address names the run so far; the embed snippets follow it.
+function addressChanged() {
   try {
-    history.replaceState(null, '', runAddress(record));
+    history.replaceState(null, '', `${location.pathname}${player.run}`);
   } catch {
     // A page opened from disk may not be let change its address; it plays the same.
   }
+  showEmbed();
 }
 
-// The run's events changed (a key, a speed change, a seek): the module's
-// log of them, the marks on the timeline and the address follow.
-function eventsChanged(module, record) {
-  record.keysText = module.UTF8ToString(module._web_key_times());
-  record.speedsText = module.UTF8ToString(module._web_speed_changes());
-  record.keyTimes = record.keysText ? parseTimes(record.keysText) : [];
-  record.checksum = record.keyTimes.length > 0 ? module._web_last_key_checksum() >>> 0 : null;
-  showMarks(record);
-  showAddress(record);
+const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
+
+// The snippets that put the run as it stands into another page: the
+// player's script and element, or its frame.
+function showEmbed() {
+  const run = player.run;
+  $('embed').disabled = !run;
+  if ($('embed-box').hidden || !run) return;
+  const fromDisk = location.protocol === 'file:';
+  const beside = (name) => (fromDisk ? name : new URL(name, location.href).href);
+  $('embed-script').value = `<script type="module" src="${beside('lantern-player.js')}"></script>\n` +
+    `<lantern-player run="${escapeHtml(run)}"></lantern-player>`;
+  $('embed-frame').value = `<iframe src="${escapeHtml(beside('lantern-player.html') + run)}" ` +
+    'title="A run of the loaders" loading="lazy" allow="fullscreen; clipboard-write" ' +
+    'style="border: 0; width: 100%; aspect-ratio: 4 / 3"></iframe>';
+  $('embed-about').textContent = fromDisk
+    ? 'This page was opened from disk: the snippets name the player\'s files as they lie beside ' +
+      'it (lantern-player.js, lantern-player.html, loaders.js and loaders.wasm); copy them beside your page.'
+    : 'The player comes from beside this page; it shows the picture of the run, then plays it.';
 }
 
-// The shared run has reached its last event: from here it is the
-// visitor's. Its machine at the last key is checked against the address.
-function sharedRunReached(record, shared) {
-  record.shared = null;
-  const otherVersion = shared.version && shared.version !== version;
-  if (shared.check && shared.keys.length > 0 && record.keyTimes.length === shared.keys.length) {
-    const same = hex8(record.checksum) === shared.check.toLowerCase();
-    const when = secondsText(shared.keys[shared.keys.length - 1]);
-    if (!same) {
-      tell(otherVersion ? `This run was made by version ${shared.version}; it differs here from ${when} s on.`
-        : `This run differs here from ${when} s on: the machine at its last key is not the one its address names (check=${shared.check}, here ${hex8(record.checksum)}).`);
-    } else if (otherVersion) {
-      tell(`This run was made by version ${shared.version}; it plays the same here up to its last key at ${when} s.`);
-    }
-  } else if (otherVersion) {
-    tell(`This run was made by version ${shared.version} (this page is ${version}); it may play differently here.`);
-  }
-  showAddress(record);
-  showRun();
-}
-
-// The timeline: the run so far (the latest instant shown), where it is now,
-// and a mark at each key.
-function showTimeline(record) {
-  const max = Math.max(record.furthest, record.time) / 1e9;
-  if (!timeline.matches(':active')) timeline.value = String(record.time / 1e9);
-  if (Number(timeline.max) !== max) {
-    timeline.max = String(max);
-    showMarks(record);
-  }
-  timeline.setAttribute('aria-valuetext', `${shownSeconds(record.time)} of ${shownSeconds(max * 1e9)}`);
-  $('time').textContent = shownSeconds(record.time);
-}
-
-function showMarks(record) {
-  const marks = $('key-marks');
-  const max = Number(timeline.max);
-  marks.replaceChildren(...record.keyTimes.map((time) => {
-    const mark = document.createElement('span');
-    mark.style.left = `${max > 0 ? Math.min(100, (time / 1e9 / max) * 100) : 0}%`;
-    return mark;
-  }));
-}
-
-// A seek has shown the run at its instant: where, and how long it took.
-function arrived(module, record, refresh, time) {
-  const ms = record.seekAskedAt === null ? null : performance.now() - record.seekAskedAt;
-  record.seekAskedAt = null;
-  record.arrivals.push({ time, refresh, checksum: module._web_machine_checksum() >>> 0, ms });
-  record.arrivedPicture = screen.capture();
-  if (record.shared) {
-    // The keys after the instant are gone: the run is the visitor's from here.
-    record.shared = null;
-    showRun();
-  }
-}
-
-// What the machine reports of itself at every refresh, and while paused.
-function machineIs(record, paused, speed) {
-  if (record.paused === paused && record.speed === speed) return;
-  record.paused = paused;
-  record.speed = speed;
-  showRun();
-}
-
-// Module.web of a run: what web.cpp calls.
-function webDisplay(module, record, speedChanges) {
-  return {
-    draw(pointer, width, height) {
-      screen.draw(module.HEAPU8.subarray(pointer, pointer + width * height * 4), width, height);
-    },
-    text: (lines) => screen.text(lines),
-    refreshed(refresh, time, busyMs, speed, keys, speeds, seeks) {
-      const now = performance.now();
-      record.refreshes = refresh;
-      record.time = time;
-      record.furthest = Math.max(record.furthest, time);
-      record.timeline.push(refresh, now, busyMs);
-      if (snapshotAt.has(refresh)) record.snapshots[`f${refresh}`] = screen.capture();
-      const sought = seeks !== record.seeks || record.shownAtSeek;
-      if (sought) {
-        record.shownAtSeek = false;
-        record.seeks = seeks;
-        arrived(module, record, refresh, time);
-      }
-      if (sought || keys !== record.keyTimes.length || speeds !== record.speedCount) {
-        record.speedCount = speeds;
-        eventsChanged(module, record);
-      }
-      if (record.shared && time >= record.shared.last) sharedRunReached(record, record.shared);
-      if (sought || now - record.timelineShownAt >= kTimelineEveryMs) {
-        record.timelineShownAt = now;
-        showTimeline(record);
-      }
-      machineIs(record, false, speed);
-    },
-    paused: (speed) => machineIs(record, true, speed),
-    nextInput(keysTaken) {
-      const input = record.inputs[0];
-      if (input === undefined || (typeof input === 'number' && keysTaken)) return null;
-      return record.inputs.shift();
-    },
-    speedChanges,
-    endRequested: () => record.stopRequested === true,
-  };
-}
-
-function ended(record, status, problem) {
-  if (record.status !== null || record.problem !== null) return;
-  record.snapshots.exit = screen.capture();
-  current = null;
-  if (!problem) finished = record;
-  showRun();
-  if (problem) {
-    record.problem = String(problem);
-    say(`${record.program} broke off: ${record.problem}`, true);
-  } else {
-    record.status = status;
-    say(record.stopRequested ? `${commandLine(record)} stopped.`
-      : `${commandLine(record)} ended with exit status ${status}.`);
-    showTimeline(record);
-  }
-  if (next) {
-    const start = next;
-    next = null;
-    start();
-  }
-}
-
-// A fresh instance of the compiled module, as a fresh process.
-const instantiate = (imports, receive) => {
-  WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
-  return {};
-};
-
-// A seed for a run the address gives none: the PC's own way, the time of
-// day in hundredths of a second.
-function timeOfDaySeed() {
-  const now = new Date();
-  return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
-    Math.floor(now.getMilliseconds() / 10);
-}
-
-// A run that has ended, shown again from `ns`: a fresh instance makes it
-// from its start with its keys and speed changes before the instant it is
-// shown from (as a seek in a live run keeps them), unseen, and it goes on
-// live from there. It is the same run: its seeks and its extent go on.
-function startAgainAt(record, ns, askedAt) {
-  const showFrom = loaded._web_first_retrace_from(ns);
-  const keys = record.keyTimes.filter((time) => time < showFrom);
-  const speeds = (record.speedsText ? parseSpeedChanges(record.speedsText) : [])
-    .filter(([time]) => time < showFrom);
-  start(record.program, record.args, null, {
-    from: record, at: ns, askedAt, keysText: keys.map(secondsText).join(','), speeds,
-  });
-}
-
-// Starts `program` with `args`; `shared`: the run the address names, to
-// replay (its keys and speed changes); `again`: an ended run made again
-// from its start with `again.keysText` and `again.speeds`, shown from
-// `again.at`.
-function start(program, args, shared = null, again = null) {
-  if (current) {
-    next = () => start(program, args, shared, again);
-    current.stopRequested = true;
-    return;
-  }
-  finished = null;
-  const from = again && again.from;
-  const record = newRecord(program, args, from ? from.map : (program === 'landscape' ? map.bytes : null));
-  record.seed = from ? from.seed : query.get('seed') ?? String(timeOfDaySeed());
-  record.startSpeed = from ? from.startSpeed : query.get('speed') ?? '100';
-  record.mapChecksum = record.map ? hex8(maker.checksum(record.map)) : null;
-  record.shared = shared && (shared.keys.length > 0 || shared.speeds.length > 0) ? shared : null;
-  const hostOptions = [`--seed=${record.seed}`, `--speed=${record.startSpeed}`];
-  if (query.has('timeout')) hostOptions.push(`--timeout=${query.get('timeout')}`);
-  const events = again ?? shared;
-  if (events && events.keysText) hostOptions.push(`--keys=${events.keysText}`);
-  if (again) {
-    hostOptions.push(`--start-at=${secondsText(again.at)}`);
-    Object.assign(record, {
-      arrivals: from.arrivals, furthest: from.furthest, time: again.at, seekAskedAt: again.askedAt,
-      shownAtSeek: true, keysText: again.keysText, keyTimes: again.keysText ? parseTimes(again.keysText) : [],
-    });
-  }
-  const module = {
-    arguments: [program, ...hostOptions, '--console=screen', ...args],
-    instantiateWasm: instantiate,
-    print: addMessage,
-    printErr: addMessage,
-    preRun: [(instance) => {
-      if (record.map) instance.FS.writeFile('LANDSCAP.DTA', record.map);
-    }],
-    onExit: (status) => ended(record, status),
-    onAbort: (what) => ended(record, null, what),
-  };
-  module.web = webDisplay(module, record, events ? events.speeds : []);
-  current = record;
-  window.pageRun = record;
-  messages.textContent = '';
-  messages.hidden = true;
-  chooser.hidden = true;
-  screen.text('');
-  // A shared run without events is the visitor's at once.
-  if (shared && !record.shared) sharedRunReached(record, shared);
-  showAddress(record);
-  showTimeline(record);
-  showMarks(record);
-  showRun();
-  $('canvas').focus();
-  window.create_loaders(module).catch((error) => ended(record, null, error));
-}
-
-// The programs' buttons, on the screen and beside it.
-function startFromButton(button) {
-  start(button.dataset.program, words(button.dataset.args));
+function play(program, args) {
+  $('chooser').hidden = true;
+  player.useMap(program === 'landscape' ? map.bytes : null, map.seed);
+  player.run = `?program=${program}${args.length > 0 ? `&args=${encodeURIComponent(args.join(' '))}` : ''}`;
 }
 
 // landscape's map from now on; `seed` when it is mkland's from that seed
@@ -539,13 +106,14 @@ function useMap(bytes, about, seed = null) {
   map.bytes = bytes;
   map.about = about;
   map.seed = seed;
+  player.useMap(bytes, seed);
   sayAboutMap(about);
 }
 
 function newLandscape() {
   const seed = randomSeed();
   useMap(maker.fromSeed(seed), `A new landscape, from seed ${seed} (the address keeps it).`, seed);
-  start('landscape', []);
+  play('landscape', []);
 }
 
 // The visitor's own map, kept in the browser over visits: {name, map}, or
@@ -553,8 +121,8 @@ function newLandscape() {
 function keptMap() {
   try {
     const kept = JSON.parse(localStorage.getItem(kKeptMapKey));
-    const map = kept && fromBase64(kept.map);
-    return map && map.length <= kMapSize ? { name: String(kept.name), map } : null;
+    const bytes = kept && fromBase64(kept.map);
+    return bytes && bytes.length <= kMapSize ? { name: String(kept.name), map: bytes } : null;
   } catch {
     return null;
   }
@@ -592,7 +160,7 @@ async function pickMap(file) {
     const kept = keepMap(file.name, made.map);
     useMap(made.map, kept ? `${made.about} This browser keeps it for your next visits.`
       : `${made.about} This browser does not let the page keep it for your next visits.`);
-    start('landscape', []);
+    play('landscape', []);
   } catch (error) {
     sayAboutMap(`Cannot read ${file.name}: ${error.message}`, true);
   }
@@ -606,92 +174,10 @@ function forgetMap() {
     kDefaultMapSeed);
 }
 
-// The host keys the desktop's Ctrl+key gives, as in the window.
-const ctrlHostKeys = {
-  F11: 'Slower', F12: 'Faster', ArrowLeft: 'SeekBack', ArrowRight: 'SeekAhead', Home: 'SeekStart',
-};
-
-// The page's own keys (Tab, and Enter or Space on a focused control) stay
-// the browser's; the rest go to the program.
-function onKey(event) {
-  if (!current && !finished) return;
-  const ctrlOnly = event.ctrlKey && !event.altKey && !event.metaKey;
-  const hostKey = event.key === 'Pause' ? 'Pause'
-    : (ctrlOnly && Object.hasOwn(ctrlHostKeys, event.key) ? ctrlHostKeys[event.key] : null);
-  if (hostKey) {
-    typeKey(hostKey, event.timeStamp);
-    event.preventDefault();
-    return;
-  }
-  if (!current) return;
-  if (event.ctrlKey || event.altKey || event.metaKey) return;
-  if (event.target instanceof HTMLInputElement) return;
-  const onControl = event.target instanceof Element && event.target.closest('button, label');
-  if (onControl && (event.key === 'Enter' || event.key === ' ')) return;
-  const key = event.key;
-  const typed = key.length === 1 && key.charCodeAt(0) < 128;
-  if (!typed && !namedKeys.has(key)) return;
-  typeKey(key);
-  if (!browserKeys.has(key)) event.preventDefault();
-}
-
-// Copies the address of the run so far; where the browser does not let the
-// page copy, shows it selected in a field to copy by hand.
-async function shareRun() {
-  const address = location.href;
-  const field = $('share-address');
-  try {
-    await navigator.clipboard.writeText(address);
-    field.hidden = true;
-    $('shared').textContent = 'The address of this run is copied.';
-  } catch {
-    field.hidden = false;
-    field.value = address;
-    field.select();
-    $('shared').textContent = 'Copy the address of this run from the field.';
-  }
-}
-
-function wireControls() {
-  document.querySelectorAll('button[data-program]').forEach((button) => {
-    button.addEventListener('click', () => startFromButton(button));
-  });
-  $('press').addEventListener('click', () => typeKey(' '));
-  $('pause').addEventListener('click', () => typeKey(current && current.paused ? ' ' : 'Pause'));
-  $('slower').addEventListener('click', () => typeKey('Slower'));
-  $('faster').addEventListener('click', () => typeKey('Faster'));
-  $('restart').addEventListener('click', () => {
-    if (current) start(current.program, current.args);
-  });
-  $('stop').addEventListener('click', () => {
-    if (current) current.stopRequested = true;
-  });
-  $('back').addEventListener('click', (event) => typeKey('SeekBack', event.timeStamp));
-  $('ahead').addEventListener('click', (event) => typeKey('SeekAhead', event.timeStamp));
-  timeline.addEventListener('input', (event) => seekTo(Math.round(Number(timeline.value) * 1e9), event.timeStamp));
-  $('share').addEventListener('click', shareRun);
-  $('fullscreen').addEventListener('click', () => {
-    const element = $('screen');
-    if (element.requestFullscreen) element.requestFullscreen().catch(() => {});
-    $('canvas').focus();
-  });
-  // A tap on the picture is a keystroke, for screens without a keyboard.
-  $('screen').addEventListener('click', (event) => {
-    if (event.pointerType === 'touch' && !event.target.closest('button')) typeKey(' ');
-  });
-  $('new-map').addEventListener('click', newLandscape);
-  $('forget-map').addEventListener('click', forgetMap);
-  $('map-file').addEventListener('change', (event) => {
-    const file = event.target.files[0];
-    if (file) pickMap(file);
-  });
-  window.addEventListener('keydown', onKey);
-}
-
 // landscape's first map: from the address's seed, else the visitor's own
 // map kept from an earlier visit, else mkland's default; but the one of
-// these that the address's map= names when there is one. A map the page
-// has not got is said.
+// these that the address's map= names when there is one (the player says
+// when it has none of them).
 function firstMap() {
   showKeptMap();
   usualMap();
@@ -705,10 +191,7 @@ function firstMap() {
   const usual = maker.fromSeed(kDefaultMapSeed);
   if (hex8(maker.checksum(usual)) === named.toLowerCase()) {
     useMap(usual, 'The default landscape, which the address names.', kDefaultMapSeed);
-    return;
   }
-  tell(`This run flew another map (map=${named}; this one is ${hex8(maker.checksum(map.bytes))}), which ` +
-    'this page has not got; it differs here from the start.');
 }
 
 function usualMap() {
@@ -728,41 +211,61 @@ function usualMap() {
   useMap(maker.fromSeed(seed), `The landscape of seed ${seed}, from the address.`, seed);
 }
 
-// The module's code: in the page's own file when the page is one file,
-// else beside the page.
-const inlineCode = document.getElementById('loaders-wasm');
-async function moduleCode() {
-  if (inlineCode) return fromBase64(inlineCode.textContent.trim());
-  const response = await fetch('loaders.wasm');
-  if (!response.ok) throw new Error(`loaders.wasm: ${response.status} ${response.statusText}`);
-  return response.arrayBuffer();
+function toggle(button, section) {
+  const open = section.hidden;
+  section.hidden = !open;
+  button.setAttribute('aria-expanded', String(open));
+}
+
+function wireControls() {
+  document.querySelectorAll('button[data-program]').forEach((button) => {
+    button.addEventListener('click', () => play(button.dataset.program, words(button.dataset.args)));
+  });
+  $('new-map').addEventListener('click', newLandscape);
+  $('forget-map').addEventListener('click', forgetMap);
+  $('map-file').addEventListener('change', (event) => {
+    const file = event.target.files[0];
+    if (file) pickMap(file);
+  });
+  $('embed').addEventListener('click', () => {
+    toggle($('embed'), $('embed-box'));
+    showEmbed();
+  });
+  $('help-button').addEventListener('click', () => toggle($('help-button'), $('help')));
+  player.addEventListener('runstart', (event) => {
+    window.pageRun = event.detail.run;
+    $('messages').textContent = '';
+    $('messages').hidden = true;
+  });
+  for (const type of ['play', 'pause', 'ended']) player.addEventListener(type, showRun);
+  player.addEventListener('runchange', () => {
+    addressChanged();
+    showRun();
+  });
+  player.addEventListener('message', (event) => {
+    $('messages').hidden = false;
+    $('messages').textContent += `${event.detail.line}\n`;
+  });
 }
 
 // The served page keeps its files for visits offline (sw.js); a page that
 // is one file needs no other.
 function keepForOffline() {
-  if (inlineCode || !('serviceWorker' in navigator)) return;
+  if (document.getElementById('loaders-wasm') || !('serviceWorker' in navigator)) return;
   // Without it the page plays as well, only not offline.
   navigator.serviceWorker.register('sw.js').catch(() => {});
 }
 
 async function load() {
-  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-    say('This browser cannot run WebAssembly (it may be turned off), so the programs cannot ' +
-      'run here.', true);
-    return;
-  }
+  let loaded;
   try {
-    compiled = await WebAssembly.compile(await moduleCode());
-    const module = await window.create_loaders({ noInitialRun: true, instantiateWasm: instantiate });
-    maker = new MapMaker(module);
-    loaded = module;
-    version = module.UTF8ToString(module._web_version());
-    screen.useUpscaleFactor((...sizes) => module._web_upscale_factor(...sizes));
+    loaded = await loadModule();
   } catch (error) {
-    say(`The page did not load completely: ${error.message}`, true);
+    say(error.message.startsWith('This browser') ? error.message
+      : `The page did not load completely: ${error.message}`, true);
     return;
   }
+  maker = loaded.maker;
   keepForOffline();
   firstMap();
   wireControls();
@@ -772,11 +275,10 @@ async function load() {
   say('Ready: choose a program.');
   const program = query.get('program');
   if (program === null) return;
-  // Host options come only from their own fields: one in args (say
-  // --display=none) could keep the program from ever yielding to the page.
-  const args = words(query.get('args')).filter((word) => !word.startsWith('--'));
-  if (programs.includes(program)) start(program, args, sharedRun());
-  else say(`There is no program "${program}" here: memorial or landscape.`, true);
+  $('chooser').hidden = true;
+  // The address as it is, which the player reads as the run's; only the
+  // tests' own field left out.
+  player.run = location.search.replace(/([?&])snapshotAt=[^&]*(&|$)/, '$1').replace(/[?&]$/, '');
 }
 
 load();

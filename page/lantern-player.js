@@ -1,0 +1,581 @@
+// <lantern-player run="?program=memorial&seed=5&keys=6" poster="T" autoplay>:
+// a run of memorial or landscape in any page. `run` is the run's address
+// (the page's query string, or the whole address); `poster` the emulated
+// second whose exact picture stands before play (by default one where the
+// program is at work); `autoplay` plays at once. The page's module is
+// fetched when the player comes near the view, once for every player of
+// the page, and each player's run goes in an instance of its own.
+//
+// API: play(), pause(), seek(seconds), currentTime, duration, paused,
+// ended, run (the address of the run so far), program; events play, pause,
+// seeked, timeupdate, ended, key and branch (detail.time in seconds),
+// differs (detail.words: where this run plays differently from the one its
+// address names), runchange (the address changed). The page adds what
+// only it needs: useMap(bytes, seed) for landscape's map, snapshotAt for
+// its tests, and the program's messages in the `message` event.
+import { loadModule } from './module.js';
+import { hex8, parseSeconds, runQuery, sharedRun } from './run-address.js';
+import { parseSeed } from './maps.js';
+import { Run, seekKeys } from './player-run.js';
+import { playerStyle } from './player-style.js';
+import { Screen } from './screen.js';
+
+const programs = ['memorial', 'landscape'];
+// mkland's default seed: the map landscape flies unless the run names one.
+const kDefaultMapSeed = 1;
+// The keys without a character that the programs take (browser.cpp names
+// them). Tab is not among them: it moves between the controls.
+const namedKeys = new Set([
+  'Escape', 'Enter', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
+  'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete',
+  'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12',
+]);
+// Keys that still do their work in the browser: reload, full screen, tools.
+const browserKeys = new Set(['F5', 'F11', 'F12']);
+// The host keys the desktop's Ctrl+key gives, as in the window.
+const ctrlHostKeys = {
+  F11: 'Slower', F12: 'Faster', ArrowLeft: 'SeekBack', ArrowRight: 'SeekAhead', Home: 'SeekStart',
+};
+// How often the timeline and timeupdate follow the run (ms of the page),
+// and how long the controls stay after the pointer last moved.
+const kTimelineEveryMs = 100;
+const kTimeUpdateEveryMs = 250;
+const kControlsStayMs = 2500;
+// How far from the view a player starts fetching the module.
+const kNearView = '400px';
+
+const words = (text) => (text || '').split(/\s+/).filter((word) => word !== '');
+const shownSeconds = (ns) => `${(ns / 1e9).toFixed(1)} s`;
+
+const template = document.createElement('template');
+template.innerHTML = `<style>${playerStyle}</style>
+<div class="box" part="box">
+  <div class="tube">
+    <canvas id="canvas" tabindex="0" role="img"
+            aria-label="The PC's screen; it takes the keys you type"></canvas>
+    <pre id="screen-text" class="screen-text" role="region" aria-label="Text on the PC's screen"></pre>
+  </div>
+  <button type="button" id="play-big" class="play-big" aria-label="Play">▶</button>
+  <div id="said" class="unseen" aria-live="polite"></div>
+  <div id="share-box" class="share" hidden>
+    <output id="shared" aria-live="polite"></output>
+    <input type="text" id="share-address" readonly hidden aria-label="The address of this run">
+  </div>
+  <p id="notice" class="notice" role="alert" hidden><span></span><button type="button"
+     id="notice-close" aria-label="Close this notice">✕</button></p>
+  <div class="controls" role="toolbar" aria-label="The run">
+    <button type="button" id="play" aria-label="Play" aria-keyshortcuts="Pause">▶</button>
+    <div class="track">
+      <input type="range" id="timeline" min="0" max="0" step="0.1" value="0"
+             aria-label="Time in the run, in emulated seconds" aria-valuetext="0.0 s of 0.0 s">
+      <div id="key-marks" class="marks" aria-hidden="true"></div>
+    </div>
+    <output id="time" aria-hidden="true">0.0 s<span class="time-total"></span></output>
+    <span class="speed">
+      <button type="button" id="slower" aria-label="Slower" aria-keyshortcuts="Control+F11">−</button>
+      <output id="speed" aria-live="polite" aria-label="Speed">100%</output>
+      <button type="button" id="faster" aria-label="Faster" aria-keyshortcuts="Control+F12">+</button>
+    </span>
+    <button type="button" id="key" aria-label="Press a key">⌨</button>
+    <button type="button" id="share" aria-label="Share this run">⤴</button>
+    <button type="button" id="fullscreen" aria-label="Full screen">⛶</button>
+  </div>
+</div>`;
+
+export class LanternPlayer extends HTMLElement {
+  static observedAttributes = ['run', 'poster'];
+
+  constructor() {
+    super();
+    const root = this.attachShadow({ mode: 'open' });
+    root.append(template.content.cloneNode(true));
+    this.$ = (id) => root.getElementById(id);
+    this.box = root.querySelector('.box');
+    this.loaded = null;
+    this.current = null;   // the run playing (or paused)
+    this.finished = null;  // the run that has ended, which the timeline still goes about in
+    this.posterRun = null;
+    this.startAt = null;   // where play starts, once a seek before play set it (ns)
+    this.pageMap = null;   // the page's own map for landscape: {bytes, seed}
+    this.snapshotAt = new Set();
+    this.wasPlaying = false;
+    this.timelineShownAt = 0;
+    this.timeUpdatedAt = 0;
+    this.wire();
+  }
+
+  connectedCallback() {
+    this.screen ??= new Screen(this.$('canvas'), this.$('screen-text'));
+    if (this.nearness) return;
+    this.nearness = new IntersectionObserver((entries) => {
+      if (!entries.some((entry) => entry.isIntersecting)) return;
+      this.nearness.disconnect();
+      this.load();
+    }, { rootMargin: kNearView });
+    this.nearness.observe(this);
+  }
+
+  attributeChangedCallback() {
+    if (this.loaded) this.prepare();
+  }
+
+  async load() {
+    try {
+      this.loaded = await loadModule();
+    } catch (error) {
+      this.tell(error.message.startsWith('This browser') ? error.message
+        : `The player did not load completely: ${error.message}`);
+      return;
+    }
+    this.screen.useUpscaleFactor(this.loaded.upscaleFactor);
+    this.prepare();
+  }
+
+  // ---- the contract: methods and properties ----
+
+  play() {
+    if (!this.loaded) return;
+    if (this.current) {
+      if (this.current.paused) this.current.type(' ');
+      return;
+    }
+    if (this.finished) {
+      this.again(this.finished, 0, performance.now());
+      return;
+    }
+    this.begin({ startAt: this.startAt ?? undefined });
+  }
+
+  pause() {
+    if (this.current && !this.current.paused) this.current.type('Pause');
+  }
+
+  seek(seconds) {
+    const ns = Math.max(0, Math.round(Number(seconds) * 1e9));
+    if (!Number.isFinite(ns)) return;
+    this.seekTo(ns, performance.now());
+  }
+
+  get currentTime() { return this.shownRun() ? this.shownRun().time / 1e9 : (this.startAt ?? 0) / 1e9; }
+  get duration() { return this.extent() / 1e9; }
+  get paused() { return !this.isPlaying(); }
+  get ended() { return !this.current && this.finished !== null; }
+  get program() { return this.query().get('program'); }
+
+  // The address of the run so far (its query), or the one the player was
+  // given until it plays.
+  get run() {
+    const run = this.current ?? this.finished;
+    if (!run || !this.loaded) return this.getAttribute('run') ?? '';
+    return runQuery(run, this.loaded.version, this.mapSeed(), this.query().get('timeout'));
+  }
+
+  set run(address) { this.setAttribute('run', address); }
+
+  // The page's own map for landscape (`seed` when mkland made it from one).
+  useMap(bytes, seed = null) {
+    this.pageMap = { bytes, seed };
+  }
+
+  // ---- the run ----
+
+  query() {
+    const address = this.getAttribute('run') ?? '';
+    return new URLSearchParams(address.includes('?') ? address.slice(address.indexOf('?')) : address);
+  }
+
+  shownRun() { return this.current ?? this.finished ?? this.posterRun; }
+  isPlaying() { return Boolean(this.current && !this.current.paused); }
+  mapSeed() { return this.pageMap ? this.pageMap.seed : this.addressMapSeed(); }
+
+  addressMapSeed() {
+    const text = this.query().get('mapseed');
+    return text === null ? kDefaultMapSeed : parseSeed(text) ?? kDefaultMapSeed;
+  }
+
+  // The run the address names, ready to start: null (and said) when it
+  // names no program this player has.
+  setup() {
+    const query = this.query();
+    const program = query.get('program');
+    // A player given no run yet (the page's, before a program is chosen) waits for one.
+    if (program === null && (this.getAttribute('run') ?? '') === '') return null;
+    if (!programs.includes(program)) {
+      this.tell(program === null ? 'This player has no run: its run attribute names no program.'
+        : `There is no program "${program}" here: memorial or landscape.`);
+      return null;
+    }
+    // Host options come only from their own fields: one in args (say
+    // --display=none) could keep the program from ever yielding to the page.
+    const setup = {
+      program, args: words(query.get('args')).filter((word) => !word.startsWith('--')),
+      seed: query.get('seed') ?? undefined, startSpeed: query.get('speed') ?? undefined,
+      timeout: query.get('timeout'), snapshotAt: this.snapshotAt,
+      shared: sharedRun(query, (line) => this.tell(line)),
+    };
+    setup.events = setup.shared;
+    if (program === 'landscape') setup.map = this.landscapeMap(query);
+    return setup;
+  }
+
+  landscapeMap(query) {
+    const maker = this.loaded.maker;
+    const mapSeedText = query.get('mapseed');
+    if (!this.pageMap && mapSeedText !== null && parseSeed(mapSeedText) === null) {
+      this.tell(`mapseed=${mapSeedText} is no seed (a whole number from 0 to 4294967295), so landscape ` +
+        'flies the default landscape.');
+    }
+    const bytes = this.pageMap ? this.pageMap.bytes : maker.fromSeed(this.addressMapSeed());
+    const named = query.get('map');
+    const flown = hex8(maker.checksum(bytes));
+    if (named !== null && named.toLowerCase() !== flown) {
+      this.differs(`This run flew another map (map=${named}; this one is ${flown}), which this page ` +
+        'has not got; it differs here from the start.');
+    }
+    return bytes;
+  }
+
+  // The player as its attributes say, nothing run yet: the poster, unless
+  // it plays at once.
+  prepare() {
+    this.stopAll();
+    this.$('notice').hidden = true;
+    this.told = new Set();
+    this.startAt = null;
+    this.named = this.setup();
+    this.showControls();
+    if (!this.named) return;
+    if (this.hasAttribute('autoplay')) this.play();
+    else this.drawPoster(this.posterInstant());
+  }
+
+  posterInstant() {
+    const given = parseSeconds(this.getAttribute('poster') ?? '');
+    let at = given ?? this.loaded.posterInstant(this.named.program);
+    const timeout = parseSeconds(this.named.timeout ?? '');
+    if (timeout !== null) at = Math.min(at, timeout);
+    return at;
+  }
+
+  // The exact picture of the run at `ns`, which a run made unseen up to
+  // there draws before it ends.
+  drawPoster(ns, then = () => {}) {
+    if (this.posterRun) this.posterRun.stop();
+    const setup = this.setup();
+    if (!setup) return;
+    this.posterRun = new Run(this.loaded, this.screen, { ...setup, startAt: ns, poster: true, shared: null },
+      this.runHooks({ ended: (run) => {
+        if (this.posterRun === run) then(run);
+        this.showControls();
+      } }));
+  }
+
+  // Starts the run the address names; `startAt` where it is shown from.
+  begin({ startAt }) {
+    const setup = this.setup();
+    if (!setup) return;
+    this.stopAll();
+    this.start({ ...setup, startAt });
+  }
+
+  start(setup, earlier = null, askedAt = null) {
+    const run = new Run(this.loaded, this.screen, setup, this.runHooks());
+    if (earlier) run.continues(earlier, askedAt);
+    this.current = run;
+    this.finished = null;
+    this.dispatch('runstart', { run });
+    this.showControls();
+  }
+
+  stopAll() {
+    for (const run of [this.current, this.posterRun]) if (run) run.stop();
+    this.current = null;
+    this.finished = null;
+    this.posterRun = null;
+    this.stateChanged();
+  }
+
+  // A run that has ended, shown again from `ns` in a fresh instance made
+  // from its start with its events before that instant (as a seek in a
+  // live run keeps them), unseen, and live from there: the same run.
+  again(run, ns, askedAt) {
+    this.start(run.againAt(ns), run, askedAt);
+  }
+
+  seekTo(ns, askedAt) {
+    if (this.current) {
+      this.current.seek(ns, askedAt);
+      return;
+    }
+    if (this.finished) {
+      this.again(this.finished, ns, askedAt);
+      return;
+    }
+    if (!this.loaded || !this.named) return;
+    // Before play a seek moves the poster, and play starts there.
+    this.startAt = ns;
+    this.drawPoster(ns, () => {
+      this.dispatch('seeked');
+      this.dispatch('timeupdate');
+    });
+  }
+
+  runHooks(overrides = {}) {
+    return {
+      refreshed: (run) => this.refreshed(run),
+      eventsChanged: (run) => this.eventsChanged(run),
+      arrived: (run) => {
+        if (run !== this.current) return;
+        this.showTimeline(true);
+        this.dispatch('seeked');
+        this.dispatch('timeupdate');
+      },
+      machine: (run) => {
+        if (run === this.current) this.stateChanged();
+      },
+      ended: (run) => this.runEnded(run),
+      differs: (words) => this.differs(words),
+      print: (line) => this.dispatch('message', { line }),
+      text: (lines) => this.textShown(lines),
+      ...overrides,
+    };
+  }
+
+  refreshed(run) {
+    if (run !== this.current) return;
+    const now = performance.now();
+    if (now - this.timelineShownAt >= kTimelineEveryMs) this.showTimeline();
+    if (now - this.timeUpdatedAt >= kTimeUpdateEveryMs) {
+      this.timeUpdatedAt = now;
+      this.dispatch('timeupdate');
+    }
+  }
+
+  // The run's keys, speed changes or shared run changed: the key marks,
+  // the address, and the events that tell of a key and of a branch.
+  eventsChanged(run) {
+    if (run !== this.current) return;
+    const before = this.events ?? { keys: [], speeds: '' };
+    const keys = run.keyTimes;
+    const extends_ = before.keys.every((time, i) => keys[i] === time) &&
+      run.speedsText.startsWith(before.speeds);
+    if (!extends_) {
+      const at = run.time / 1e9;
+      this.dispatch('branch', { time: at, words: `A new run from ${at.toFixed(1)} s.` });
+    } else if (keys.length > before.keys.length) {
+      this.dispatch('key', { time: keys[keys.length - 1] / 1e9 });
+    }
+    this.events = { keys: [...keys], speeds: run.speedsText };
+    this.showMarks();
+    this.showTimeline(true);
+    this.addressChanged();
+  }
+
+  runEnded(run) {
+    if (run === this.posterRun || run !== this.current) return;
+    this.current = null;
+    if (run.problem) this.tell(`${run.program} broke off: ${run.problem}`);
+    else this.finished = run;
+    this.stateChanged();
+    this.showTimeline(true);
+    this.showControls();
+    this.dispatch('ended');
+  }
+
+  addressChanged() {
+    this.$('share-box').hidden = true;
+    this.dispatch('runchange');
+  }
+
+  // play and pause follow the machine: running, or standing (paused,
+  // ended or stopped).
+  stateChanged() {
+    const playing = this.isPlaying();
+    this.showControls();
+    if (playing === this.wasPlaying) return;
+    this.wasPlaying = playing;
+    this.dispatch(playing ? 'play' : 'pause');
+  }
+
+  dispatch(type, detail = {}) {
+    this.dispatchEvent(new CustomEvent(type, { detail }));
+  }
+
+  // Says once what the visitor should know of the run, on the picture.
+  tell(line) {
+    if (this.told?.has(line)) return;
+    this.told?.add(line);
+    const notice = this.$('notice');
+    const text = notice.firstChild;
+    text.textContent = notice.hidden ? line : `${text.textContent}\n${line}`;
+    notice.hidden = false;
+  }
+
+  differs(words) {
+    if (this.told?.has(words)) return;
+    this.tell(words);
+    this.dispatch('differs', { words });
+  }
+
+  // The text screen as text, and a word in the live region when a text
+  // page appears.
+  textShown(lines) {
+    const was = this.$('screen-text').textContent;
+    this.screen.text(lines);
+    const first = (text) => text.split('\n').find((line) => line.trim() !== '') ?? '';
+    if (lines !== '' && first(lines) !== first(was) && this.current) {
+      this.$('said').textContent = `A text page: ${first(lines).trim()}`;
+    }
+  }
+
+  // ---- what the controls show ----
+
+  extent() {
+    const run = this.shownRun();
+    const known = this.named ? this.named.shared.last : 0;
+    return Math.max(known, run ? Math.max(run.furthest, run.time) : 0);
+  }
+
+  showControls() {
+    const run = this.current ?? this.finished;
+    const playing = this.isPlaying();
+    this.box.classList.toggle('playing', playing);
+    const play = this.$('play');
+    play.textContent = playing ? '❚❚' : '▶';
+    play.setAttribute('aria-label', playing ? 'Pause' : 'Play');
+    this.$('play-big').hidden = Boolean(run) || !this.named;
+    for (const id of ['play', 'timeline', 'share']) this.$(id).disabled = !this.loaded || !this.named;
+    for (const id of ['slower', 'faster', 'key']) this.$(id).disabled = !this.current;
+    this.$('speed').textContent = `${this.current ? this.current.speed : 100}%`;
+    this.showTimeline(true);
+  }
+
+  showTimeline(now = false) {
+    this.timelineShownAt = performance.now();
+    const timeline = this.$('timeline');
+    const max = this.extent();
+    const at = this.shownRun() ? this.shownRun().time : (this.startAt ?? 0);
+    if (!timeline.matches(':active') || now) timeline.value = String(at / 1e9);
+    if (Number(timeline.max) !== max / 1e9) {
+      timeline.max = String(max / 1e9);
+      this.showMarks();
+    }
+    const said = `${shownSeconds(at)} of ${shownSeconds(max)}`;
+    timeline.setAttribute('aria-valuetext', said);
+    this.$('time').firstChild.textContent = shownSeconds(at);
+    this.$('time').lastChild.textContent = ` / ${shownSeconds(max)}`;
+  }
+
+  showMarks() {
+    const run = this.current ?? this.finished;
+    const keys = run ? run.keyTimes : (this.named?.shared.keys ?? []);
+    const max = Number(this.$('timeline').max);
+    this.$('key-marks').replaceChildren(...keys.map((time) => {
+      const mark = document.createElement('span');
+      mark.style.left = `${max > 0 ? Math.min(100, (time / 1e9 / max) * 100) : 0}%`;
+      return mark;
+    }));
+  }
+
+  // ---- the controls' wiring ----
+
+  wire() {
+    const $ = this.$;
+    $('play-big').addEventListener('click', () => {
+      this.play();
+      $('canvas').focus();
+    });
+    $('play').addEventListener('click', () => (this.isPlaying() ? this.pause() : this.play()));
+    $('timeline').addEventListener('input', (event) =>
+      this.seekTo(Math.round(Number($('timeline').value) * 1e9), event.timeStamp));
+    $('slower').addEventListener('click', () => this.current?.type('Slower'));
+    $('faster').addEventListener('click', () => this.current?.type('Faster'));
+    $('key').addEventListener('click', () => this.current?.type(' '));
+    $('share').addEventListener('click', () => this.share());
+    $('fullscreen').addEventListener('click', () => this.toggleFullScreen());
+    $('notice-close').addEventListener('click', () => { $('notice').hidden = true; });
+    $('canvas').addEventListener('keydown', (event) => this.pictureKey(event));
+    // The controls show while a pointer moves over the player, and a tap
+    // on the picture shows them (or hides them again).
+    this.box.addEventListener('pointermove', (event) => {
+      if (event.pointerType !== 'touch') this.activate();
+    });
+    this.box.addEventListener('pointerleave', () => this.box.classList.remove('active'));
+    $('canvas').addEventListener('pointerdown', (event) => {
+      if (event.pointerType !== 'touch') return;
+      if (this.box.classList.contains('active')) this.box.classList.remove('active');
+      else this.activate();
+    });
+  }
+
+  activate() {
+    this.box.classList.add('active');
+    clearTimeout(this.idleTimer);
+    this.idleTimer = setTimeout(() => this.box.classList.remove('active'), kControlsStayMs);
+  }
+
+  // A key on the focused picture: the host's keys, else a key for the
+  // program; before play, Enter or Space plays. Keys on a control stay
+  // that control's.
+  pictureKey(event) {
+    const ctrlOnly = event.ctrlKey && !event.altKey && !event.metaKey;
+    const hostKey = event.key === 'Pause' ? 'Pause'
+      : (ctrlOnly && Object.hasOwn(ctrlHostKeys, event.key) ? ctrlHostKeys[event.key] : null);
+    const run = this.current;
+    if (!run) {
+      if (this.finished && hostKey === 'SeekBack') this.again(this.finished, Math.max(0, this.finished.time - 5e9), event.timeStamp);
+      else if (this.finished && hostKey === 'SeekStart') this.again(this.finished, 0, event.timeStamp);
+      else if (!this.finished && (event.key === 'Enter' || event.key === ' ')) this.play();
+      else return;
+      event.preventDefault();
+      return;
+    }
+    if (hostKey) {
+      run.type(hostKey, event.timeStamp);
+      event.preventDefault();
+      return;
+    }
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    const key = event.key;
+    const typed = key.length === 1 && key.charCodeAt(0) < 128;
+    if (!typed && !namedKeys.has(key)) return;
+    run.type(key);
+    if (!browserKeys.has(key)) event.preventDefault();
+  }
+
+  toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (this.box.requestFullscreen) this.box.requestFullscreen().catch(() => {});
+  }
+
+  // The address to share: beside the player's page, where the page opens
+  // it; opened from disk, only the part that any copy of the page opens.
+  shareAddress() {
+    const query = this.run;
+    if (location.protocol === 'file:') return { address: query, fromDisk: true };
+    return { address: new URL(query, new URL('./', import.meta.url)).href, fromDisk: false };
+  }
+
+  // Copies the address of the run so far; where the browser does not let
+  // the player copy, shows it selected in a field to copy by hand.
+  async share() {
+    const { address, fromDisk } = this.shareAddress();
+    const field = this.$('share-address');
+    const said = this.$('shared');
+    this.$('share-box').hidden = false;
+    const what = fromDisk ? 'the part of this run\'s address that any copy of the page opens (opened ' +
+      'from disk, the page\'s own address is only this computer\'s)' : 'the address of this run';
+    try {
+      await navigator.clipboard.writeText(address);
+      field.hidden = true;
+      said.textContent = `Copied ${what}.`;
+    } catch {
+      field.hidden = false;
+      field.value = address;
+      field.select();
+      said.textContent = `Copy ${what} from the field.`;
+    }
+  }
+}
+
+if (!customElements.get('lantern-player')) customElements.define('lantern-player', LanternPlayer);

@@ -44,6 +44,16 @@ const kControlsStayMs = 2500;
 // How far from the view a player starts fetching the module.
 const kNearView = '400px';
 
+// The controls' pictures, as SVG paths in a 24x24 box.
+const icons = {
+  play: 'M8 5v14l11-7z',
+  pause: 'M6 5h4v14H6zm8 0h4v14h-4z',
+  key: 'M2 6h20v12H2zm2 2v8h16V8zm1 1h2v2H5zm4 0h2v2H9zm4 0h2v2h-2zm4 0h2v2h-2zM7 13h10v2H7z',
+  share: 'M14 4l7 7-7 7v-4.1c-5 0-8.5 1.6-11 5.1 1-5 4-9.9 11-10.9z',
+  fullscreen: 'M3 3h7v2H5v5H3zm11 0h7v7h-2V5h-5zM3 14h2v5h5v2H3zm16 0h2v7h-7v-2h5z',
+};
+const icon = (name) => `<svg viewBox="0 0 24 24" aria-hidden="true"><path d="${icons[name]}"/></svg>`;
+
 const words = (text) => (text || '').split(/\s+/).filter((word) => word !== '');
 const shownSeconds = (ns) => `${(ns / 1e9).toFixed(1)} s`;
 
@@ -55,7 +65,7 @@ template.innerHTML = `<style>${playerStyle}</style>
             aria-label="The PC's screen; it takes the keys you type"></canvas>
     <pre id="screen-text" class="screen-text" role="region" aria-label="Text on the PC's screen"></pre>
   </div>
-  <button type="button" id="play-big" class="play-big" aria-label="Play">▶</button>
+  <button type="button" id="play-big" class="play-big" aria-label="Play">${icon('play')}</button>
   <div id="said" class="unseen" aria-live="polite"></div>
   <div id="share-box" class="share" hidden>
     <output id="shared" aria-live="polite"></output>
@@ -64,7 +74,7 @@ template.innerHTML = `<style>${playerStyle}</style>
   <p id="notice" class="notice" role="alert" hidden><span></span><button type="button"
      id="notice-close" aria-label="Close this notice">✕</button></p>
   <div class="controls" role="toolbar" aria-label="The run">
-    <button type="button" id="play" aria-label="Play" aria-keyshortcuts="Pause">▶</button>
+    <button type="button" id="play" aria-label="Play" aria-keyshortcuts="Pause">${icon('play')}</button>
     <div class="track">
       <input type="range" id="timeline" min="0" max="0" step="0.1" value="0"
              aria-label="Time in the run, in emulated seconds" aria-valuetext="0.0 s of 0.0 s">
@@ -76,9 +86,9 @@ template.innerHTML = `<style>${playerStyle}</style>
       <output id="speed" aria-live="polite" aria-label="Speed">100%</output>
       <button type="button" id="faster" aria-label="Faster" aria-keyshortcuts="Control+F12">+</button>
     </span>
-    <button type="button" id="key" aria-label="Press a key">⌨</button>
-    <button type="button" id="share" aria-label="Share this run">⤴</button>
-    <button type="button" id="fullscreen" aria-label="Full screen">⛶</button>
+    <button type="button" id="key" aria-label="Press a key">${icon('key')}</button>
+    <button type="button" id="share" aria-label="Share this run">${icon('share')}</button>
+    <button type="button" id="fullscreen" aria-label="Full screen">${icon('fullscreen')}</button>
   </div>
 </div>`;
 
@@ -284,7 +294,7 @@ export class LanternPlayer extends HTMLElement {
     this.current = run;
     this.finished = null;
     this.dispatch('runstart', { run });
-    this.showControls();
+    this.stateChanged();
   }
 
   stopAll() {
@@ -441,7 +451,7 @@ export class LanternPlayer extends HTMLElement {
     const playing = this.isPlaying();
     this.box.classList.toggle('playing', playing);
     const play = this.$('play');
-    play.textContent = playing ? '❚❚' : '▶';
+    play.querySelector('path').setAttribute('d', icons[playing ? 'pause' : 'play']);
     play.setAttribute('aria-label', playing ? 'Pause' : 'Play');
     this.$('play-big').hidden = Boolean(run) || !this.named;
     for (const id of ['play', 'timeline', 'share']) this.$(id).disabled = !this.loaded || !this.named;

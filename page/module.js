@@ -45,9 +45,11 @@ class LoadedModule {
     this.version = tools.UTF8ToString(tools._web_version());
   }
 
-  // A fresh instance that runs `module.arguments` (emscripten's Module).
+  // A fresh instance that runs `module.arguments`: `module` becomes the
+  // instance's emscripten Module.
   start(module) {
-    return window.create_loaders({ ...module, instantiateWasm: this.instantiate });
+    module.instantiateWasm = this.instantiate;
+    return window.create_loaders(module);
   }
 
   upscaleFactor = (...sizes) => this.tools._web_upscale_factor(...sizes);

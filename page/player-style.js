@@ -35,9 +35,11 @@ button { font: inherit; color: inherit; background: transparent; border: 0; bord
 button:hover:not(:disabled), button:focus-visible { background: rgb(255 255 255 / 0.15); }
 button:focus-visible, input:focus-visible { outline: 2px solid #55ffff; outline-offset: 1px; }
 button:disabled { opacity: 0.45; cursor: default; }
+svg { width: 1.4rem; height: 1.4rem; fill: currentColor; vertical-align: middle; }
+.play-big svg { width: 55%; height: 55%; }
 .play-big { position: absolute; inset: 0; margin: auto; width: min(22cqw, 6rem); height: min(22cqw, 6rem);
   border-radius: 50%; background: rgb(0 0 0 / 0.65); border: 2px solid rgb(255 255 255 / 0.85);
-  font-size: min(9cqw, 2.6rem); }
+  display: grid; place-items: center; }
 .play-big:hover, .play-big:focus-visible { background: rgb(20 60 60 / 0.85); }
 .controls { position: absolute; left: 0; right: 0; bottom: 0; display: flex; align-items: center;
   gap: 0.15rem; padding: 1.2rem 0.4rem 0.25rem; transition: opacity 0.2s;

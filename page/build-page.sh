@@ -46,15 +46,22 @@ build=$(cd "$build" && pwd)
 page=$build/page
 log=$build/page-build.log
 
-for tool in cmake ninja emcmake em++ chromium python3; do
-  command -v "$tool" >/dev/null || { echo "$0: $tool not found (the web build needs emscripten, cmake, ninja, chromium and python3)" >&2; exit 1; }
+for tool in cmake ninja emcmake em++ chromium python3 npm; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool not found (the web build needs emscripten, cmake, ninja, chromium, python3 and npm)" >&2; exit 1; }
 done
 # Debian's emscripten finds its node modules there.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+# The module's glue script goes through the closure compiler of
+# emscripten's own release (Debian's is older than emscripten takes), from
+# npm into the build folder.
+closure=$build/closure/node_modules/.bin/google-closure-compiler
+export EM_CLOSURE_COMPILER="$closure"
 
 # Chained, since `set -e` does not hold inside a function called by `if`.
 steps() {
-  emcmake cmake -S "$source" -B "$build/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+  { [ -x "$closure" ] || npm install --prefix "$build/closure" --no-audit --no-fund --no-save \
+      google-closure-compiler@20220104.0.0; } &&
+    emcmake cmake -S "$source" -B "$build/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
     ninja -C "$build/wasm" loaders
 }
 
@@ -69,13 +76,15 @@ else
 fi
 
 # The page's own files, as they are (its scripts, the player's among
-# them, all but the service worker); its icons are the programs'.
+# them, but the service worker and what the module's glue holds); its
+# icons are the programs'.
 sources="index.html lantern-player.html style.css manifest.webmanifest
-  $(cd "$here" && ls -- *.js | grep -vx 'sw.js')"
+  $(cd "$here" && ls -- *.js | grep -vxe sw.js -e module-files.js)"
 icons="memorial.svg landscape.svg"
 rm -rf "$page"
 mkdir -p "$page"
 for file in $sources; do cp "$here/$file" "$page/"; done
+python3 "$here/lean.py" "$page"/*.js
 for file in $icons; do cp "$source/share/$file" "$page/"; done
 cp "$build/wasm/page/loaders.js" "$build/wasm/page/loaders.wasm" "$page/"
 

@@ -91,9 +91,14 @@ export class Run {
       print: (line) => this.hooks.print(line),
       printErr: (line) => this.hooks.print(line),
       preRun: [(instance) => {
-        if (this.map) instance.FS.writeFile('LANDSCAP.DTA', this.map);
+        if (this.map) instance.files.writeFile('LANDSCAP.DTA', this.map);
       }],
-      onExit: (status) => this.ended(status),
+      onExit: (status) => {
+        // The events up to the end, the last key's among them when no
+        // refresh was shown after it.
+        if (!this.poster) this.eventsChanged(module);
+        this.ended(status);
+      },
       onAbort: (what) => this.ended(null, what),
     };
     module.web = this.display(module, events ? events.speeds : []);
@@ -222,7 +227,9 @@ export class Run {
           this.speedCount = speeds;
           this.eventsChanged(module);
         }
-        if (this.shared && time >= this.shared.last) this.sharedRunReached(this.shared);
+        // A key at a refresh's instant is taken after that refresh is shown:
+        // the run has its last key at the refresh after it.
+        if (this.shared && time > this.shared.last) this.sharedRunReached(this.shared);
         this.machineIs(false, speed);
         this.hooks.refreshed(this);
       },
@@ -239,6 +246,8 @@ export class Run {
 
   ended(status, problem) {
     if (!this.running) return;
+    // A run that ends at its last event has reached it too.
+    if (this.shared && !problem && !this.poster) this.sharedRunReached(this.shared);
     this.snapshots.exit = this.screen.capture();
     if (problem) this.problem = String(problem);
     else this.status = status;

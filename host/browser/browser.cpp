@@ -38,10 +38,10 @@
 
 // RGBA pixels into the canvas, at the picture's own size.
 EM_JS(void, PageDraw, (const std::uint32_t* pixels, int width, int height),
-      { Module['web'].draw(pixels, width, height); });
+      { Module['web']['draw'](pixels, width, height); });
 
 // The characters of the text screen as UTF-8 lines; empty outside text mode.
-EM_JS(void, PageText, (const char* text), { Module['web'].text(UTF8ToString(text)); });
+EM_JS(void, PageText, (const char* text), { Module['web']['text'](UTF8ToString(text)); });
 
 // Refresh `refresh` at emulated time `time` (ns) is on the canvas; the
 // program worked `busyMs` for it, the machine runs at `speedPercent`, the
@@ -50,18 +50,18 @@ EM_JS(void, PageText, (const char* text), { Module['web'].text(UTF8ToString(text
 EM_JS(void, PageRefreshed,
       (double refresh, double time, double busyMs, int speedPercent, int keys, int speeds,
        int seeks),
-      { Module['web'].refreshed(refresh, time, busyMs, speedPercent, keys, speeds, seeks); });
+      { Module['web']['refreshed'](refresh, time, busyMs, speedPercent, keys, speeds, seeks); });
 
 // The machine stands paused at `speedPercent` (called once per refresh
 // period while it does).
-EM_JS(void, PagePaused, (int speedPercent), { Module['web'].paused(speedPercent); });
+EM_JS(void, PagePaused, (int speedPercent), { Module['web']['paused'](speedPercent); });
 
 // The next of the page's inputs: a key by its KeyboardEvent.key name or
 // one of the host keys' names into `name` (1), or a seek to the emulated
 // instant `*seekTo` (ns; 2); 0 when none is waiting. A seek waits in the
 // page while keys taken before it are still to be typed (`keysTaken`).
 EM_JS(int, PageNextInput, (char* name, int size, int keysTaken, double* seekTo), {
-  const input = Module['web'].nextInput(keysTaken != 0);
+  const input = Module['web']['nextInput'](keysTaken != 0);
   if (input == null) return 0;
   if (typeof input == 'string') {
     stringToUTF8(input, name, size);
@@ -73,11 +73,11 @@ EM_JS(int, PageNextInput, (char* name, int size, int keysTaken, double* seekTo),
 
 // A shared run's speed changes, which no host option carries: how many,
 // and each one's emulated instant (ns) and speed.
-EM_JS(int, PageSpeedChanges, (), { return Module['web'].speedChanges.length; });
-EM_JS(double, PageSpeedChangeTime, (int i), { return Module['web'].speedChanges[i][0]; });
-EM_JS(int, PageSpeedChangePercent, (int i), { return Module['web'].speedChanges[i][1]; });
+EM_JS(int, PageSpeedChanges, (), { return Module['web']['speedChanges'].length; });
+EM_JS(double, PageSpeedChangeTime, (int i), { return Module['web']['speedChanges'][i][0]; });
+EM_JS(int, PageSpeedChangePercent, (int i), { return Module['web']['speedChanges'][i][1]; });
 
-EM_JS(int, PageEndRequested, (), { return Module['web'].endRequested() ? 1 : 0; });
+EM_JS(int, PageEndRequested, (), { return Module['web']['endRequested']() ? 1 : 0; });
 
 namespace host {
 namespace {

@@ -10,8 +10,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { countReads, keptPicture, kLaptop, kMostRead, kPhone, mapFlown, waitForEnd, waitForRefresh, whenLoaded,
-  withPage } from './browser.mjs';
+import { countReads, keptPicture, kLaptop, kMostRead, kPhone, mapFlown, noticeNow, waitForEnd, waitForRefresh,
+  whenLoaded, withPage } from './browser.mjs';
 import { kOneFile } from './files.mjs';
 import { compare, snapshotFile } from './native.mjs';
 import { encodePng, pngClaiming } from './png.mjs';
@@ -64,7 +64,7 @@ async function inView(page) {
 // by less than two.
 async function crisp(page) {
   const { canvas, box } = await page.evaluate(() => {
-    const element = document.getElementById('canvas');
+    const element = $p('canvas');
     const rect = element.getBoundingClientRect();
     return {
       canvas: { width: element.width, height: element.height },
@@ -107,7 +107,7 @@ function layoutCase(what, options, press) {
         problems.push(...await inView(page));
         const credits = '#chooser [data-args="/?"]';
         await (options.hasTouch ? page.tap(credits) : page.click(credits));
-        await page.waitForFunction((line) => document.getElementById('screen-text').textContent
+        await page.waitForFunction((line) => $p('screen-text').textContent
           .startsWith(`${line}\n`), firstLine, kShortWait);
         problems.push(...await crisp(page));
         await (press === 'a tap' ? page.tap('#screen') : page.click('#press'));
@@ -119,16 +119,16 @@ function layoutCase(what, options, press) {
 }
 
 // The visible canvas as it is now, to tell whether it moved.
-const canvasNow = (page) => page.evaluate(() => document.getElementById('canvas').toDataURL());
+const canvasNow = (page) => page.evaluate(() => $p('canvas').toDataURL());
 const refreshesNow = (page) => page.evaluate(() => window.pageRun.refreshes);
 const speedShown = (page) => page.evaluate(() => ({
-  machine: window.pageRun.speed, shown: document.getElementById('speed').textContent,
+  machine: window.pageRun.speed, shown: $p('speed').textContent,
 }));
 
 async function expectSpeed(page, percent, how, problems) {
   try {
     await page.waitForFunction((p) => window.pageRun.speed === p &&
-      document.getElementById('speed').textContent === `${p}%`, percent, kShortWait);
+      $p('speed').textContent === `${p}%`, percent, kShortWait);
   } catch {
     problems.push(`${how}: the speed is ${JSON.stringify(await speedShown(page))}, not ${percent}%`);
   }
@@ -159,8 +159,8 @@ const controlsCase = {
       await waitForRefresh(page, 60);
       const toolbar = await toolbarNow(page);
       await page.keyboard.press('Pause');
-      await page.waitForFunction(() => /is paused/.test(document.getElementById('status').textContent) &&
-        document.getElementById('pause').textContent === 'Resume', null, kShortWait);
+      await page.waitForFunction(() => /is paused/.test($p('status').textContent) &&
+        $p('pause').textContent === 'Resume', null, kShortWait);
       const pausedToolbar = await toolbarNow(page);
       if (pausedToolbar !== toolbar) problems.push(`paused, the toolbar moved from ${toolbar} to ${pausedToolbar}`);
       await page.waitForTimeout(200);
@@ -328,7 +328,7 @@ const mapCases = [
       await whenLoaded(page);
       if (test.pick) {
         await page.setInputFiles('#map-file', test.pick);
-        await page.waitForFunction((name) => document.getElementById('map-status').textContent
+        await page.waitForFunction((name) => $p('map-status').textContent
           .includes(name), test.pick.name, kShortWait);
       }
       if (test.start || !test.pick) await page.click(test.start ?? '#run-landscape');
@@ -364,7 +364,7 @@ const limitCase = {
       await countReads(page);
       await page.setInputFiles('#map-file', { name, mimeType: 'image/png', buffer: fs.readFileSync(file) });
       await page.waitForFunction((picked) => {
-        const said = document.getElementById('map-status').textContent;
+        const said = $p('map-status').textContent;
         return said.includes(picked) && !said.startsWith('Reading');
       }, name, kShortWait);
       const said = await page.textContent('#map-status');
@@ -429,7 +429,7 @@ const noSuchProgram = {
     for (const name of ['__proto__', 'valueOf', 'constructor', 'toString', 'hasOwnProperty', 'nosuch']) {
       problems.push(...await withPage(browser, kLaptop, `${url}?program=${name}`, async (page, found) => {
         await whenLoaded(page);
-        const said = await page.textContent('#status');
+        const said = await noticeNow(page);
         if (said !== `There is no program "${name}" here: memorial or landscape.`) found.push(`${name}: "${said}"`);
         if (await page.evaluate(() => window.pageRun !== undefined)) found.push(`${name}: a run started`);
       }));

@@ -7,5 +7,5 @@ const player = document.querySelector('lantern-player');
 const query = new URLSearchParams(location.search);
 if (query.has('poster')) player.setAttribute('poster', query.get('poster'));
 if (query.has('autoplay')) player.setAttribute('autoplay', '');
-player.run = location.search.replace(/([?&])(?:poster=[^&]*|autoplay(?:=[^&]*)?)(?=&|$)/g, '$1')
-  .replace(/&&+/g, '&').replace(/[?&]+$/, '').replace(/^\?&/, '?');
+player.run = `?${location.search.slice(1).split('&')
+  .filter((field) => !/^(poster|autoplay)(=|$)/.test(field)).join('&')}`;

@@ -60,7 +60,7 @@ const shownSeconds = (ns) => `${(ns / 1e9).toFixed(1)} s`;
 const template = document.createElement('template');
 template.innerHTML = `<style>${playerStyle}</style>
 <div class="box" part="box">
-  <div class="tube">
+  <div id="screen" class="tube">
     <canvas id="canvas" tabindex="0" role="img"
             aria-label="The PC's screen; it takes the keys you type"></canvas>
     <pre id="screen-text" class="screen-text" role="region" aria-label="Text on the PC's screen"></pre>
@@ -510,8 +510,13 @@ export class LanternPlayer extends HTMLElement {
     this.box.addEventListener('pointermove', (event) => {
       if (event.pointerType !== 'touch') this.activate();
     });
-    this.box.addEventListener('pointerleave', () => this.box.classList.remove('active'));
-    $('canvas').addEventListener('pointerdown', (event) => {
+    this.box.addEventListener('pointerleave', (event) => {
+      if (event.pointerType !== 'touch') this.box.classList.remove('active');
+    });
+    // The picture takes the keys once pressed or tapped (the text over it
+    // takes the pointer, to be selected).
+    $('screen').addEventListener('pointerdown', (event) => {
+      $('canvas').focus({ preventScroll: true });
       if (event.pointerType !== 'touch') return;
       if (this.box.classList.contains('active')) this.box.classList.remove('active');
       else this.activate();

@@ -40,6 +40,11 @@ IMPORT = re.compile(r"^import (?:\{([^}]*)\} from )?'\./([\w-]+)\.js';\n", re.MU
 EXPORT = re.compile(r"^export (?:async )?(?:function\*?|class|const|let) (\w+)", re.MULTILINE)
 
 
+def variable(module):
+    """The name of the bundle's variable that holds `module`'s exports."""
+    return "module_" + module.replace("-", "_")
+
+
 def bundle(entry):
     """The module `entry` and those it imports as one module: each imported
     module runs once, in a function of its own, in the order imported."""
@@ -52,7 +57,7 @@ def bundle(entry):
         for match in IMPORT.finditer(source):
             add(match.group(2))
         body = IMPORT.sub(lambda m: "" if m.group(1) is None
-                          else f"const {{{m.group(1)}}} = module_{m.group(2)};\n", source)
+                          else f"const {{{m.group(1)}}} = {variable(m.group(2))};\n", source)
         if re.search(r"^import\b", body, re.MULTILINE):
             sys.exit(f"one-file.py: {module}.js imports in a form this bundler does not know")
         exported = EXPORT.findall(body)
@@ -62,7 +67,7 @@ def bundle(entry):
         if module == entry:
             done[module] = body
         else:
-            done[module] = (f"const module_{module} = (() => {{\n{body}\n"
+            done[module] = (f"const {variable(module)} = (() => {{\n{body}\n"
                             f"return {{ {', '.join(exported)} }};\n}})();\n")
 
     add(entry)

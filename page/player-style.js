@@ -56,7 +56,7 @@ svg { width: 1.4rem; height: 1.4rem; fill: currentColor; vertical-align: middle;
 output { font-variant-numeric: tabular-nums; white-space: nowrap; padding: 0 0.2rem; }
 .speed { display: inline-flex; align-items: center; }
 .speed button { min-width: 1.6rem; padding: 0; }
-@container (max-width: 420px) { .time-total, .speed output { display: none; } }
+@container (max-width: 420px) { .time-total { display: none; } }
 .notice { position: absolute; top: 0; left: 0; right: 0; margin: 0; padding: 0.35rem 2.4rem 0.35rem 0.6rem;
   background: rgb(70 10 10 / 0.88); color: #fff; white-space: pre-line; }
 .notice button { position: absolute; top: 0; right: 0; }

@@ -64,6 +64,13 @@ export const noticeNow = (page) => page.evaluate(() => {
   return notice.hidden ? '' : notice.firstChild.textContent;
 });
 
+// Clicks one of the player's controls as a person does: the pointer over
+// the picture first, which shows the controls while the run plays.
+export async function clickControl(page, selector) {
+  await page.hover('#screen');
+  await page.click(selector);
+}
+
 export const whenLoaded = (page) => page.waitForSelector('#run-landscape:not([disabled])');
 
 // Waits for refresh `refresh` of the run, or for its end if that comes first.

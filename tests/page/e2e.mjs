@@ -5,9 +5,10 @@
 // the page holds at the end the final page the native run writes out.
 // Also a key typed on the page, the visitor's own maps of odd sizes (read
 // no further than a map's bytes) with nothing fetched after loading, and
-// memorial on the page in one file opened from disk; the player's cases
-// (player.mjs), the page as files (files.mjs) and the run named by the
-// address and sought on the timeline (timeline.mjs), with its seeks' figures. Cases run side by side,
+// memorial on the page in one file opened from disk; the page as a
+// player (player.mjs), the page as files (files.mjs), the run named by the
+// address and sought on the timeline (timeline.mjs), with its seeks'
+// figures, and the player in a page of someone's own (embed.mjs). Cases run side by side,
 // each in a browser context of its own. Prints the refreshes a second and the script time per refresh in
 // the rain and the flight.
 //
@@ -21,6 +22,7 @@ import { pathToFileURL } from 'node:url';
 import { countReads, keptPicture, kLaptop, kMostRead, launch, serve, waitForEnd, waitForRefresh, whenLoaded,
   withPage } from './browser.mjs';
 import { fileCases, kOneFile } from './files.mjs';
+import { embedCases } from './embed.mjs';
 import { compare, Native, snapshotFile } from './native.mjs';
 import { playerCases } from './player.mjs';
 import { timelineCases } from './timeline.mjs';
@@ -188,7 +190,7 @@ async function main() {
     results = await sideBySide([
       ...cases.map((test, index) => () => exactly(browser, url, test, index)),
       ...timelineCases.map((test) => async () => ({ name: test.name, ...await test.run(browser, url, native) })),
-      ...[...playerCases, ...fileCases].map((test) => async () => ({
+      ...[...playerCases, ...fileCases, ...embedCases].map((test) => async () => ({
         name: test.name, problems: await test.run(browser, url, native, files),
       })),
     ], 8);

@@ -11,25 +11,10 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { keptPicture, kLaptop, noticeNow, waitForEnd, waitForRefresh, withPage } from './browser.mjs';
-import { compare, snapshotFile } from './native.mjs';
+import { clickControl, keptPicture, kLaptop, noticeNow, waitForEnd, waitForRefresh, withPage } from './browser.mjs';
+import { compare, refreshFrom, retraceStart, snapshotFile } from './native.mjs';
 
 const kShortWait = { timeout: 30000, polling: 20 };
-
-// The clock's refresh schedule (platform/clock.h), in exact integers.
-const kRefreshNumerator = 14368000000n;
-const kRefreshDenominator = 1007n;
-const kRetraceLength = 63600n;
-const retraceStart = (n) => Number((BigInt(n) * kRefreshNumerator) / kRefreshDenominator - kRetraceLength);
-
-// The refresh a run shown from `ns` shows first: the first whose retrace
-// starts at or after it (refresh 1 for 0, the run's first refresh).
-function refreshFrom(ns) {
-  let n = Math.max(1, Math.floor(ns / 14268124));
-  while (n > 1 && retraceStart(n - 1) >= ns) --n;
-  while (retraceStart(n) < ns) ++n;
-  return n;
-}
 
 const seconds = (text) => Math.round(Number(text) * 1e9);
 
@@ -114,7 +99,7 @@ function seekCase(table) {
           };
           for (const [what, at] of table.before) await seekAndKeep(what, seconds(at));
           await seekWithTimeline(page, seconds(table.keyAt));
-          await page.click('#key');
+          await clickControl(page, '#key');
           await page.waitForFunction(() => new URL(location.href).searchParams.has('keys'), null, kShortWait);
           keyText = addressParam(page, 'keys');
           for (const [what, after] of table.after) await seekAndKeep(what, seconds(keyText) + seconds(after));
@@ -253,7 +238,7 @@ const backAheadCase = {
         return after;
       };
       const typeKey = async () => {
-        await page.click('#key');
+        await clickControl(page, '#key');
         await page.waitForFunction(() => new URL(location.href).searchParams.has('keys'), null, kShortWait);
         return seconds(addressParam(page, 'keys'));
       };
@@ -271,7 +256,7 @@ const backAheadCase = {
       if (!still.paused || still.refreshes !== after.refreshes) found.push(`after a seek while paused the run goes on: ${JSON.stringify(still)}`);
       await step('Ctrl+Right, paused', ahead, 1);
       if (!(await runNow(page)).paused) found.push('Ctrl+Right while paused resumed the run');
-      await page.click('#play');
+      await clickControl(page, '#play');
       await page.waitForFunction(() => !window.pageRun.paused, null, kShortWait);
       if (addressParam(page, 'keys') !== null) found.push(`the key that resumed the run is in the address: keys=${addressParam(page, 'keys')}`);
       const typed = await typeKey();
@@ -313,7 +298,7 @@ const sliderCase = {
         const said = await slider.getAttribute('aria-valuetext');
         if (!/^\d+\.\d s of \d+\.\d s$/.test(said)) found.push(`the slider tells "${said}"`);
         if (addressParam(page, 'keys') !== null) found.push(`the slider's keys reached the program: keys=${addressParam(page, 'keys')}`);
-        await page.click('#share');
+        await clickControl(page, '#share');
         await page.waitForFunction(() => $p('shared').textContent !== '', null, kShortWait);
         const copied = await page.evaluate(() => navigator.clipboard.readText());
         if (copied !== page.url()) found.push(`Share copied "${copied}", the address is ${page.url()}`);
@@ -330,9 +315,9 @@ const sharedCase = {
   async run(browser, url) {
     const problems = await withPage(browser, kLaptop, `${url}?program=memorial&seed=7`, async (page, found) => {
       await waitForRefresh(page, 150);
-      await page.click('#faster');
+      await clickControl(page, '#faster');
       await waitForRefresh(page, 250);
-      await page.click('#key');
+      await clickControl(page, '#key');
       const first = await waitForEnd(page);
       const address = page.url();
       const firstPicture = await keptPicture(page, 'exit');

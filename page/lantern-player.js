@@ -97,7 +97,9 @@ export class LanternPlayer extends HTMLElement {
 
   constructor() {
     super();
-    const root = this.attachShadow({ mode: 'open' });
+    // Focus given to the player goes to its picture, the first of its
+    // controls, which takes the keys.
+    const root = this.attachShadow({ mode: 'open', delegatesFocus: true });
     root.append(template.content.cloneNode(true));
     this.$ = (id) => root.getElementById(id);
     this.box = root.querySelector('.box');
@@ -295,6 +297,7 @@ export class LanternPlayer extends HTMLElement {
     this.finished = null;
     this.dispatch('runstart', { run });
     this.stateChanged();
+    this.addressChanged();
   }
 
   stopAll() {

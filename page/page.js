@@ -94,10 +94,18 @@ function showEmbed() {
     : 'The player comes from beside this page; it shows the picture of the run, then plays it.';
 }
 
+// Plays `program` with `args`, and the seed, speed and time-out of the
+// address the page was opened with.
 function play(program, args) {
   $('chooser').hidden = true;
   player.useMap(program === 'landscape' ? map.bytes : null, map.seed);
-  player.run = `?program=${program}${args.length > 0 ? `&args=${encodeURIComponent(args.join(' '))}` : ''}`;
+  const fields = [`program=${program}`];
+  if (args.length > 0) fields.push(`args=${encodeURIComponent(args.join(' '))}`);
+  for (const name of ['seed', 'speed', 'timeout']) {
+    if (query.has(name)) fields.push(`${name}=${encodeURIComponent(query.get(name))}`);
+  }
+  player.run = `?${fields.join('&')}`;
+  player.focus();
 }
 
 // landscape's map from now on; `seed` when it is mkland's from that seed
@@ -279,6 +287,7 @@ async function load() {
   // The address as it is, which the player reads as the run's; only the
   // tests' own field left out.
   player.run = location.search.replace(/([?&])snapshotAt=[^&]*(&|$)/, '$1').replace(/[?&]$/, '');
+  player.focus();
 }
 
 load();

@@ -93,12 +93,7 @@ export class Run {
       preRun: [(instance) => {
         if (this.map) instance.files.writeFile('LANDSCAP.DTA', this.map);
       }],
-      onExit: (status) => {
-        // The events up to the end, the last key's among them when no
-        // refresh was shown after it.
-        if (!this.poster) this.eventsChanged(module);
-        this.ended(status);
-      },
+      onExit: (status) => this.ended(status),
       onAbort: (what) => this.ended(null, what),
     };
     module.web = this.display(module, events ? events.speeds : []);
@@ -232,6 +227,11 @@ export class Run {
         if (this.shared && time > this.shared.last) this.sharedRunReached(this.shared);
         this.machineIs(false, speed);
         this.hooks.refreshed(this);
+      },
+      // The events up to the end, the last key's among them when no
+      // refresh was shown after it.
+      finished: () => {
+        if (!this.poster) this.eventsChanged(module);
       },
       paused: (speed) => this.machineIs(true, speed),
       nextInput: (keysTaken) => {

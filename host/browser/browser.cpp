@@ -52,6 +52,10 @@ EM_JS(void, PageRefreshed,
        int seeks),
       { Module['web']['refreshed'](refresh, time, busyMs, speedPercent, keys, speeds, seeks); });
 
+// The run has ended: its events are final, and the page reads them before
+// the module exits.
+EM_JS(void, PageFinished, (), { Module['web']['finished'](); });
+
 // The machine stands paused at `speedPercent` (called once per refresh
 // period while it does).
 EM_JS(void, PagePaused, (int speedPercent), { Module['web']['paused'](speedPercent); });
@@ -187,7 +191,10 @@ class BrowserDisplay final : public pc::Display {
 
   // The page keeps what the program left on the screen; nothing blinks
   // once it has ended.
-  void Finish(const pc::Machine& machine) override { Draw(machine, false); }
+  void Finish(const pc::Machine& machine) override {
+    Draw(machine, false);
+    PageFinished();
+  }
   bool ShowsFinalText() const override { return true; }
 
   bool Visible() const override { return true; }

@@ -1,6 +1,7 @@
 // Host cost of the virtual PC's hottest services.
 #include <benchmark/benchmark.h>
 
+#include "platform/clock.h"
 #include "platform/pc.h"
 #include "platform/session.h"
 #include "platform/testing.h"
@@ -20,12 +21,32 @@ void BM_KeyEntered(benchmark::State& state) {
   pc::session.checksumsAtKeys = state.range(0) != 0;
   for (auto _ : state) {
     pc::testing::PressKey();
+    pc::ChecksumKeysEntered();
     benchmark::DoNotOptimize(pc::ReadKey());
     pc::session.keyLog.clear();
     pc::session.keyChecksums.clear();
   }
 }
 BENCHMARK(BM_KeyEntered)->ArgName("checked")->Arg(0)->Arg(1);
+
+// Keys scripted for one instant in a run that checks keys (a replayed
+// address or recording may hold many): one checksum for all of them.
+void BM_KeysAtOneInstant(benchmark::State& state) {
+  for (auto _ : state) {
+    pc::testing::ResetMachine();
+    pc::session.checksumsAtKeys = true;
+    pc::session.scriptedKeys.assign(static_cast<std::size_t>(state.range(0)), 1'000'000);
+    pc::clock.nextEvent = 1'000'000;
+    pc::Delay(2);
+    benchmark::DoNotOptimize(pc::session.keyChecksums.back());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_KeysAtOneInstant)
+    ->ArgName("keys")
+    ->Arg(10000)
+    ->Arg(800000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReadPixel(benchmark::State& state) {
   pc::testing::ResetMachine();

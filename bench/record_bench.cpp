@@ -17,11 +17,13 @@
 #include <string>
 
 #include "host/capture/record.h"
+#include "host/capture/video/codec.h"
 #include "host/shared/scale.h"
 #include "host/shared/scaler.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/picture.h"
+#include "tests/support/enlarged.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -78,9 +80,7 @@ void BM_RecordRefresh(benchmark::State& state) {
   const fs::path path = BenchFolder() / format.file;
   host::HostOptions options;
   options.record = path.string();
-  options.recordFormat = path.extension() == ".gif"   ? host::RecordFormat::kGif
-                         : path.extension() == ".mp4" ? host::RecordFormat::kMp4
-                                                      : host::RecordFormat::kWebm;
+  options.recordFormat = host::FormatOfFile(path.string());
   if (format.size.width > 0) options.recordSize = format.size;
   std::string error;
   std::unique_ptr<host::Recording> recorder = host::MakeRecorder(options, "bench", error);
@@ -115,6 +115,32 @@ BENCHMARK(BM_RecordRefresh)
                    {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMicrosecond);
 
+// Peak memory (MB) and wall time (s) of a child from its start.
+struct Cost {
+  double megabytes = -1;
+  double seconds = -1;
+};
+Cost Reap(pid_t child, std::chrono::steady_clock::time_point start) {
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return {};
+  return {static_cast<double>(usage.ru_maxrss) / 1024,
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+// A shell command line run to its end, its cost (the memory of the shell,
+// or of the program it executes in its place).
+Cost Measured(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return Reap(child, start);
+}
+
 double Seconds(const std::string& command) {
   const auto start = std::chrono::steady_clock::now();
   const int status = std::system(command.c_str());
@@ -134,61 +160,80 @@ double EmulatedSeconds(const std::string& run, const fs::path& folder) {
   return static_cast<double>(nanoseconds) / 1e9;
 }
 
-// A whole headless run with a recording; the counters give the same run
-// without one, the factor between them, and how many times faster than
-// its emulated time the recorded run went (above 1: faster than the PC).
+// A whole headless run with a recording (on the CPUs `cpus` lists, all
+// when empty); the counters give the same run without one, the factor
+// between them, how many times faster than its emulated time the recorded
+// run went (above 1: faster than the PC), and its peak memory.
 void RecordedRun(benchmark::State& state, const char* binary, const char* options,
-                 const char* record) {
+                 const char* record, const char* cpus) {
   const fs::path folder = BenchFolder();
 #ifdef MKLAND_PROGRAM
   Seconds("cd '" + folder.string() + "' && " MKLAND_PROGRAM " --force");
 #endif
-  const std::string run = "cd '" + folder.string() + "' && " + binary +
-                          " --display=none --seed=1 " + options + " </dev/null >/dev/null";
+  const std::string pinned = *cpus != '\0' ? std::string("taskset -c ") + cpus + " " : "";
+  const std::string run = std::string(binary) + " --display=none --seed=1 " + options;
+  const std::string here = "cd '" + folder.string() + "' && ";
   const std::string file =
       fs::path(std::string(record).substr(0, std::string(record).find(' '))).filename().string();
-  const double emulated = EmulatedSeconds(run, folder);
+  const double emulated = EmulatedSeconds(here + run + " </dev/null >/dev/null", folder);
   double plain = 0;
   double recorded = 0;
+  double megabytes = 0;
   for (auto _ : state) {
     fs::remove(folder / file);
-    const double without = Seconds(run);
-    const double with = Seconds(run + " --record=" + record + " 2>/dev/null");
-    if (emulated < 0 || without < 0 || with < 0) {
+    const double without = Seconds(here + pinned + run + " </dev/null >/dev/null");
+    const Cost with = Measured(here + "exec " + pinned + run + " --record=" + record +
+                               " </dev/null >/dev/null 2>/dev/null");
+    if (emulated < 0 || without < 0 || with.seconds < 0) {
       state.SkipWithError("the run failed");
       break;
     }
     plain += without;
-    recorded += with;
-    state.SetIterationTime(with);
+    recorded += with.seconds;
+    megabytes = std::max(megabytes, with.megabytes);
+    state.SetIterationTime(with.seconds);
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["plain_ms"] = 1000 * plain / n;
   state.counters["recorded_ms"] = 1000 * recorded / n;
   state.counters["slowdown"] = recorded / plain;
   state.counters["x_emulated"] = emulated * n / recorded;
-  state.counters["file_MB"] = static_cast<double>(fs::file_size(folder / file)) / 1e6;
+  state.counters["peak_MB"] = megabytes;
+  std::error_code missing;
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(folder / file, missing)) / 1e6;
   fs::remove_all(folder);
 }
 
 #ifdef LANDSCAPE_PROGRAM
 // Intro, a few seconds of flight, finale and closing page (about 16 s emulated).
-#define LANDSCAPE_RUN(name, record)                                                        \
-  BENCHMARK_CAPTURE(RecordedRun, landscape_##name, LANDSCAPE_PROGRAM, "--keys=12", record) \
-      ->Unit(benchmark::kMillisecond)                                                      \
-      ->UseManualTime()                                                                    \
+#define LANDSCAPE_RUN(name, record)                                                            \
+  BENCHMARK_CAPTURE(RecordedRun, landscape_##name, LANDSCAPE_PROGRAM, "--keys=12", record, "") \
+      ->Unit(benchmark::kMillisecond)                                                          \
+      ->UseManualTime()                                                                        \
       ->Iterations(2)
 LANDSCAPE_RUN(gif, "run.gif");
 LANDSCAPE_RUN(mp4_1440, "run.mp4");
 LANDSCAPE_RUN(mp4_960, "run.mp4 --record-size=960x720");
 LANDSCAPE_RUN(webm_1440, "run.webm");
 LANDSCAPE_RUN(webm_960, "run.webm --record-size=960x720");
+// WebM's goals: at 1440x1080, twice the run's pace on 2 CPUs (x_emulated
+// at least 2); at 3840x2160, its pace on 4 (at least 1); within 160 MB at
+// the default size (peak_MB). Measured while other work shares the
+// machine, so the CPUs listed may be busy.
+#define LANDSCAPE_ON(name, record, cpus)                                                         \
+  BENCHMARK_CAPTURE(RecordedRun, landscape_##name, LANDSCAPE_PROGRAM, "--keys=12", record, cpus) \
+      ->Unit(benchmark::kMillisecond)                                                            \
+      ->UseManualTime()                                                                          \
+      ->Iterations(2)
+LANDSCAPE_ON(webm_1440_on_2_cpus, "run.webm", "0,1");
+LANDSCAPE_ON(webm_3840_on_4_cpus, "run.webm --record-size=3840x2160", "0-3");
+LANDSCAPE_ON(mkv_on_2_cpus, "run.mkv", "0,1");
 #endif
 #ifdef MEMORIAL_PROGRAM
 // Scene, rain until 20 s, parade, closing page (about 27 s emulated).
 #define MEMORIAL_RUN(name, record)                                                                \
   BENCHMARK_CAPTURE(RecordedRun, memorial_##name, MEMORIAL_PROGRAM, "--keys=20 --console=screen", \
-                    record)                                                                       \
+                    record, "")                                                                   \
       ->Unit(benchmark::kMillisecond)                                                             \
       ->UseManualTime()                                                                           \
       ->Iterations(2)
@@ -210,29 +255,23 @@ constexpr int kComparedRefreshes = 700;
 
 struct Compared {
   const char* file;
-  host::RecordFormat format;
   host::Size size;       // of the coded frames
   const char* pixels;    // ffmpeg's name for them as the pipe carries them
   const char* settings;  // the recorder's, as ffmpeg's options
 };
 const Compared kCompared[] = {
     {"compare.mp4",
-     host::RecordFormat::kMp4,
      {1440, 1080},
      "bgr0",
      "-c:v libx264 -preset veryfast -tune zerolatency -crf 23 -g 350 -pix_fmt yuv420p "
      "-vf scale=out_color_matrix=bt709:out_range=tv -colorspace bt709"},
     {"compare.webm",
-     host::RecordFormat::kWebm,
      {1440, 1080},
      "bgr0",
-     "-c:v libaom-av1 -usage realtime -cpu-used 8 -lag-in-frames 0 -crf 36 -g 350 "
-     "-pix_fmt yuv420p -vf scale=out_color_matrix=bt709:out_range=tv -colorspace bt709"},
-    {"compare.mkv",
-     host::RecordFormat::kMkv,
-     {720, 400},
-     "bgr0",
-     "-c:v ffv1 -level 3 -slicecrc 1 -slices 4 -g 1"},
+     "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -lag-in-frames 0 -row-mt 1 -tile-columns 2 "
+     "-crf 36 -b:v 0 -g 350 -pix_fmt yuv420p -vf scale=out_color_matrix=bt709:out_range=tv "
+     "-colorspace bt709"},
+    {"compare.mkv", {2880, 400}, "bgr0", "-c:v ffv1 -level 3 -slicecrc 1 -slices 4 -g 1"},
 };
 
 // The machine at every compared refresh, the same for both; the last.
@@ -254,27 +293,13 @@ std::unique_ptr<pc::Machine> EachRefresh(Visit visit) {
   return machine;
 }
 
-// Peak memory (MB) and wall time (s) of a child from its start.
-struct Cost {
-  double megabytes = -1;
-  double seconds = -1;
-};
-Cost Reap(pid_t child, std::chrono::steady_clock::time_point start) {
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return {};
-  return {static_cast<double>(usage.ru_maxrss) / 1024,
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
-}
-
 Cost Recorder(const Compared& compared, const fs::path& path) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
     host::HostOptions options;
     options.record = path.string();
-    options.recordFormat = compared.format;
+    options.recordFormat = host::FormatOfFile(compared.file);
     options.recordHold = 0;
     std::string error;
     std::unique_ptr<host::Recording> recorder = host::MakeRecorder(options, "bench", error);
@@ -294,11 +319,7 @@ void ScaledFrame(const pc::Machine& machine, host::Size size, bool exact,
   frame.assign(static_cast<std::size_t>(size.width) * size.height, 0);
   const host::Size pictureSize{picture.width, picture.height};
   if (exact) {
-    const int left = (size.width - picture.width) / 2;
-    const int top = (size.height - picture.height) / 2;
-    for (int y = 0; y < picture.height; ++y)
-      std::copy_n(&picture.pixels[static_cast<std::size_t>(y) * picture.width], picture.width,
-                  &frame[static_cast<std::size_t>(top + y) * size.width + left]);
+    frame = testsupport::Enlarged(picture, size.width, size.height);
     return;
   }
   const host::Rect area = host::AspectRect(size);
@@ -333,7 +354,8 @@ Cost CommandLine(const Compared& compared, const fs::path& path) {
   bool written = true;
   EachRefresh([&](const pc::Machine& machine) {
     if (!written) return;
-    ScaledFrame(machine, compared.size, compared.format == host::RecordFormat::kMkv, frame, scaler);
+    ScaledFrame(machine, compared.size, host::FormatOfFile(compared.file)->codec->archive, frame,
+                scaler);
     const auto* bytes = reinterpret_cast<const char*>(frame.data());
     std::size_t left = frame.size() * sizeof(std::uint32_t);
     while (written && left > 0) {

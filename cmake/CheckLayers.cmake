@@ -24,16 +24,20 @@ set(layers
   "the core" "^platform/[^/]*$" "^${platform_headers}$"
   "the host's start-up and options" "^host/[^/]*$" "^(${platform_headers}|host/.*|${common_headers})$"
   "what every display shares" "^host/shared/" "^(${platform_headers}|host/shared/.*)$"
-  "the run" "^host/run/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture)/.*)$"
+  "the run" "^host/run/" "^(${platform_headers}|${host_headers}|host/run/.*)$"
   "the outputs" "^host/capture/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture)/.*)$"
-  "the page's display" "^host/browser/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture|browser)/.*)$"
-  "no display" "^host/none/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture|none)/.*)$"
-  "the terminal" "^host/terminal/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture|terminal)/.*)$"
-  "the window" "^host/window/" "^(${platform_headers}|${host_headers}|host/(shared|run|capture|window)/.*)$"
   "the page's module" "^page/" "^(memorial/memorial\\.h|landscape/landscape\\.h|tools/mkland/[^/]*\\.h|host/startup\\.h|page/.*)$"
   "the tools" "^tools/" "^(tools/|${common_headers}$)"
   "the tests and benchmarks" "^(tests|bench|fuzz)/" ".*"
 )
+
+# Each display's folder (Displays.cmake): what every display shares, and
+# its own folder.
+include(${CMAKE_CURRENT_LIST_DIR}/Displays.cmake)
+foreach(display ${LOADERS_DISPLAYS})
+  list(APPEND layers "the display in host/${display}/" "^host/${display}/"
+       "^(${platform_headers}|${host_headers}|host/(shared|run|capture|${display})/.*)$")
+endforeach()
 
 set(failures "")
 

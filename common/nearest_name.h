@@ -37,6 +37,11 @@ inline std::string_view NearestName(std::string_view name,
   std::string_view nearest;
   std::size_t best = name.size() / 3 + 1;
   for (const std::string_view candidate : names) {
+    // At least as many edits as the lengths differ by: a name of megabytes
+    // is not compared letter by letter.
+    const std::size_t apart = name.size() > candidate.size() ? name.size() - candidate.size()
+                                                             : candidate.size() - name.size();
+    if (apart > best) continue;
     const std::size_t distance = EditDistance(name, candidate);
     if (distance <= best) {
       best = distance;

@@ -7,6 +7,11 @@
 
 #include <cstdio>
 
+#include "host/browser/browser.h"
+#include "host/none/none.h"
+#include "host/terminal/terminal.h"
+#include "host/window/window.h"
+
 namespace host {
 namespace {
 
@@ -83,33 +88,73 @@ class WindowAtFirstGraphics final : public pc::Display {
   bool windowFailed_ = false;
 };
 
+// Started from a desktop, with no terminal to show text or take keys.
+bool StartedFromDesktop() { return !isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO); }
+
 }  // namespace
 
-bool ChosenDisplayPossible(const HostOptions& options, std::string& why) {
-  std::string reason;
-  if (options.display == DisplayChoice::kWindow && !WindowPossible(reason)) {
-    why = "no window: " + reason;
-  } else if (options.display == DisplayChoice::kTerminal && !TerminalPossible(reason)) {
-    why = "no terminal display: " + reason;
+const std::vector<DisplayKind>& Displays() {
+  static const std::vector<DisplayKind> displays = {
+      {"", "", BrowserPossible,
+       [] {
+         std::string why;
+         return BrowserPossible(why);
+       },
+       [](const HostOptions&, const char*, std::string&) { return MakeBrowserDisplay(); }},
+      {"window", "no window", WindowPossible,
+       [] {
+         std::string why;
+         return WindowPossible(why);
+       },
+       [](const HostOptions& options, const char* program,
+          std::string&) -> std::unique_ptr<pc::Display> {
+         return std::make_unique<WindowAtFirstGraphics>(options, program, StartedFromDesktop());
+       }},
+      {"terminal", "no terminal display", TerminalPossible,
+       [] { return isatty(STDOUT_FILENO) == 1; },
+       [](const HostOptions&, const char*, std::string& why) { return MakeTerminalDisplay(why); }},
+      {"none", "", [](std::string&) { return true; }, [] { return true; },
+       [](const HostOptions&, const char*, std::string&) { return MakeNoDisplay(); }},
+  };
+  return displays;
+}
+
+const DisplayKind* DisplayNamed(std::string_view name) {
+  for (const DisplayKind& kind : Displays()) {
+    if (!kind.name.empty() && kind.name == name) return &kind;
   }
+  return nullptr;
+}
+
+std::string DisplayNames(std::string_view separator, std::string_view last) {
+  std::vector<std::string_view> names;
+  for (const DisplayKind& kind : Displays()) {
+    if (!kind.name.empty()) names.push_back(kind.name);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() && !last.empty() ? last : separator;
+    text += names[i];
+  }
+  return text;
+}
+
+bool ChosenDisplayPossible(const HostOptions& options, std::string& why) {
+  const DisplayKind* asked = DisplayNamed(options.display);
+  std::string reason;
+  if (asked != nullptr && !asked->possible(reason))
+    why = std::string(asked->lacking) + ": " + reason;
   return why.empty();
 }
 
 std::unique_ptr<pc::Display> ChooseDisplay(const HostOptions& options, const char* program) {
-  const DisplayChoice choice = options.display;
-  const bool automatic = choice == DisplayChoice::kAuto;
-  if (automatic) {
-    if (auto web = MakeBrowserDisplay()) return web;
-  }
-  std::string why;
-  if (choice == DisplayChoice::kWindow || (automatic && WindowPossible(why))) {
-    // Started from a desktop, with no terminal to show text or take keys.
-    const bool openNow = !isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO);
-    return std::make_unique<WindowAtFirstGraphics>(options, program, openNow);
-  }
-  if (choice == DisplayChoice::kTerminal || (automatic && isatty(STDOUT_FILENO))) {
-    if (auto terminal = MakeTerminalDisplay(why)) return terminal;
-    std::fprintf(stderr, "%s: no terminal display (%s)\n", program, why.c_str());
+  const DisplayKind* asked = DisplayNamed(options.display);
+  for (const DisplayKind& kind : Displays()) {
+    std::string why;
+    if (asked != nullptr ? &kind != asked : !kind.byDefault()) continue;
+    if (std::unique_ptr<pc::Display> display = kind.make(options, program, why)) return display;
+    std::fprintf(stderr, "%s: %s (%s)\n", program, std::string(kind.lacking).c_str(), why.c_str());
+    break;
   }
   return MakeNoDisplay();
 }

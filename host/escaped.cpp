@@ -26,11 +26,18 @@ std::size_t PrintableLength(std::string_view text) {
   return length;
 }
 
+// The most a message quotes of what a person gave, in bytes given: a line
+// stays a line however much was given.
+constexpr std::size_t kLongestQuote = 1024;
+
 }  // namespace
 
 std::string Escaped(std::string_view text) {
+  const std::size_t given = text.size();
   std::string shown;
   while (!text.empty()) {
+    if (given - text.size() >= kLongestQuote)
+      return shown + "... (" + std::to_string(given) + " bytes)";
     const std::size_t length = PrintableLength(text);
     if (length > 0) {
       shown += text.substr(0, length);

@@ -13,7 +13,9 @@
 #include <map>
 
 #include "common/nearest_name.h"
+#include "host/displays.h"
 #include "host/escaped.h"
+#include "host/run/values.h"
 #include "platform/clock.h"
 
 namespace host {
@@ -21,43 +23,6 @@ namespace host {
 namespace {
 
 using Error = std::optional<std::string>;
-
-// A decimal whole number within [low, high].
-template <typename T>
-std::optional<T> ParseWhole(std::string_view text, T low, T high) {
-  T value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value < low || value > high) return std::nullopt;
-  return value;
-}
-
-}  // namespace
-
-std::optional<std::int64_t> ParseSeconds(std::string_view text) {
-  const auto point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
-  const auto digits = [](std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (whole.empty() || !digits(whole) || !digits(fraction)) return std::nullopt;
-  if (point != std::string_view::npos && fraction.empty()) return std::nullopt;
-  const auto seconds = ParseWhole<std::int64_t>(whole, 0, pc::kLongestRun / 1'000'000'000);
-  if (!seconds) return std::nullopt;
-  std::int64_t nanoseconds = 0;
-  for (std::size_t i = 0; i < 9; ++i) {
-    nanoseconds = nanoseconds * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
-  }
-  if (fraction.size() > 9 && fraction[9] >= '5') ++nanoseconds;
-  const std::int64_t time = *seconds * 1'000'000'000 + nanoseconds;
-  if (time > pc::kLongestRun) return std::nullopt;
-  return time;
-}
-
-std::optional<int> ParseSpeed(std::string_view text) { return ParseWhole<int>(text, 1, 100000); }
-
-namespace {
 
 template <typename Item>
 Error ParseList(std::string_view text,
@@ -84,23 +49,6 @@ std::optional<SnapshotTime> ParseSnapshotTime(std::string_view text) {
   const auto time = ParseSeconds(text);
   if (!time) return std::nullopt;
   return SnapshotTime{time, 0};
-}
-
-// The recording format that a file name's ending names, in either case.
-std::optional<RecordFormat> FormatOf(std::string_view name) {
-  static const std::map<std::string, RecordFormat> endings = {{".gif", RecordFormat::kGif},
-                                                              {".mp4", RecordFormat::kMp4},
-                                                              {".webm", RecordFormat::kWebm},
-                                                              {".mkv", RecordFormat::kMkv}};
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || name[dot - 1] == '/') return std::nullopt;
-  std::string ending(name.substr(dot));
-  std::transform(ending.begin(), ending.end(), ending.begin(), [](char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  const auto found = endings.find(ending);
-  if (found == endings.end()) return std::nullopt;
-  return found->second;
 }
 
 // A video picture's sides: even, as 4:2:0 colour needs, and no more than
@@ -131,6 +79,19 @@ std::string DosFolderProblem(const std::string& folder) {
   return "";
 }
 
+// What --record writes, from the table of formats: "FILE.gif (exact
+// colours), ..., or FILE.mkv (...; not in this build)".
+std::string RecordHelp() {
+  const std::vector<RecordingFormat>& formats = RecordingFormats();
+  std::string text = "record what the display shows: ";
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (i > 0) text += i + 1 == formats.size() ? " or " : ", ";
+    text += "FILE" + std::string(formats[i].ending) + " (" + std::string(formats[i].what) +
+            (formats[i].written ? "" : "; not in this build") + ")";
+  }
+  return text + "; FILE must not exist";
+}
+
 std::string BadValue(std::string_view option, std::string_view value, std::string_view expected) {
   return "bad value '" + Escaped(value) + "' for " + std::string(option) + ": expected " +
          std::string(expected);
@@ -153,8 +114,8 @@ using Handler = std::function<Error(std::string_view value, HostOptions& options
 // does in a line of --help, and how it is stored.
 struct Option {
   std::string_view name;
-  std::string_view value;
-  std::string_view help;
+  std::string value;
+  std::string help;
   Handler parse;
 };
 
@@ -171,16 +132,14 @@ Handler Flag(bool HostOptions::*member) {
 // page to these names all read this table.
 const std::vector<Option>& Options() {
   static const std::vector<Option> options = {
-      {"--display", "window|terminal|none",
+      {"--display", DisplayNames("|"),
        "how to show the PC (default: a window when one can be opened, else the terminal, "
        "else none; one asked for by name that cannot be had is an error)",
        [](std::string_view v, HostOptions& o) -> Error {
-         static const std::map<std::string_view, DisplayChoice> choices = {
-             {"auto", DisplayChoice::kAuto},
-             {"window", DisplayChoice::kWindow},
-             {"terminal", DisplayChoice::kTerminal},
-             {"none", DisplayChoice::kNone}};
-         return ParseChoice("--display", v, choices, "window, terminal or none", o.display);
+         if (v != "auto" && DisplayNamed(v) == nullptr)
+           return BadValue("--display", v, DisplayNames(", ", " or "));
+         o.display = v == "auto" ? "" : std::string(v);
+         return std::nullopt;
        }},
       {"--fullscreen", "", "start the window fullscreen", Flag(&HostOptions::fullscreen)},
       {"--scale", "N",
@@ -196,29 +155,28 @@ const std::vector<Option>& Options() {
        [](std::string_view v, HostOptions& o) -> Error {
          const auto speed = ParseSpeed(v);
          if (!speed) return BadValue("--speed", v, "a percentage from 1 to 100000");
-         o.speedPercent = *speed;
+         o.run.speedPercent = *speed;
          return std::nullopt;
        }},
       {"--seed", "N", "seed the random generator with N instead of the time of day",
        [](std::string_view v, HostOptions& o) -> Error {
          const auto seed = ParseWhole<std::uint32_t>(v, 0, UINT32_MAX);
          if (!seed) return BadValue("--seed", v, "a whole number from 0 to 4294967295");
-         o.seed = *seed;
+         o.run.seed = *seed;
          return std::nullopt;
        }},
       {"--keys", "T[,T...]", "keystrokes at emulated times T seconds (0: waiting at start)",
        [](std::string_view v, HostOptions& o) -> Error {
-         if (ParseList<std::int64_t>(v, ParseSeconds, o.keys)) {
-           return BadValue("--keys", v, "times in seconds, T[,T...]");
-         }
-         std::sort(o.keys.begin(), o.keys.end());
+         std::optional<std::vector<std::int64_t>> keys = ParseTimes(v);
+         if (!keys) return BadValue("--keys", v, "times in seconds, T[,T...]");
+         o.run.keys = std::move(*keys);
          return std::nullopt;
        }},
       {"--timeout", "T", "end the run after T emulated seconds (exit status 124)",
        [](std::string_view v, HostOptions& o) -> Error {
          const auto time = ParseSeconds(v);
          if (!time || *time <= 0) return BadValue("--timeout", v, "a time in seconds above 0");
-         o.timeout = *time;
+         o.run.timeout = *time;
          o.timeoutText = std::string(v);
          return std::nullopt;
        }},
@@ -226,19 +184,19 @@ const std::vector<Option>& Options() {
        "make the run up to T seconds unseen, at full speed, and show (and record) it from "
        "there",
        [](std::string_view v, HostOptions& o) -> Error {
-         o.startAt = ParseSeconds(v);
-         if (!o.startAt) return BadValue("--start-at", v, "a time in seconds");
+         o.run.start = ParseSeconds(v);
+         if (!o.run.start) return BadValue("--start-at", v, "a time in seconds");
          return std::nullopt;
        }},
       {"--console", "auto|screen|stdout",
        "where DOS standard output goes (auto: the screen when it is shown or recorded, "
        "else standard output)",
        [](std::string_view v, HostOptions& o) -> Error {
-         static const std::map<std::string_view, ConsoleChoice> choices = {
-             {"auto", ConsoleChoice::kAuto},
-             {"screen", ConsoleChoice::kScreen},
-             {"stdout", ConsoleChoice::kStdout}};
-         return ParseChoice("--console", v, choices, "auto, screen or stdout", o.console);
+         static const std::map<std::string_view, pc::Console> choices = {
+             {"auto", pc::Console::kAuto},
+             {"screen", pc::Console::kScreen},
+             {"stdout", pc::Console::kStdout}};
+         return ParseChoice("--console", v, choices, "auto, screen or stdout", o.run.console);
        }},
       {"--dos-dir", "DIR",
        "the folder DOS sees as its current folder (default: the current one); a file it "
@@ -270,16 +228,13 @@ const std::vector<Option>& Options() {
          o.snapshotEvery = *every;
          return std::nullopt;
        }},
-      {"--record", "FILE",
-       "record what the display shows: FILE.gif (exact colours), FILE.mp4 (H.264), FILE.webm "
-       "(AV1) or FILE.mkv (lossless FFV1 at the PC's own size, for archives); FILE must not "
-       "exist",
+      {"--record", "FILE", RecordHelp(),
        [](std::string_view v, HostOptions& o) -> Error {
-         const std::optional<RecordFormat> format = FormatOf(v);
-         if (!format)
-           return BadValue("--record", v, "a file name ending in .gif, .mp4, .webm or .mkv");
+         const RecordingFormat* format = FormatOfFile(v);
+         if (format == nullptr)
+           return BadValue("--record", v, "a file name ending in " + FormatEndings(""));
          o.record = std::string(v);
-         o.recordFormat = *format;
+         o.recordFormat = format;
          return std::nullopt;
        }},
       {"--record-size", "WxH", "the video's picture size (default 1440x1080, at most 3840x2160)",
@@ -317,6 +272,24 @@ const std::vector<Option>& Options() {
   return options;
 }
 
+// The program's word joins the DOS command tail, after a space.
+void AddToCommandTail(const std::string& word, HostOptions& options) {
+  std::string& tail = options.run.commandTail;
+  if (!tail.empty()) tail += ' ';
+  tail += word;
+}
+
+// The endings of the formats --record-size is for: "FILE.mp4 or FILE.webm".
+std::string SizedEndings() {
+  std::string text;
+  for (const RecordingFormat& format : RecordingFormats()) {
+    if (!format.sized) continue;
+    text += text.empty() ? "FILE" : " or FILE";
+    text += format.ending;
+  }
+  return text;
+}
+
 const Option* Find(std::string_view name) {
   for (const Option& option : Options()) {
     if (option.name == name) return &option;
@@ -334,11 +307,12 @@ std::string UsageLine(const Option& option) {
   if (!option.value.empty()) line.append("=").append(option.value);
   line.append(line.size() + 2 <= kHelpColumn ? kHelpColumn - line.size() : 2, ' ');
   std::string text;
+  const std::string_view help = option.help;
   std::size_t start = 0;
-  while (start < option.help.size()) {
-    std::size_t end = option.help.find(' ', start);
-    if (end == std::string_view::npos) end = option.help.size();
-    const std::string_view word = option.help.substr(start, end - start);
+  while (start < help.size()) {
+    std::size_t end = help.find(' ', start);
+    if (end == std::string_view::npos) end = help.size();
+    const std::string_view word = help.substr(start, end - start);
     if (line.size() + word.size() > kWidth && line.size() > kHelpColumn) {
       text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
       line = std::string(kHelpColumn, ' ');
@@ -366,11 +340,11 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args
   std::string_view runOptionGiven;  // --seed, --keys or --speed, the last given
   for (auto arg = args.begin(); arg != args.end(); ++arg) {
     if (*arg == "--") {  // the rest is the program's, as it stands
-      options.commandTail.insert(options.commandTail.end(), arg + 1, args.end());
+      for (++arg; arg != args.end(); ++arg) AddToCommandTail(*arg, options);
       break;
     }
     if (!arg->starts_with("--")) {
-      options.commandTail.push_back(*arg);  // the program's own argument
+      AddToCommandTail(*arg, options);  // the program's own argument
       continue;
     }
     const std::size_t equals = arg->find('=');
@@ -389,41 +363,15 @@ std::optional<std::string> ParseHostOptions(const std::vector<std::string>& args
   if (!options.replay.empty() && !runOptionGiven.empty())
     return "--replay plays the run's own seed, keys and speed: " + std::string(runOptionGiven) +
            " cannot be given beside it";
-  if (!options.replay.empty() && !options.commandTail.empty())
+  if (!options.replay.empty() && !options.run.commandTail.empty())
     return "--replay plays the run's own program arguments: give none beside it";
   const bool timedSnapshots = !options.snapshotAt.empty() || options.snapshotEvery > 0;
   if (timedSnapshots && options.snapshotDir.empty())
     return "--snapshot-at and --snapshot-every need --snapshot-dir";
-  const bool scaledVideo =
-      options.recordFormat == RecordFormat::kMp4 || options.recordFormat == RecordFormat::kWebm;
-  if (options.recordSize && (options.record.empty() || !scaledVideo))
-    return "--record-size is for video recordings: --record=FILE.mp4 or FILE.webm";
+  if (options.recordSize && (options.recordFormat == nullptr || !options.recordFormat->sized))
+    return "--record-size is for video recordings: --record=" + SizedEndings();
   if (options.recordHold && options.record.empty()) return "--record-hold needs --record=FILE";
   return std::nullopt;
-}
-
-pc::RunSetup RunSetupOf(const HostOptions& options) {
-  pc::RunSetup setup;
-  for (const std::string& word : options.commandTail)
-    setup.commandTail += (setup.commandTail.empty() ? "" : " ") + word;
-  setup.seed = options.seed;
-  setup.keys = options.keys;
-  setup.speedChanges = options.speedChanges;
-  setup.timeout = options.timeout;
-  setup.speedPercent = options.speedPercent;
-  setup.dosFolder = options.dosDir;
-  setup.showFrom = options.startAt.value_or(0);
-  return setup;
-}
-
-std::string SecondsText(std::int64_t nanoseconds) {
-  std::string text = std::to_string(nanoseconds / 1'000'000'000);
-  std::int64_t fraction = nanoseconds % 1'000'000'000;
-  if (fraction == 0) return text;
-  std::string digits = std::to_string(fraction);
-  digits.insert(0, 9 - digits.size(), '0');
-  digits.erase(digits.find_last_not_of('0') + 1);
-  return text + "." + digits;
 }
 
 std::vector<std::string_view> HostOptionNames() {

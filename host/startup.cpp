@@ -14,12 +14,15 @@
 #include <memory>
 #include <optional>
 
+#include "host/capture/formats.h"
 #include "host/capture/output.h"
 #include "host/capture/record.h"
 #include "host/capture/snapshot.h"
 #include "host/displays.h"
 #include "host/escaped.h"
+#include "host/run/address.h"
 #include "host/run/replay.h"
+#include "host/run/values.h"
 #include "host/shared/signals.h"
 #include "host/shared/textdump.h"
 #include "platform/clock.h"
@@ -154,8 +157,8 @@ bool PrepareOutputs(const HostOptions& options, const ProgramInfo& info, Outputs
 // display shows the screen; otherwise (and when asked) to the host's
 // standard output, as DOS redirection would.
 void RouteConsole(const HostOptions& options) {
-  const bool automatic = options.console == ConsoleChoice::kAuto;
-  const bool screen = options.console == ConsoleChoice::kScreen ||
+  const bool automatic = options.run.console == pc::Console::kAuto;
+  const bool screen = options.run.console == pc::Console::kScreen ||
                       (automatic && (isatty(STDOUT_FILENO) || !options.record.empty()));
   pc::consoleRouting.dosStdout = screen ? nullptr : stdout;
   pc::consoleRouting.screenWhileShown = automatic;
@@ -163,22 +166,33 @@ void RouteConsole(const HostOptions& options) {
 
 // How the run ended: its exit status, whether the program ended it by
 // itself (rather than a time-out, a signal or the person), the line to
-// say about it, if any, and how long the display then held its last
-// screen (host ns).
+// say about it, if any, how long the display then held its last screen
+// (host ns), and whether any of it was shown.
 struct Outcome {
   int status = 0;
   bool byProgram = true;
   std::string message;
   std::int64_t lastScreenShown = 0;
+  bool shown = true;
 };
 
 // The line for a run that timed out, or that reached the end of the clock.
 std::string TimedOutLine(const HostOptions& options) {
-  if (!options.timeout) {
+  if (!options.run.timeout) {
     return "stopped after " + SecondsText(pc::kLongestRun) +
            " s of emulated time, the longest run the clock holds";
   }
   return "stopped after " + options.timeoutText + " s of emulated time";
+}
+
+// A run that ended before --start-at: status 2, and a line that says so.
+Outcome EndedBeforeTheStart(const HostOptions& options, const char* program) {
+  const std::int64_t tenths = pc::machine.time / 100'000'000;
+  return {kUsageError, false,
+          std::string(program) + ": the run ended at " + std::to_string(tenths / 10) + "." +
+              std::to_string(tenths % 10) + " s, before --start-at=" +
+              SecondsText(options.run.start.value_or(0)) + ": nothing was shown or recorded",
+          0, false};
 }
 
 // The program, run until it ends; a seek key goes through.
@@ -210,18 +224,22 @@ std::int64_t WaitOnLastScreen(pc::Display& display) {
 // Runs the program, and holds its last screen when it ends by itself; a
 // seek key, during the run or the hold, makes the run again from its
 // start, unseen up to the instant asked for, and shows it from there.
-Outcome Run(const ProgramInfo& info, Entry entry, const HostOptions& options, pc::RunSetup setup) {
-  for (;;) {
+Outcome Run(const ProgramInfo& info, Entry entry, const HostOptions& options) {
+  for (bool sought = false;; sought = true) {
     try {
       pc::StartClock();
       Outcome outcome = RunEntry(entry, options);
-      // A run that ended before the time it was to be shown from shows its end.
+      // A run that ends before --start-at has nothing to show or record; a
+      // seek past the end, or a start in the run's last refresh, shows the
+      // end.
+      if (!sought && options.run.start && pc::machine.time < *options.run.start &&
+          PendingEndSignal() == 0)
+        return EndedBeforeTheStart(options, info.name);
       pc::ShowFromNow();
       if (outcome.byProgram) outcome.lastScreenShown = WaitOnLastScreen(*pc::session.display);
       return outcome;
     } catch (const pc::SeekRequest& seek) {
-      setup = pc::SeekSetup(setup, seek);
-      pc::RestartRun(setup);
+      pc::RestartRun(seek);
       if (info.reset != nullptr) info.reset();
       RouteConsole(options);
     }
@@ -229,39 +247,70 @@ Outcome Run(const ProgramInfo& info, Entry entry, const HostOptions& options, pc
 }
 
 // The end of the run: the observers and the display finish, the run's
-// line is said where the person sees it (the terminal is back on its
-// normal screen by then), and a run that ends in text mode leaves its
-// page on the host's standard output. False when that page could not be
-// written.
-bool Finish(pc::Display& display, const Outcome& outcome, const char* program,
-            Recording* recorder) {
+// lines are said where the person sees them (the terminal is back on its
+// normal screen by then), a run that ends in text mode leaves its page on
+// the host's standard output, and the line that records the run again
+// comes last, below the page, where a terminal keeps it in view. False
+// when that page could not be written.
+bool Finish(pc::Display& display, const Outcome& outcome, const char* program, Recording* recorder,
+            const ReplayWatch* replayWatch) {
   if (recorder != nullptr) recorder->LastScreenShownFor(outcome.lastScreenShown);
   for (pc::Observer* observer : pc::session.observers) observer->Exit(pc::machine);
   display.Finish(pc::machine);
   pc::CloseFiles();
   std::fflush(stdout);
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  if (replayWatch != nullptr) replayWatch->Say(program);
+  const bool pageWritten =
+      !outcome.shown || pc::machine.mode != pc::kTextMode || display.ShowsFinalText() ||
+      pc::consoleRouting.wentToHost ||
+      WriteStandardOutput(TextScreenLines(pc::machine, isatty(STDOUT_FILENO) != 0), program);
+  std::fflush(stdout);
   if (recorder != nullptr) recorder->SayAgain();
-  if (pc::machine.mode != pc::kTextMode || display.ShowsFinalText() ||
-      pc::consoleRouting.wentToHost) {
-    return true;
-  }
-  return WriteStandardOutput(TextScreenLines(pc::machine, isatty(STDOUT_FILENO) != 0), program);
+  return pageWritten;
 }
 
-// The run --replay names, its options taken into `options`; nullopt, with
-// one line said, when it names none or a run of another program.
-std::optional<RunForm> TakeReplayedRun(HostOptions& options, const char* program) {
+// The run --replay names: an address, or a recording whose metadata
+// carries one (a name that is a file is a recording, a '?' in it or not);
+// nullopt with `why`.
+std::optional<pc::Run> ReplayedRun(const std::string& given, std::string& why) {
+  std::error_code failed;
+  const bool file = std::filesystem::exists(std::filesystem::symlink_status(given, failed));
+  std::string problem;
+  std::optional<std::string> address = given;
+  if (file || given.find('?') == std::string::npos) address = RecordedAddress(given, problem);
+  std::optional<pc::Run> run = address ? ReadRunAddress(*address, problem) : std::nullopt;
+  if (!run) why = address == given ? problem : "cannot replay '" + Escaped(given) + "': " + problem;
+  return run;
+}
+
+// The options play `replayed`: its seed, speed, keys, speed changes,
+// command tail and console, and its time-out and start where it has them
+// (else those the options give).
+void Play(pc::Run replayed, HostOptions& options) {
+  if (replayed.timeout) {
+    options.timeoutText = SecondsText(*replayed.timeout);
+  } else {
+    replayed.timeout = options.run.timeout;
+  }
+  if (!replayed.start) replayed.start = options.run.start;
+  options.run = std::move(replayed);
+}
+
+// The run --replay names, played by the options; its watch, or nullptr
+// with one line said when it names none or a run of another program.
+std::unique_ptr<ReplayWatch> TakeReplayedRun(HostOptions& options, const char* program) {
   std::string why;
-  std::optional<RunForm> run = ReplayedRun(options.replay, why);
+  std::optional<pc::Run> run = ReplayedRun(options.replay, why);
   if (run && run->program != program)
     why = "--replay names a run of " + Escaped(run->program) + ", not of " + program;
   if (!why.empty()) {
     std::fprintf(stderr, "%s: %s\n", program, why.c_str());
-    return std::nullopt;
+    return nullptr;
   }
-  TakeRun(*run, options);
-  return run;
+  auto watch = std::make_unique<ReplayWatch>(*run);
+  Play(std::move(*run), options);
+  return watch;
 }
 
 // The folder of the files installed beside the programs, found from the
@@ -286,28 +335,32 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
     std::fprintf(stderr, "%s: %s\n", info.name, why.c_str());
     return kUsageError;
   }
-  std::unique_ptr<pc::Observer> replayWatch;
+  options.run.program = info.name;
+  std::unique_ptr<ReplayWatch> replayWatch;
   if (!options.replay.empty()) {
-    const std::optional<RunForm> replayed = TakeReplayedRun(options, info.name);
-    if (!replayed) return kUsageError;
-    replayWatch = MakeReplayWatch(*replayed, info.name);
+    replayWatch = TakeReplayedRun(options, info.name);
+    if (!replayWatch) return kUsageError;
   }
   // Chosen here rather than when the program seeds its generator, so that
   // a recording can tell it.
-  if (!options.seed) options.seed = pc::TimeOfDaySeed();
-  Outputs outputs;
-  if (!PrepareOutputs(options, info, outputs)) return kUsageError;
-  pc::RunSetup setup = RunSetupOf(options);
-  setup.fallbackFolder = InstalledFilesFolder();
-  pc::ResetRun(setup);
+  if (!options.run.seed) options.run.seed = pc::TimeOfDaySeed();
+  pc::ResetRun(options.run, options.dosDir, InstalledFilesFolder());
   if (info.reset != nullptr) info.reset();
   RouteConsole(options);
+  // Caught before the outputs make their files (a video's libraries take
+  // tens of milliseconds to load): a signal meanwhile ends the run before
+  // it starts, and the outputs take their files with them.
   CatchSignals();
+  Outputs outputs;
+  if (!PrepareOutputs(options, info, outputs) || PendingEndSignal() != 0) {
+    ReleaseSignals();
+    return PendingEndSignal() != 0 ? 128 + PendingEndSignal() : kUsageError;
+  }
   std::unique_ptr<pc::Display> display = ChooseDisplay(options, info.name);
   pc::session.display = display.get();
-  for (pc::Observer* observer :
-       {static_cast<pc::Observer*>(outputs.snapshotter.get()),
-        static_cast<pc::Observer*>(outputs.recorder.get()), replayWatch.get()}) {
+  for (pc::Observer* observer : {static_cast<pc::Observer*>(outputs.snapshotter.get()),
+                                 static_cast<pc::Observer*>(outputs.recorder.get()),
+                                 static_cast<pc::Observer*>(replayWatch.get())}) {
     if (observer != nullptr) pc::session.observers.push_back(observer);
   }
   pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());
@@ -315,9 +368,10 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
   // A recording shows one run of the PC, its time going forward, and
   // carries the address that makes it again: a seek would break both.
   if (outputs.recorder) pc::session.seekRefusal = "no seeking while recording";
-  const Outcome outcome = Run(info, entry, options, setup);
+  const Outcome outcome = Run(info, entry, options);
   if (outputs.recorder && !outcome.byProgram) outputs.recorder->CutShort();
-  const bool pageWritten = Finish(*display, outcome, info.name, outputs.recorder.get());
+  const bool pageWritten =
+      Finish(*display, outcome, info.name, outputs.recorder.get(), replayWatch.get());
   ReleaseSignals();
   pc::session = pc::Session{};
   return StatusWithWrites(outcome.status, outputs.Failed() || !pageWritten);

@@ -46,8 +46,8 @@ build=$(cd "$build" && pwd)
 page=$build/page
 log=$build/page-build.log
 
-for tool in cmake ninja emcmake em++ chromium python3 npm; do
-  command -v "$tool" >/dev/null || { echo "$0: $tool not found (the web build needs emscripten, cmake, ninja, chromium, python3 and npm)" >&2; exit 1; }
+for tool in cmake ninja emcmake em++ chromium python3 npm pigz; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool not found (the web build needs emscripten, cmake, ninja, chromium, python3, npm and pigz)" >&2; exit 1; }
 done
 # Debian's emscripten finds its node modules there.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
@@ -119,9 +119,10 @@ python3 "$here/one-file.py" "$page" index.html >"$page/$single"
 python3 "$here/one-file.py" "$page" lantern-player.html >"$page/lantern-player-one-file.html"
 
 # Gzipped copies beside the files that compress, which serve.py sends to
-# the browsers that take them.
+# the browsers that take them: pigz -11 packs as zopfli does, some 5%
+# smaller than gzip -9 in the same format.
 for file in "$page"/*; do
-  case $file in *.png) ;; *) gzip -9 -k -n "$file" ;; esac
+  case $file in *.png) ;; *) pigz -11 -k -n "$file" ;; esac
 done
 
 # The first load of the player and of the page, held to their budget.

@@ -14,9 +14,7 @@
 // only it needs: useMap(bytes, seed) for landscape's map, snapshotAt for
 // its tests, and the program's messages in the `message` event.
 import { loadModule } from './module.js';
-import { hex8, parseSeconds, runQuery, sharedRun } from './run-address.js';
-import { parseSeed } from './maps.js';
-import { Run, seekKeys } from './player-run.js';
+import { Run } from './player-run.js';
 import { playerStyle } from './player-style.js';
 import { Screen } from './screen.js';
 
@@ -172,14 +170,12 @@ export class LanternPlayer extends HTMLElement {
   get duration() { return this.extent() / 1e9; }
   get paused() { return !this.isPlaying(); }
   get ended() { return !this.current && this.finished !== null; }
-  get program() { return this.query().get('program'); }
+  get program() { return this.named?.program ?? null; }
 
-  // The address of the run so far (its query), or the one the player was
-  // given until it plays.
+  // The address of the run so far (its query, as the module names it), or
+  // the one the player was given until it plays.
   get run() {
-    const run = this.current ?? this.finished;
-    if (!run || !this.loaded) return this.getAttribute('run') ?? '';
-    return runQuery(run, this.loaded.version, this.mapSeed(), this.query().get('timeout'));
+    return (this.current ?? this.finished)?.address ?? this.getAttribute('run') ?? '';
   }
 
   set run(address) { this.setAttribute('run', address); }
@@ -191,60 +187,37 @@ export class LanternPlayer extends HTMLElement {
 
   // ---- the run ----
 
+  // The query of the run attribute (which may be a whole address).
   query() {
     const address = this.getAttribute('run') ?? '';
-    return new URLSearchParams(address.includes('?') ? address.slice(address.indexOf('?')) : address);
+    return address.includes('?') ? address.slice(address.indexOf('?')) : address;
   }
 
   shownRun() { return this.current ?? this.finished ?? this.posterRun; }
   isPlaying() { return Boolean(this.current && !this.current.paused); }
-  mapSeed() { return this.pageMap ? this.pageMap.seed : this.addressMapSeed(); }
 
-  addressMapSeed() {
-    const text = this.query().get('mapseed');
-    return text === null ? kDefaultMapSeed : parseSeed(text) ?? kDefaultMapSeed;
-  }
-
-  // The run the address names, ready to start: null (and said) when it
-  // names no program this player has.
+  // The run the address names, as the module reads it, ready to start:
+  // null (and said) when it names none that this player has.
   setup() {
     const query = this.query();
-    const program = query.get('program');
     // A player given no run yet (the page's, before a program is chosen) waits for one.
-    if (program === null && (this.getAttribute('run') ?? '') === '') return null;
-    if (!programs.includes(program)) {
-      this.tell(program === null ? 'This player has no run: its run attribute names no program.'
-        : `There is no program "${program}" here: memorial or landscape.`);
+    if (query === '') return null;
+    const named = this.loaded.runOf(query);
+    if (named.problem) {
+      this.tell(`This address names no run here: ${named.problem}.`);
       return null;
     }
-    // Host options come only from their own fields: one in args (say
-    // --display=none) could keep the program from ever yielding to the page.
-    const setup = {
-      program, args: words(query.get('args')).filter((word) => !word.startsWith('--')),
-      seed: query.get('seed') ?? undefined, startSpeed: query.get('speed') ?? undefined,
-      timeout: query.get('timeout'), snapshotAt: this.snapshotAt,
-      shared: sharedRun(query, (line) => this.tell(line)),
-    };
-    setup.events = setup.shared;
-    if (program === 'landscape') setup.map = this.landscapeMap(query);
+    if (!programs.includes(named.program)) {
+      this.tell(`There is no program "${named.program}" here: memorial or landscape.`);
+      return null;
+    }
+    const setup = { program: named.program, args: words(named.args), query, shared: named, snapshotAt: this.snapshotAt };
+    if (named.program === 'landscape') {
+      const seed = this.pageMap ? this.pageMap.seed : named.mapseed ?? kDefaultMapSeed;
+      setup.map = this.pageMap ? this.pageMap.bytes : this.loaded.maker.fromSeed(seed);
+      setup.mapSeed = seed;
+    }
     return setup;
-  }
-
-  landscapeMap(query) {
-    const maker = this.loaded.maker;
-    const mapSeedText = query.get('mapseed');
-    if (!this.pageMap && mapSeedText !== null && parseSeed(mapSeedText) === null) {
-      this.tell(`mapseed=${mapSeedText} is no seed (a whole number from 0 to 4294967295), so landscape ` +
-        'flies the default landscape.');
-    }
-    const bytes = this.pageMap ? this.pageMap.bytes : maker.fromSeed(this.addressMapSeed());
-    const named = query.get('map');
-    const flown = hex8(maker.checksum(bytes));
-    if (named !== null && named.toLowerCase() !== flown) {
-      this.differs(`This run flew another map (map=${named}; this one is ${flown}), which this page ` +
-        'has not got; it differs here from the start.');
-    }
-    return bytes;
   }
 
   // The player as its attributes say, nothing run yet: the poster, unless
@@ -254,19 +227,19 @@ export class LanternPlayer extends HTMLElement {
     this.$('notice').hidden = true;
     this.told = new Set();
     this.startAt = null;
-    this.named = this.setup();
+    this.named = this.setup()?.shared ?? null;
     this.showControls();
     if (!this.named) return;
     if (this.hasAttribute('autoplay')) this.play();
     else this.drawPoster(this.posterInstant());
   }
 
+  // The poster's instant: the attribute's seconds, else the program's
+  // own, and within the run's time-out.
   posterInstant() {
-    const given = parseSeconds(this.getAttribute('poster') ?? '');
-    let at = given ?? this.loaded.posterInstant(this.named.program);
-    const timeout = parseSeconds(this.named.timeout ?? '');
-    if (timeout !== null) at = Math.min(at, timeout);
-    return at;
+    const given = this.loaded.secondsOf(this.getAttribute('poster') ?? '');
+    const at = given ?? this.loaded.posterInstant(this.named.program);
+    return this.named.timeout === null ? at : Math.min(at, this.named.timeout);
   }
 
   // The exact picture of the run at `ns`, which a run made unseen up to
@@ -275,7 +248,7 @@ export class LanternPlayer extends HTMLElement {
     if (this.posterRun) this.posterRun.stop();
     const setup = this.setup();
     if (!setup) return;
-    this.posterRun = new Run(this.loaded, this.screen, { ...setup, startAt: ns, poster: true, shared: null },
+    this.posterRun = new Run(this.loaded, this.screen, { ...setup, startAt: ns, poster: true },
       this.runHooks({ ended: (run) => {
         if (this.posterRun === run) then(run);
         this.showControls();
@@ -293,6 +266,7 @@ export class LanternPlayer extends HTMLElement {
   start(setup, earlier = null, askedAt = null) {
     const run = new Run(this.loaded, this.screen, setup, this.runHooks());
     if (earlier) run.continues(earlier, askedAt);
+    else this.events = null;
     this.current = run;
     this.finished = null;
     this.dispatch('runstart', { run });
@@ -368,17 +342,17 @@ export class LanternPlayer extends HTMLElement {
   // the address, and the events that tell of a key and of a branch.
   eventsChanged(run) {
     if (run !== this.current) return;
-    const before = this.events ?? { keys: [], speeds: '' };
+    const before = this.events ?? { keys: [], speeds: [] };
     const keys = run.keyTimes;
     const extends_ = before.keys.every((time, i) => keys[i] === time) &&
-      run.speedsText.startsWith(before.speeds);
+      before.speeds.every(([time, percent], i) => run.speeds[i]?.[0] === time && run.speeds[i][1] === percent);
     if (!extends_) {
       const at = run.time / 1e9;
       this.dispatch('branch', { time: at, words: `A new run from ${at.toFixed(1)} s.` });
     } else if (keys.length > before.keys.length) {
       this.dispatch('key', { time: keys[keys.length - 1] / 1e9 });
     }
-    this.events = { keys: [...keys], speeds: run.speedsText };
+    this.events = { keys: [...keys], speeds: [...run.speeds] };
     this.showMarks();
     this.showTimeline(true);
     this.addressChanged();
@@ -445,7 +419,7 @@ export class LanternPlayer extends HTMLElement {
 
   extent() {
     const run = this.shownRun();
-    const known = this.named ? this.named.shared.last : 0;
+    const known = this.named ? this.named.last : 0;
     return Math.max(known, run ? Math.max(run.furthest, run.time) : 0);
   }
 
@@ -481,7 +455,7 @@ export class LanternPlayer extends HTMLElement {
 
   showMarks() {
     const run = this.current ?? this.finished;
-    const keys = run ? run.keyTimes : (this.named?.shared.keys ?? []);
+    const keys = run ? run.keyTimes : (this.named?.keys ?? []);
     const max = Number(this.$('timeline').max);
     this.$('key-marks').replaceChildren(...keys.map((time) => {
       const mark = document.createElement('span');

@@ -4,7 +4,6 @@
 // `mkland --from=FILE` turns it. The browser decodes PNG pixels (with no
 // colour conversion), a strip of rows at a time; the module does the rest.
 export const kMapSize = 64000;
-const kLargestSeed = 4294967295;
 const kStripRows = 256;
 const kind = { png: 1, pgm: 2 };  // map_file_kind's answers
 // A picked file's start, read first: a PNG's header, a PGM's header and,
@@ -15,13 +14,6 @@ const kHeadBytes = 65536;
 const kSliceBytes = 1 << 22;
 
 const bytesOf = async (blob) => new Uint8Array(await blob.arrayBuffer());
-
-// A seed as the address gives it: a whole decimal number 0..4294967295.
-export function parseSeed(text) {
-  if (!/^\d{1,10}$/.test(text)) return null;
-  const seed = Number(text);
-  return seed <= kLargestSeed ? seed : null;
-}
 
 // A fresh seed for "New landscape".
 export function randomSeed() {
@@ -61,8 +53,8 @@ export class MapMaker {
     return this.module.HEAPU8.slice(at, at + kMapSize);
   }
 
-  // The CRC-32 of the map landscape flies from `bytes` (its first 64000,
-  // heights of 0 past a shorter file's end), as the address names it.
+  // The CRC-32 of the map `bytes` (at most its 64000 bytes, all of which
+  // landscape reads), as the address names the map a run read.
   checksum(bytes) {
     return this.withBytes(bytes, (at, size) => this.module._web_map_checksum(at, size)) >>> 0;
   }

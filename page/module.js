@@ -37,12 +37,56 @@ const instantiator = (compiled) => (imports, receive) => {
   return {};
 };
 
+// What a run's instance says of the run so far, in the form the module
+// writes (host/browser/browser.cpp): {address (its query), keys (ns),
+// speeds ([ns, percent] each), seed, speed, timeout (ns or null),
+// console}, naming landscape's map as made from `mapSeed` (null: none).
+export function runSoFar(module, mapSeed) {
+  return JSON.parse(module.UTF8ToString(module._web_run_so_far(mapSeed ?? -1)));
+}
+
 class LoadedModule {
   constructor(instantiate, tools) {
     this.instantiate = instantiate;
     this.tools = tools;
     this.maker = new MapMaker(tools);
-    this.version = tools.UTF8ToString(tools._web_version());
+  }
+
+  // The module's answer to its export `name` for the C strings `texts`.
+  ask(name, ...texts) {
+    const strings = texts.map((text) => new TextEncoder().encode(`${text}\0`));
+    const at = strings.map((bytes) => this.tools._malloc(bytes.length));
+    try {
+      strings.forEach((bytes, i) => this.tools.HEAPU8.set(bytes, at[i]));
+      return this.tools[name](...at);
+    } finally {
+      at.forEach((pointer) => this.tools._free(pointer));
+    }
+  }
+
+  // The address (its query) of a fresh run of `program` with `args`, with
+  // the seed, speed and time-out of the run the address `query` names.
+  freshRun(query, program, args) {
+    return this.tools.UTF8ToString(this.ask('_web_fresh_run', query, program, args.join(' ')));
+  }
+
+  // What an address (its query) names, as the module reads it
+  // (host/run/address.h): {problem} with the words that refuse it, or the
+  // run {program, args, seed, speed, timeout, mapseed, map, events, last}.
+  // The player parses and writes no address itself.
+  runOf(query) {
+    return JSON.parse(this.tools.UTF8ToString(this.ask('_web_run_of', query)));
+  }
+
+  // Seconds as the host options read them, in ns; null for no time.
+  secondsOf(text) {
+    const ns = this.ask('_web_seconds_of', text);
+    return ns < 0 ? null : ns;
+  }
+
+  // Emulated ns as seconds the way the host options read them.
+  secondsText(ns) {
+    return this.tools.UTF8ToString(this.tools._web_seconds_text(ns));
   }
 
   // A fresh instance that runs `module.arguments`: `module` becomes the
@@ -57,8 +101,7 @@ class LoadedModule {
 
   // The instant (ns) a poster of `program`'s run shows unless it names one.
   posterInstant(program) {
-    const name = new TextEncoder().encode(`${program}\0`);
-    return this.maker.withBytes(name, (at) => this.tools._web_poster_instant(at));
+    return this.ask('_web_poster_instant', program);
   }
 }
 

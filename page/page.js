@@ -6,11 +6,11 @@
 // The page is either served (its files side by side, kept by a service
 // worker for visits offline) or one file that holds everything, the
 // module's code in the element #loaders-wasm (build-page.sh makes both).
-// For tests, snapshotAt=fN,fM keeps the canvas of those refreshes in
-// pageRun.snapshots; window.pageRun is the run in progress.
-import { kMapSize, parseSeed, randomSeed } from './maps.js';
+// For tests, #snapshotAt=fN,fM after the address keeps the canvas of
+// those refreshes in pageRun.snapshots; window.pageRun is the run in
+// progress.
+import { kMapSize, randomSeed } from './maps.js';
 import { loadModule } from './module.js';
-import { hex8 } from './run-address.js';
 import './lantern-player.js';
 
 // mkland's default seed: the map landscape flies unless the visitor picks one.
@@ -22,12 +22,13 @@ const kKeptMapKey = 'lantern-loaders.map';
 
 const $ = (id) => document.getElementById(id);
 const player = $('player');
-const query = new URLSearchParams(location.search);
 const words = (text) => (text || '').split(/\s+/).filter((word) => word !== '');
-player.snapshotAt = new Set(words((query.get('snapshotAt') || '').replace(/,/g, ' '))
-  .map((time) => Number(time.replace(/^f/, ''))));
+player.snapshotAt = new Set(words((new URLSearchParams(location.hash.slice(1)).get('snapshotAt') || '')
+  .replace(/,/g, ' ')).map((time) => Number(time.replace(/^f/, ''))));
 
-let maker = null;  // the map maker
+let loaded = null;  // the page's module
+let maker = null;   // the map maker
+let named = null;   // the run the page's address names, as the module reads it
 const map = { bytes: null, about: '', seed: null };
 
 function say(text, problem = false) {
@@ -95,16 +96,11 @@ function showEmbed() {
 }
 
 // Plays `program` with `args`, and the seed, speed and time-out of the
-// address the page was opened with.
+// address the page was opened with, as the module writes such a run.
 function play(program, args) {
   $('chooser').hidden = true;
   player.useMap(program === 'landscape' ? map.bytes : null, map.seed);
-  const fields = [`program=${program}`];
-  if (args.length > 0) fields.push(`args=${encodeURIComponent(args.join(' '))}`);
-  for (const name of ['seed', 'speed', 'timeout']) {
-    if (query.has(name)) fields.push(`${name}=${encodeURIComponent(query.get(name))}`);
-  }
-  player.run = `?${fields.join('&')}`;
+  player.run = loaded.freshRun(named ? location.search : '', program, args);
   player.focus();
 }
 
@@ -177,46 +173,38 @@ async function pickMap(file) {
 function forgetMap() {
   const kept = keptMap();
   keepMap(null, null);
-  if (!kept || query.has('mapseed')) return;
+  if (!kept || (named?.mapseed ?? null) !== null) return;
   useMap(maker.fromSeed(kDefaultMapSeed), `The default landscape: your map ${kept.name} is forgotten.`,
     kDefaultMapSeed);
 }
 
 // landscape's first map: from the address's seed, else the visitor's own
 // map kept from an earlier visit, else mkland's default; but the one of
-// these that the address's map= names when there is one (the player says
-// when it has none of them).
+// these that the address's map= names when there is one. A map the page
+// has not got the run's watch tells.
 function firstMap() {
   showKeptMap();
   usualMap();
-  const named = query.get('map');
-  if (named === null || hex8(maker.checksum(map.bytes)) === named.toLowerCase()) return;
+  const wanted = named?.map ?? null;
+  if (wanted === null || maker.checksum(map.bytes) === wanted) return;
   const kept = keptMap();
-  if (kept && hex8(maker.checksum(kept.map)) === named.toLowerCase()) {
+  if (kept && maker.checksum(kept.map) === wanted) {
     useMap(kept.map, `Your map, from ${kept.name}, kept by this browser: the one the address names.`);
     return;
   }
   const usual = maker.fromSeed(kDefaultMapSeed);
-  if (hex8(maker.checksum(usual)) === named.toLowerCase()) {
-    useMap(usual, 'The default landscape, which the address names.', kDefaultMapSeed);
-  }
+  if (maker.checksum(usual) === wanted) useMap(usual, 'The default landscape, which the address names.', kDefaultMapSeed);
 }
 
 function usualMap() {
-  if (!query.has('mapseed')) {
-    const kept = keptMap();
-    if (kept) useMap(kept.map, `Your map, from ${kept.name}, kept by this browser.`);
-    else useMap(maker.fromSeed(kDefaultMapSeed), 'The default landscape.', kDefaultMapSeed);
+  const seed = named?.mapseed ?? null;
+  if (seed !== null) {
+    useMap(maker.fromSeed(seed), `The landscape of seed ${seed}, from the address.`, seed);
     return;
   }
-  const seed = parseSeed(query.get('mapseed'));
-  if (seed === null) {
-    useMap(maker.fromSeed(kDefaultMapSeed), 'The default landscape.', kDefaultMapSeed);
-    sayAboutMap(`mapseed=${query.get('mapseed')} is no seed (a whole number from 0 to ` +
-      `4294967295), so landscape flies the default landscape.`, true);
-    return;
-  }
-  useMap(maker.fromSeed(seed), `The landscape of seed ${seed}, from the address.`, seed);
+  const kept = keptMap();
+  if (kept) useMap(kept.map, `Your map, from ${kept.name}, kept by this browser.`);
+  else useMap(maker.fromSeed(kDefaultMapSeed), 'The default landscape.', kDefaultMapSeed);
 }
 
 function toggle(button, section) {
@@ -265,7 +253,6 @@ function keepForOffline() {
 }
 
 async function load() {
-  let loaded;
   try {
     loaded = await loadModule();
   } catch (error) {
@@ -275,18 +262,21 @@ async function load() {
   }
   maker = loaded.maker;
   keepForOffline();
+  const address = location.search === '' ? null : loaded.runOf(location.search);
+  named = address && !address.problem ? address : null;
   firstMap();
   wireControls();
   document.querySelectorAll('button[data-program], #new-map, #map-file, #forget-map').forEach((control) => {
     control.disabled = false;
   });
   say('Ready: choose a program.');
-  const program = query.get('program');
-  if (program === null) return;
+  if (address === null) return;
+  if (address.problem) {
+    say(`This address names no run here: ${address.problem}.`, true);
+    return;
+  }
   $('chooser').hidden = true;
-  // The address as it is, which the player reads as the run's; only the
-  // tests' own field left out.
-  player.run = location.search.replace(/([?&])snapshotAt=[^&]*(&|$)/, '$1').replace(/[?&]$/, '');
+  player.run = location.search;
   player.focus();
 }
 

@@ -1,14 +1,15 @@
 // One run of a program in a fresh instance of the page's module, and the
 // web display the module calls for it (host/browser/browser.cpp's
 // Module.web): pixels into the player's screen, the text screen as text,
-// the player's keys and seeks, its stop. A run is also the record a test
-// reads of it: its status, figures and pictures.
-import { eventsBefore, hex8, parseTimes, secondsText } from './run-address.js';
+// the player's keys and seeks, its stop, and what a replayed run's watch
+// tells. A run is also the record a test reads of it: its status, figures
+// and pictures.
+import { runSoFar } from './module.js';
 
 // The host keys that are no keystroke for the program: they neither end a
 // pause nor enter the buffer.
 const hostKeys = new Set(['Pause', 'Slower', 'Faster', 'SeekBack', 'SeekAhead', 'SeekStart']);
-export const seekKeys = new Set(['SeekBack', 'SeekAhead', 'SeekStart']);
+const seekKeys = new Set(['SeekBack', 'SeekAhead', 'SeekStart']);
 
 function toBase64(bytes) {
   let text = '';
@@ -18,50 +19,45 @@ function toBase64(bytes) {
   return btoa(text);
 }
 
-// A seed for a run the address gives none: the PC's own way, the time of
-// day in hundredths of a second.
-function timeOfDaySeed() {
-  const now = new Date();
-  return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 100 +
-    Math.floor(now.getMilliseconds() / 10);
-}
-
 export class Run {
-  // `setup`: {program, args, seed, startSpeed, timeout, map, events,
-  // shared, startAt, poster, snapshotAt}; `events` the keys and speed
-  // changes to replay ({keysText, speeds}); `shared` the run an address
-  // names, to say where this one differs from it; `startAt` the instant it
-  // is shown from (ns; made unseen up to there); `poster`: the run only
-  // shows its picture at startAt and ends. `hooks` the player's: refreshed(run),
+  // `setup`: {program, args, query, again, map, mapSeed, shared, startAt,
+  // poster, snapshotAt}; `query` the address the run replays (--replay),
+  // or `again` {from, keys, speeds}: the ended run `from` made again with
+  // its keys and speed changes before `startAt`; `shared` what the address
+  // names while the run replays its events; `startAt` the instant it is
+  // shown from (ns; made unseen up to there); `poster`: the run only shows
+  // its picture at startAt and ends. `hooks` the player's: refreshed(run),
   // eventsChanged(run), arrived(run), machine(run), ended(run),
   // differs(words), print(line), text(lines).
   constructor(loaded, screen, setup, hooks) {
     this.loaded = loaded;
     this.screen = screen;
     this.hooks = hooks;
+    const from = setup.again?.from;
     Object.assign(this, {
       program: setup.program,
       args: setup.args,
       map: setup.program === 'landscape' ? setup.map : null,  // landscape's LANDSCAP.DTA
+      mapSeed: setup.mapSeed ?? null,  // mkland's seed of the map, when it made it from one
       poster: setup.poster === true,
       snapshotAt: setup.snapshotAt ?? new Set(),
-      timeout: setup.timeout ?? null,
       status: null,     // the exit status once it has ended
       problem: null,    // why it stopped, when it broke
       refreshes: 0,
       speed: 100,       // percent, as the machine reports it
       paused: false,    // the machine stands (or the player has asked it to)
       inputs: [],       // waiting for the program: keys by name, a seek by its instant (ns)
-      seed: setup.seed ?? String(timeOfDaySeed()),
-      startSpeed: setup.startSpeed ?? '100',
       time: setup.startAt ?? 0,  // the emulated instant of the refresh shown last (ns)
       furthest: 0,      // the latest instant shown
-      keyTimes: [],     // the instants of the keys so far (ns), and as the address gives them
-      keysText: '',
-      speedsText: '',   // the speed changes so far, as the address gives them
+      address: null,    // the run so far, as the module names it (its query)
+      keyTimes: setup.again ? setup.again.keys : [],  // the instants of the keys so far (ns)
+      speeds: [],       // the speed changes so far: [ns, percent] each
       speedCount: 0,
-      checksum: null,   // the machine's just after the last key
-      shared: null,     // the run the address named, while it is replayed
+      seed: from?.seed ?? null,  // the run's seed, speed at the start, time-out (ns) and console
+      startSpeed: from?.startSpeed ?? 100,
+      timeout: from?.timeout ?? null,
+      console: from?.console ?? 'screen',
+      shared: setup.shared?.events && !setup.poster ? setup.shared : null,  // while it is replayed
       seeks: 0,         // seeks the module has taken
       seekAskedAt: null,  // performance.now() of the input that asked for the pending seek
       shownAtSeek: setup.startAt !== undefined,  // its first refresh shown is a seek's
@@ -71,35 +67,34 @@ export class Run {
       snapshots: {},    // 'fN' and 'exit': {width, height, data}
       stopRequested: false,
     });
-    this.mapChecksum = this.map ? hex8(loaded.maker.checksum(this.map)) : null;
-    if (setup.startAt !== undefined && setup.events) {
-      this.keysText = setup.events.keysText ?? '';
-      this.keyTimes = this.keysText ? parseTimes(this.keysText) : [];
-    }
-    const shared = setup.shared;
-    this.shared = shared && (shared.keys.length > 0 || shared.speeds.length > 0) ? shared : null;
-    this.start(setup, setup.events, shared);
+    this.start(setup);
   }
 
-  start(setup, events, shared) {
-    const hostOptions = [`--seed=${this.seed}`, `--speed=${this.startSpeed}`];
-    if (this.timeout !== null) hostOptions.push(`--timeout=${this.timeout}`);
-    if (events && events.keysText) hostOptions.push(`--keys=${events.keysText}`);
-    if (setup.startAt !== undefined) hostOptions.push(`--start-at=${secondsText(setup.startAt)}`);
+  // The host options of the run: --replay of its address, or those of a
+  // run made again.
+  hostOptions(setup) {
+    const at = setup.startAt === undefined ? [] : [`--start-at=${this.loaded.secondsText(setup.startAt)}`];
+    if (!setup.again) return [`--replay=${setup.query}`, ...at];
+    const options = [`--seed=${this.seed}`, `--speed=${this.startSpeed}`, `--console=${this.console}`, ...at];
+    if (this.timeout !== null) options.push(`--timeout=${this.loaded.secondsText(this.timeout)}`);
+    const { keys } = setup.again;
+    if (keys.length > 0) options.push(`--keys=${keys.map((ns) => this.loaded.secondsText(ns)).join(',')}`);
+    return [...options, '--', ...this.args];
+  }
+
+  start(setup) {
     const module = {
-      arguments: [this.program, ...hostOptions, '--console=screen', ...this.args],
-      print: (line) => this.hooks.print(line),
-      printErr: (line) => this.hooks.print(line),
+      arguments: [this.program, ...this.hostOptions(setup)],
+      print: (line) => this.poster || this.hooks.print(line),
+      printErr: (line) => this.poster || this.hooks.print(line),
       preRun: [(instance) => {
         if (this.map) instance.files.writeFile('LANDSCAP.DTA', this.map);
       }],
       onExit: (status) => this.ended(status),
       onAbort: (what) => this.ended(null, what),
     };
-    module.web = this.display(module, events ? events.speeds : []);
+    module.web = this.display(module, setup.again ? setup.again.speeds : []);
     this.hooks.text('');
-    // A shared run without events is the visitor's at once.
-    if (shared && !this.shared && !this.poster) this.sharedRunReached(shared);
     this.loaded.start(module).catch((error) => this.ended(null, error));
   }
 
@@ -133,9 +128,12 @@ export class Run {
   againAt(ns) {
     const showFrom = this.loaded.firstRetraceFrom(ns);
     return {
-      program: this.program, args: this.args, seed: this.seed, startSpeed: this.startSpeed,
-      timeout: this.timeout, map: this.map, snapshotAt: this.snapshotAt, startAt: ns,
-      events: eventsBefore(this, showFrom),
+      program: this.program, args: this.args, map: this.map, mapSeed: this.mapSeed,
+      snapshotAt: this.snapshotAt, startAt: ns,
+      again: {
+        from: this, keys: this.keyTimes.filter((time) => time < showFrom),
+        speeds: this.speeds.filter(([time]) => time < showFrom),
+      },
     };
   }
 
@@ -146,33 +144,20 @@ export class Run {
   }
 
   // The run's events changed (a key, a speed change, a seek): the module's
-  // log of them, and the player follows.
+  // run so far, and the player follows.
   eventsChanged(module) {
-    this.keysText = module.UTF8ToString(module._web_key_times());
-    this.speedsText = module.UTF8ToString(module._web_speed_changes());
-    this.keyTimes = this.keysText ? parseTimes(this.keysText) : [];
-    this.checksum = this.keyTimes.length > 0 ? module._web_last_key_checksum() >>> 0 : null;
+    const run = runSoFar(module, this.mapSeed);
+    Object.assign(this, {
+      address: run.address, keyTimes: run.keys, speeds: run.speeds, seed: run.seed,
+      startSpeed: run.speed, timeout: run.timeout, console: run.console,
+    });
     this.hooks.eventsChanged(this);
   }
 
   // The shared run has reached its last event: from here it is the
-  // visitor's. Its machine at the last key is checked against the address.
-  sharedRunReached(shared) {
+  // visitor's (the module's watch has checked its machine at its last key).
+  sharedRunReached() {
     this.shared = null;
-    const version = this.loaded.version;
-    const otherVersion = shared.version && shared.version !== version;
-    if (shared.check && shared.keys.length > 0 && this.keyTimes.length === shared.keys.length) {
-      const same = hex8(this.checksum) === shared.check.toLowerCase();
-      const when = secondsText(shared.keys[shared.keys.length - 1]);
-      if (!same) {
-        this.hooks.differs(otherVersion ? `This run was made by version ${shared.version}; it differs here from ${when} s on.`
-          : `This run differs here from ${when} s on: the machine at its last key is not the one its address names (check=${shared.check}, here ${hex8(this.checksum)}).`);
-      } else if (otherVersion) {
-        this.hooks.differs(`This run was made by version ${shared.version}; it plays the same here up to its last key at ${when} s.`);
-      }
-    } else if (otherVersion) {
-      this.hooks.differs(`This run was made by version ${shared.version} (this page is ${version}); it may play differently here.`);
-    }
     this.hooks.eventsChanged(this);
   }
 
@@ -218,13 +203,11 @@ export class Run {
           this.seeks = seeks;
           this.arrived(module, refresh, time);
         }
-        if (sought || keys !== this.keyTimes.length || speeds !== this.speedCount) {
+        if (sought || this.address === null || keys !== this.keyTimes.length || speeds !== this.speedCount) {
           this.speedCount = speeds;
           this.eventsChanged(module);
         }
-        // A key at a refresh's instant is taken after that refresh is shown:
-        // the run has its last key at the refresh after it.
-        if (this.shared && time > this.shared.last) this.sharedRunReached(this.shared);
+        if (this.shared && time >= this.shared.last) this.sharedRunReached();
         this.machineIs(false, speed);
         this.hooks.refreshed(this);
       },
@@ -240,15 +223,16 @@ export class Run {
         return this.inputs.shift();
       },
       speedChanges,
+      notice: (words) => this.poster || this.hooks.differs(words),
       endRequested: () => this.stopRequested,
     };
   }
 
   ended(status, problem) {
     if (!this.running) return;
-    // A run that ends at its last event has reached it too.
-    if (this.shared && !problem && !this.poster) this.sharedRunReached(this.shared);
     this.snapshots.exit = this.screen.capture();
+    // Ended before its last event: the run so far is the visitor's all the same.
+    if (this.shared) this.sharedRunReached();
     if (problem) this.problem = String(problem);
     else this.status = status;
     this.hooks.ended(this);

@@ -115,6 +115,7 @@ void TakeInput(Display& display) {
   std::vector<std::uint16_t> keys;
   display.TakeKeys(keys);
   for (std::uint16_t key : keys) KeyTyped(key);
+  ChecksumKeysEntered();
   int status = 0;
   if (display.EndRequested(status)) throw EndOfRun{status};
 }
@@ -182,6 +183,7 @@ void PassEvents() {
       session.scriptedKeys.pop_front();
       EnterKey(kSpaceBar);
     }
+    ChecksumKeysEntered();
     // A logged speed change came from a key taken at a refresh: made again
     // at the same instant, after it.
     while (!session.scriptedSpeeds.empty() && session.scriptedSpeeds.front().time <= at) {

@@ -121,6 +121,11 @@ void AdvanceTo(std::int64_t time);
 // A keystroke enters the BIOS buffer now (and the session's key log).
 void EnterKey(std::uint16_t key);
 
+// The keys that entered since the last call, all at this instant, get the
+// machine's checksum as it is now (where the session checks keys): one
+// checksum however many keys entered together.
+void ChecksumKeysEntered();
+
 // A key the person typed, as the BIOS takes it: Pause stops the machine
 // until the next key (which is swallowed), the speed keys change its speed,
 // the seek keys throw a SeekRequest (platform/session.h), any other

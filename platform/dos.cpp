@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/checksum.h"
 #include "platform/clock.h"
 #include "platform/session.h"
 
@@ -29,6 +30,8 @@ constexpr std::uint16_t kOutOfMemory = 203;
 
 std::deque<std::vector<std::uint8_t>> heapBlocks;
 std::vector<int> openFiles;  // host descriptors, by handle
+// The first file the program opens holds the run's data.
+constexpr FileHandle kDataFile = 0;
 
 std::string Lower(std::string_view text) {
   std::string result(text);
@@ -167,7 +170,7 @@ FileHandle OpenFile(std::string_view name) {
     RaiseRunError(kDosFileNotFound, RunTimeUnit::kFiles);
   }
   openFiles.push_back(descriptor);
-  dos.filesOpened.push_back(*path);
+  if (!dos.dataChecksum) dos.dataChecksum = 0;  // the CRC-32 of nothing read yet
   return static_cast<FileHandle>(openFiles.size() - 1);
 }
 
@@ -189,6 +192,12 @@ std::uint16_t BlockRead(FileHandle file, std::uint8_t* buffer, std::uint16_t cou
     if (got < 0) RaiseRunError(DosErrorOf(errno), RunTimeUnit::kFiles);
     if (got == 0) break;
     done = static_cast<std::uint16_t>(done + got);
+  }
+  // The bytes as the program has them, never the file read again by name:
+  // it may have changed since.
+  if (file == kDataFile) {
+    dos.dataChecksum = Crc32({buffer, done}, *dos.dataChecksum);
+    dos.dataRead = true;
   }
   ChargeMany(Service::kFileByte, done);
   return done;

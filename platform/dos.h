@@ -23,9 +23,11 @@ struct DosState {
   // current folder: the program still sees one folder.
   std::string folder = ".";
   std::string fallbackFolder;
-  // The host paths of the files the program opened, in order: what a
-  // recording names as the data of the run.
-  std::vector<std::string> filesOpened;
+  // The data of the run, as a recording names it: the CRC-32 of the bytes
+  // the program read from the first file it opened (landscape's map),
+  // nullopt until it opened one; and whether it has read from it.
+  std::optional<std::uint32_t> dataChecksum;
+  bool dataRead = false;
 };
 extern DosState dos;
 

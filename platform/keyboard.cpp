@@ -27,7 +27,11 @@ std::uint16_t KeyBuffer::Pop() {
 void EnterKey(std::uint16_t key) {
   session.keyLog.push_back(machine.time);
   machine.keys.Push(key);
-  if (session.checksumsAtKeys) session.keyChecksums.push_back(MachineChecksum(machine));
+}
+
+void ChecksumKeysEntered() {
+  if (!session.checksumsAtKeys || session.keyChecksums.size() >= session.keyLog.size()) return;
+  session.keyChecksums.resize(session.keyLog.size(), MachineChecksum(machine));
 }
 
 void SeekTo(std::int64_t to) {

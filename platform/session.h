@@ -1,9 +1,9 @@
 // The run in progress: what the start-up built around the machine (the
 // display, the observers, the scripted keystrokes, the time-out) and what
-// the clock's events act on. A run is its setup and its events: the
-// keystrokes and speed changes at emulated instants; the session logs them
-// as they happen, so that a seek can make the same run again up to any
-// instant.
+// the clock's events act on. A run (platform/run.h) is its setup and its
+// events: the keystrokes and speed changes at emulated instants; the
+// session logs them as they happen, so that a seek can make the same run
+// again up to any instant and the run so far can be named.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,12 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/run.h"
 
 namespace pc {
 
-// The machine takes another speed (a speed key) at an emulated instant.
-struct SpeedChange {
-  std::int64_t time;  // emulated ns
-  int speedPercent;
-};
-
 struct Session {
+  Run run;  // as it was started (a seek keeps it)
   pc::Display* display = nullptr;
   std::vector<pc::Observer*> observers;         // they see only the shown refreshes
   std::vector<pc::Observer*> waitingObservers;  // the observers, while the run is unseen
@@ -36,7 +32,8 @@ struct Session {
   std::vector<std::int64_t> keyLog;   // when each keystroke entered the buffer, ns
   // The machine's checksum just after each of them entered, where the run
   // takes them (a recording names its run by the last; a replay tells by
-  // it where it became another run): a checksum costs more than a key.
+  // it where it became another run): a checksum costs more than a key, so
+  // it is taken once for the keys that enter together at one instant.
   bool checksumsAtKeys = false;
   std::vector<std::uint32_t> keyChecksums;
   std::vector<SpeedChange> speedLog;  // each speed change, as keyLog does for keys
@@ -60,32 +57,18 @@ struct ProgramExit {
   int status;
 };
 
-// What the core takes of a run's host options.
-struct RunSetup {
-  std::string commandTail;              // the DOS command tail
-  std::optional<std::uint32_t> seed;    // else from the time of day
-  std::vector<std::int64_t> keys;       // scripted keystrokes, emulated ns, ascending
-  std::optional<std::int64_t> timeout;  // emulated ns
-  int speedPercent = 100;
-  std::string dosFolder = ".";            // the folder DOS sees as its current one
-  std::string fallbackFolder;             // where DOS finds a file that folder lacks
-  std::vector<SpeedChange> speedChanges;  // scripted, ascending
-  std::int64_t showFrom = 0;              // the run before this time is made unseen
-  bool pausedWhenShown = false;
-};
+// Puts the machine, DOS and the session as at the start of `run` (no
+// display or observers yet), DOS seeing `dosFolder` as its current folder
+// and finding there what it lacks in `fallbackFolder` ("" for none).
+void ResetRun(const Run& run, const std::string& dosFolder = ".",
+              const std::string& fallbackFolder = "");
 
-// Puts the machine, DOS and the session as at program start for a run
-// made of `setup` (no display or observers yet).
-void ResetRun(const RunSetup& setup);
-
-// The same run made again for `seek`: the setup of `run` with the
-// keystrokes and speed changes the session logged before the instant it
-// is shown from, and none after (the keys typed from then on replace them).
-RunSetup SeekSetup(const RunSetup& run, const SeekRequest& seek);
-
-// As ResetRun, keeping the display, the observers, the refusal of seeks
-// and whether keys are checked;
-// the files the program opened are closed.
-void RestartRun(const RunSetup& setup);
+// The same run made again for `seek`: from its start, with the keystrokes
+// and speed changes the session logged before the instant it is shown
+// from and none after (the keys typed from then on replace them), paused
+// there if the machine was. It keeps the display, the observers, the
+// refusal of seeks, whether keys are checked and the DOS folders; the
+// files the program opened are closed.
+void RestartRun(const SeekRequest& seek);
 
 }  // namespace pc

@@ -10,10 +10,10 @@ namespace pc::testing {
 
 void ResetMachine(std::uint32_t seed, const std::string& commandTail) {
   CloseFiles();
-  RunSetup setup;
-  setup.seed = seed;
-  setup.commandTail = commandTail;
-  ResetRun(setup);
+  Run run;
+  run.seed = seed;
+  run.commandTail = commandTail;
+  ResetRun(run);
   Randomize();
   StartClock();
 }

@@ -7,32 +7,39 @@
 // so the display is not Paced(), and a paused machine yields to the page
 // in Idle.
 //
-// The page (web/page.js) hands the program Module.web: it
+// The page (page/page.js) hands the program Module.web: it
 // puts the pixels into the canvas, holds the text screen as text, keeps
 // the figures and snapshots of the run, queues the page's keys and seeks
 // (its timeline goes to any instant, through the core's pc::SeekTo, as the
-// seek keys do), gives the speed changes of a shared run and tells when
-// the visitor stopped the run. The page reads the run's events and the
-// checksums of the map and the machine through the functions exported
-// below.
+// seek keys do), gives the speed changes of a run made again after its
+// end, says what a replayed run's watch tells and tells when the visitor
+// stopped the run. A shared run comes to the program as --replay of its
+// address. The page reads what an address names, the run so far and its
+// address, and the checksums of the map and the machine through the
+// functions exported below: it parses and writes no address itself.
+#include "host/browser/browser.h"
+
 #include <emscripten.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/displays.h"
-#include "host/options.h"
+#include "host/run/address.h"
+#include "host/run/so_far.h"
+#include "host/run/values.h"
 #include "host/shared/keymap.h"
 #include "host/shared/scale.h"
 #include "host/shared/screen.h"
 #include "host/shared/textdump.h"
 #include "platform/checksum.h"
 #include "platform/clock.h"
+#include "platform/dos.h"
 #include "platform/picture.h"
 #include "platform/session.h"
 
@@ -82,6 +89,9 @@ EM_JS(double, PageSpeedChangeTime, (int i), { return Module['web']['speedChanges
 EM_JS(int, PageSpeedChangePercent, (int i), { return Module['web']['speedChanges'][i][1]; });
 
 EM_JS(int, PageEndRequested, (), { return Module['web']['endRequested']() ? 1 : 0; });
+
+// Something the visitor should know of the run (a replayed run's watch).
+EM_JS(void, PageNotice, (const char* text), { Module['web']['notice'](UTF8ToString(text)); });
 
 namespace host {
 namespace {
@@ -197,6 +207,8 @@ class BrowserDisplay final : public pc::Display {
   }
   bool ShowsFinalText() const override { return true; }
 
+  void Notice(const std::string& text) override { PageNotice(text.c_str()); }
+
   bool Visible() const override { return true; }
   bool NamesRun() const override { return true; }
 
@@ -247,9 +259,45 @@ class BrowserDisplay final : public pc::Display {
 // pixels is within every browser's limits.
 constexpr int kLargestCanvasSide = 4096;
 
-// landscape flies the first 64000 bytes of its map, and heights of 0 where
-// a shorter file ends.
-constexpr std::size_t kMapBytes = 64000;
+// `text` as a JSON string.
+std::string Json(std::string_view text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      json += {'\\', c};
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      json += escaped;
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
+template <typename Number>
+std::string Json(const std::optional<Number>& number) {
+  return number ? std::to_string(*number) : "null";
+}
+
+std::string Json(const std::vector<std::int64_t>& times) {
+  std::string json;
+  for (const std::int64_t time : times) {
+    if (!json.empty()) json += ',';
+    json += std::to_string(time);
+  }
+  return "[" + json + "]";
+}
+
+std::string Json(const std::vector<pc::SpeedChange>& changes) {
+  std::string json;
+  for (const pc::SpeedChange& change : changes) {
+    json += json.empty() ? "[" : ",[";
+    json += std::to_string(change.time) + "," + std::to_string(change.speedPercent) + "]";
+  }
+  return "[" + json + "]";
+}
 
 // Text for the page, which reads it (UTF8ToString) before the next call.
 const char* ForThePage(std::string text) {
@@ -259,6 +307,8 @@ const char* ForThePage(std::string text) {
 }
 
 }  // namespace
+
+bool BrowserPossible(std::string&) { return true; }
 
 std::unique_ptr<pc::Display> MakeBrowserDisplay() { return std::make_unique<BrowserDisplay>(); }
 
@@ -273,41 +323,82 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_upscale_factor(int width, int height, in
   return host::UpscaleFactor({width, height}, {boxWidth, boxHeight}, host::kLargestCanvasSide);
 }
 
-// The run's events so far as the page's address names them: the instants
-// of its keys "T,T,..." and its speed changes "T:P,T:P,..." in seconds.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* web_key_times() {
-  std::string text;
-  for (const std::int64_t time : pc::session.keyLog) {
-    text += (text.empty() ? "" : ",") + host::SecondsText(time);
+// What the address `address` names, as JSON for the page: {"problem"}
+// with the words that refuse it, or the run's {"program", "args", "seed",
+// "speed", "timeout" (ns), "mapseed", "map", "events" (whether it has keys
+// or speed changes to replay), "keys" (their instants, ns), "last" (the
+// instant of the last of them, ns)}, null where it has none.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_run_of(const char* address) {
+  std::string why;
+  const std::optional<pc::Run> run = host::ReadRunAddress(address, why);
+  if (!run) return host::ForThePage("{\"problem\":" + host::Json(why) + "}");
+  std::int64_t last = 0;
+  for (const std::int64_t key : run->keys) last = std::max(last, key);
+  for (const pc::SpeedChange& change : run->speedChanges) last = std::max(last, change.time);
+  const bool events = !run->keys.empty() || !run->speedChanges.empty();
+  return host::ForThePage(
+      "{\"program\":" + host::Json(run->program) + ",\"args\":" + host::Json(run->commandTail) +
+      ",\"seed\":" + host::Json(run->seed) + ",\"speed\":" + std::to_string(run->speedPercent) +
+      ",\"timeout\":" + host::Json(run->timeout) + ",\"mapseed\":" + host::Json(run->mapSeed) +
+      ",\"map\":" + host::Json(run->map) + ",\"events\":" + (events ? "true" : "false") +
+      ",\"keys\":" + host::Json(run->keys) +
+      ",\"last\":" + std::to_string(last) + "}");
+}
+
+// The run so far, as JSON for the page: {"address" (its query, naming the
+// page's map as made from `mapSeed` when that is 0 or more), "keys" (their
+// instants, ns), "speeds" ([instant, percent] each), "seed", "speed" (at
+// the start), "timeout" (ns, or null), "console" ("screen" or "stdout")}.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_run_so_far(double mapSeed) {
+  pc::Run run = host::RunSoFar();
+  run.mapSeed.reset();
+  if (mapSeed >= 0) run.mapSeed = static_cast<std::uint32_t>(mapSeed);
+  const bool toHost = run.console == pc::Console::kStdout;
+  return host::ForThePage(
+      "{\"address\":" + host::Json(host::RunAddress(run)) + ",\"keys\":" + host::Json(run.keys) +
+      ",\"speeds\":" + host::Json(run.speedChanges) + ",\"seed\":" + host::Json(run.seed) +
+      ",\"speed\":" + std::to_string(run.speedPercent) + ",\"timeout\":" + host::Json(run.timeout) +
+      ",\"console\":" + (toHost ? "\"stdout\"" : "\"screen\"") + "}");
+}
+
+// Emulated ns as seconds the way the host options read them.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_seconds_text(double ns) {
+  return host::ForThePage(host::SecondsText(static_cast<std::int64_t>(ns)));
+}
+
+// The address of a fresh run of `program` with the command tail `tail`
+// (a program the page's visitor chose), with the seed, speed and time-out
+// of the run `address` names (none: ""); a run it names no seed for takes
+// the time of day's, as the PC does.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_fresh_run(const char* address, const char* program,
+                                                          const char* tail) {
+  std::string why;
+  const std::optional<pc::Run> named =
+      *address != '\0' ? host::ReadRunAddress(address, why) : std::nullopt;
+  pc::Run run;
+  run.program = program;
+  run.commandTail = tail;
+  if (named) {
+    run.seed = named->seed;
+    run.speedPercent = named->speedPercent;
+    run.timeout = named->timeout;
   }
-  return host::ForThePage(std::move(text));
+  if (!run.seed) run.seed = pc::TimeOfDaySeed();
+  return host::ForThePage(host::RunAddress(run));
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE const char* web_speed_changes() {
-  std::string text;
-  for (const pc::SpeedChange& change : pc::session.speedLog) {
-    text += (text.empty() ? "" : ",") + host::SecondsText(change.time) + ":" +
-            std::to_string(change.speedPercent);
-  }
-  return host::ForThePage(std::move(text));
+// Decimal seconds as the host options read them, in emulated ns; -1 for
+// anything else (a player's poster= takes them).
+extern "C" EMSCRIPTEN_KEEPALIVE double web_seconds_of(const char* text) {
+  const std::optional<std::int64_t> ns = host::ParseSeconds(text);
+  return ns ? static_cast<double>(*ns) : -1;
 }
 
-// The machine's checksum just after the run's latest key entered the
-// buffer, which the address carries to tell a run that plays differently.
-extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_last_key_checksum() {
-  const std::vector<std::uint32_t>& sums = pc::session.keyChecksums;
-  return sums.empty() ? 0 : sums.back();
-}
-
-extern "C" EMSCRIPTEN_KEEPALIVE const char* web_version() { return PROJECT_VERSION; }
-
-// The CRC-32 of the map that landscape flies from a LANDSCAP.DTA of `size`
-// bytes at `bytes`.
+// The CRC-32 of the `size` bytes of a map at `bytes`, as a run that reads
+// them all names its map.
 extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_map_checksum(const std::uint8_t* bytes,
                                                                std::size_t size) {
-  std::vector<std::uint8_t> map(host::kMapBytes, 0);
-  std::copy_n(bytes, std::min(size, host::kMapBytes), map.begin());
-  return pc::Crc32(map);
+  return pc::Crc32({bytes, size});
 }
 
 // The machine's checksum as it is now, which the page's test compares with

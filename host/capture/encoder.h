@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/options.h"
+#include "host/capture/formats.h"
 #include "host/shared/screen.h"
 #include "platform/picture.h"
 
@@ -37,26 +37,35 @@ class Encoder {
   // its metadata. False when writing failed.
   virtual bool Finish(const std::string& comment) = 0;
 
-  // Removes what was written (after a failure, or when nothing was).
+  // After a Finish that failed: true when the file written during the run
+  // is still there and plays (without what the end adds to it).
+  virtual bool KeptAsWritten() const { return false; }
+
+  // Removes what was written (after a failure, or when nothing was),
+  // unless it was kept.
   virtual void Remove() = 0;
 
   // Why the last call failed.
   virtual const std::string& why() const = 0;
 };
 
+// The writers and readers of the formats' table (formats.h), where this
+// build has them; elsewhere their stand-ins say why not.
 // An animated GIF at `path` (which must not exist); nullptr with `error`.
-std::unique_ptr<Encoder> MakeGifEncoder(const std::string& path, std::string& error);
+std::unique_ptr<Encoder> MakeGifEncoder(const RecordingFormat& format, const std::string& path,
+                                        VideoSize size, std::string& error);
 
-// A video (MP4 or WebM, by `format`) at `path` with pictures of `size`,
-// or the lossless archive (MKV) at the machine's own size; nullptr with
-// `error`, also in builds without FFmpeg's libraries.
-std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat format,
+// A video of `format`'s codec at `path` with pictures of `size` (the
+// archive at the machine's own size) through FFmpeg's libraries; nullptr
+// with `error`.
+std::unique_ptr<Encoder> MakeVideoEncoder(const RecordingFormat& format, const std::string& path,
                                           VideoSize size, std::string& error);
 
-// The comment a recording carries: a GIF's comment extensions, a video's
-// container "comment" tag (read with FFmpeg's libraries, loaded as the
-// recorder loads them); nullopt with `why` when it cannot be read.
-std::optional<std::string> GifComment(const std::string& path, std::string& why);
-std::optional<std::string> VideoComment(const std::string& path, std::string& why);
+// The comment a recording open at `descriptor` carries: a GIF's comment
+// extensions, a video's container "comment" tag (read with FFmpeg's
+// libraries, loaded as the recorder loads them); nullopt with `why` when
+// it cannot be read or is longer than kLongestComment.
+std::optional<std::string> GifComment(int descriptor, std::string& why);
+std::optional<std::string> VideoComment(int descriptor, std::string& why);
 
 }  // namespace host

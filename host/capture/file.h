@@ -21,14 +21,11 @@ class OutputFile {
   // Creates `path` for writing (readable by all, as files a person makes);
   // false with why() set when it cannot be, or when it exists and
   // `existing` refuses that. A file that may replace another is written
-  // under a temporary name in the same folder and takes its name at
-  // Place(), so that a write that fails leaves the earlier file whole.
+  // without a name (or, where the file system has no nameless files,
+  // under a hidden one in the same folder) and takes its name at Place(),
+  // so that a write that fails, or a kill, leaves the earlier file whole
+  // and nothing beside it.
   bool Create(const std::string& path, Existing existing);
-
-  // Creates a file in the folder of `beside` that has no name: it holds
-  // data until the run ends and vanishes with the process, however that
-  // ends.
-  bool CreateUnnamed(const std::string& beside);
 
   // False once a write has failed (this one or an earlier one).
   bool Write(const void* data, std::size_t size);
@@ -39,16 +36,16 @@ class OutputFile {
   // Flushes and closes; false when a write or the close failed.
   bool Close();
 
-  // Gives a closed file that may replace another its name; false with
-  // why() set when it cannot.
+  // Flushes a file that may replace another, gives it its name and
+  // closes it; false with why() set when it cannot.
   bool Place();
 
   // Closes and removes the file (a partial file is worth nothing).
   void Remove();
 
-  // The descriptor, for reading an unnamed file back.
+  // The descriptor, for a library that writes the file itself (through
+  // /proc/self/fd).
   int descriptor() const { return descriptor_; }
-  const std::string& path() const { return path_; }
   // Why the file could not be made or written ("No space left on device").
   const std::string& why() const { return why_; }
 
@@ -59,6 +56,7 @@ class OutputFile {
   int descriptor_ = -1;
   std::string path_;
   std::string temporary_;  // the name it is written under until placed, if any
+  bool nameless_ = false;  // it has no name until placed
   std::string why_;
   std::vector<unsigned char> buffer_;
 };

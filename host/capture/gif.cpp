@@ -8,9 +8,12 @@
 // half a centisecond. The file loops for ever (the NETSCAPE2.0 block) and
 // ends with a comment.
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -282,7 +285,8 @@ class GifEncoder final : public Encoder {
 
 }  // namespace
 
-std::unique_ptr<Encoder> MakeGifEncoder(const std::string& path, std::string& error) {
+std::unique_ptr<Encoder> MakeGifEncoder(const RecordingFormat&, const std::string& path, VideoSize,
+                                        std::string& error) {
   auto file = std::make_unique<OutputFile>();
   if (!file->Create(path, OutputFile::Existing::kRefuse)) {
     error = "cannot record to '" + path + "': " + file->why();
@@ -314,10 +318,16 @@ struct GifCloser {
 };
 
 // The sub-blocks that follow an extension or an image's code, appended to
-// `data` (when not null); false when the file ends early.
-bool ReadSubBlocks(GifFileType* gif, GifByteType* block, bool extension, std::string* data) {
+// `data` (when not null); false when the file ends early, or (with
+// `tooLong` set) when `data` would grow past the longest comment.
+bool ReadSubBlocks(GifFileType* gif, GifByteType* block, bool extension, std::string* data,
+                   bool& tooLong) {
   while (block != nullptr) {
-    if (data != nullptr) data->append(reinterpret_cast<const char*>(block + 1), block[0]);
+    if (data != nullptr) {
+      tooLong = data->size() + block[0] > kLongestComment;
+      if (tooLong) return false;
+      data->append(reinterpret_cast<const char*>(block + 1), block[0]);
+    }
     const int read = extension ? DGifGetExtensionNext(gif, &block) : DGifGetCodeNext(gif, &block);
     if (read != GIF_OK) return false;
   }
@@ -327,14 +337,21 @@ bool ReadSubBlocks(GifFileType* gif, GifByteType* block, bool extension, std::st
 }  // namespace
 
 // Walks the file's records, the images' codes skipped undecoded.
-std::optional<std::string> GifComment(const std::string& path, std::string& why) {
+std::optional<std::string> GifComment(int descriptor, std::string& why) {
   int error = 0;
-  const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &error));
+  // giflib closes the descriptor it is given, also when it cannot open it.
+  const int own = dup(descriptor);
+  if (own < 0) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileHandle(own, &error));
   if (!gif) {
     why = GifError(error);
     return std::nullopt;
   }
   std::string comment;
+  bool tooLong = false;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
     bool read = DGifGetRecordType(gif.get(), &record) == GIF_OK;
@@ -344,14 +361,19 @@ std::optional<std::string> GifComment(const std::string& path, std::string& why)
       int codeSize = 0;
       read = DGifGetImageDesc(gif.get()) == GIF_OK &&
              DGifGetCode(gif.get(), &codeSize, &block) == GIF_OK &&
-             ReadSubBlocks(gif.get(), block, false, nullptr);
+             ReadSubBlocks(gif.get(), block, false, nullptr, tooLong);
     } else if (read && record == EXTENSION_RECORD_TYPE) {
       int code = 0;
-      read =
-          DGifGetExtension(gif.get(), &code, &block) == GIF_OK &&
-          ReadSubBlocks(gif.get(), block, true, code == COMMENT_EXT_FUNC_CODE ? &comment : nullptr);
+      read = DGifGetExtension(gif.get(), &code, &block) == GIF_OK &&
+             ReadSubBlocks(gif.get(), block, true,
+                           code == COMMENT_EXT_FUNC_CODE ? &comment : nullptr, tooLong);
     } else {
       read = false;
+    }
+    if (tooLong) {
+      why = "its metadata is longer than the " + std::to_string(kLongestComment) +
+            " bytes a recording's may be";
+      return std::nullopt;
     }
     if (!read) {
       why = GifError(gif->Error != 0 ? gif->Error : D_GIF_ERR_WRONG_RECORD);

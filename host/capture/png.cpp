@@ -41,10 +41,11 @@ bool Encode(png_structp png, png_infop info, const pc::Picture& picture,
 
 }  // namespace
 
-bool WritePng(const std::string& path, const pc::Picture& picture, std::string* why) {
+bool WritePng(const std::string& path, const pc::Picture& picture, std::string* why,
+              OutputFile::Existing existing) {
   OutputFile file;
   bool written = false;
-  if (file.Create(path, OutputFile::Existing::kReplace)) {
+  if (file.Create(path, existing)) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     std::vector<png_byte> row(static_cast<std::size_t>(picture.width) * 3);
@@ -54,7 +55,7 @@ bool WritePng(const std::string& path, const pc::Picture& picture, std::string* 
     }
     png_destroy_write_struct(&png, &info);
   }
-  if (written && file.Close() && file.Place()) return true;
+  if (written && file.Place()) return true;
   if (why != nullptr) *why = file.why().empty() ? "the PNG library failed" : file.why();
   file.Remove();
   return false;

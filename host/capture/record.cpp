@@ -31,7 +31,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/run/replay.h"
+#include "host/run/address.h"
+#include "host/run/so_far.h"
+#include "host/run/values.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/session.h"
@@ -48,19 +50,29 @@ constexpr std::int64_t kDefaultLastScreen = 5'000'000'000;
 // for anyone: only a window waits for a key.
 constexpr std::int64_t kShownUntilDismissed = pc::PeriodStart(1);
 
-// The command that started the program: ./play says how it was started
-// (LOADERS_STARTED_AS), else the name it was started by.
+// The command that started the program, each word quoted for the shell:
+// ./play says how it was started (LOADERS_STARTED_AS, its words quoted as
+// a shell reads them), else the name it was started by.
 std::string StartedAs(const std::string& program) {
-  if (const char* started = std::getenv("LOADERS_STARTED_AS"); started != nullptr && *started)
-    return started;
+  const char* started = std::getenv("LOADERS_STARTED_AS");
+  if (const std::optional<std::vector<std::string>> words =
+          ShellWords(started != nullptr ? started : "");
+      words && !words->empty()) {
+    std::string command;
+    for (const std::string& word : *words) {
+      if (!command.empty()) command += ' ';
+      command += ShellWord(word);
+    }
+    return command;
+  }
   const std::string invoked = program_invocation_name;
-  return invoked.find('/') != std::string::npos ? invoked : program;
+  return ShellWord(invoked.find('/') != std::string::npos ? invoked : program);
 }
 
 // The options replay no speed change: they say up to where they hold.
-std::string OptionsLimit(const RunFacts& run) {
-  if (run.speeds.empty()) return "";
-  return " (the speed changed at " + SecondsText(run.speeds.front().time) +
+std::string OptionsLimit(const pc::Run& run) {
+  if (run.speedChanges.empty()) return "";
+  return " (the speed changed at " + SecondsText(run.speedChanges.front().time) +
          " s, which no option replays: the same run up to there)";
 }
 
@@ -180,9 +192,10 @@ class Recorder final : public Recording {
       Submit(std::move(*pending_));
     }
     // The run's address, then its options for a reader who wants them.
-    const RunFacts facts = Facts(machine.time);
-    const std::string address = RunAddress(FormOf(facts, program()));
-    Stop(address + "\n" + program() + " " + ReplayOptions(facts) + OptionsLimit(facts));
+    const pc::Run run =
+        RunSoFar(cutShort_ ? std::optional<std::int64_t>(machine.time) : std::nullopt);
+    const std::string address = RunAddress(run);
+    Stop(address + "\n" + program() + " " + ReplayOptions(run) + OptionsLimit(run));
     again_ = program() + ": to record this run again: " + StartedAs(program()) +
              " --replay=" + ShellWord(address) + AgainOptions();
   }
@@ -264,30 +277,22 @@ class Recorder final : public Recording {
     if (comment_ && !Failed() && !encoder_->Finish(*comment_)) StopAfterFailure();
   }
 
-  // The first failed write ends the recording and its file at once.
+  // The first failed write ends the recording and its file at once; at
+  // the end, the file as the run wrote it may stay.
   void StopAfterFailure() {
-    Fail(options_.record, encoder_->why(), "the recording stops; no file is left");
+    Fail(options_.record, encoder_->why(),
+         encoder_->KeptAsWritten()
+             ? "the file stays as the run wrote it: it plays, but its index and metadata are "
+               "missing"
+             : "the recording stops; no file is left");
     encoder_->Remove();
-  }
-
-  RunFacts Facts(std::int64_t end) const {
-    RunFacts facts;
-    facts.options = &options_;
-    facts.keys = pc::session.keyLog;
-    facts.speeds = pc::session.speedLog;
-    if (!pc::session.keyChecksums.empty()) facts.check = pc::session.keyChecksums.back();
-    facts.map = MapChecksum();
-    if (cutShort_) facts.cutShortAt = end;
-    facts.dosOutputToHost = pc::consoleRouting.dosStdout != nullptr;
-    return facts;
   }
 
   // What makes the replay of the run record again: no display, a file
   // again.EXT of the same kind and size.
   std::string AgainOptions() const {
-    static const char* const kEndings[] = {".gif", ".mp4", ".webm", ".mkv"};
     std::string options = " --display=none --record=again";
-    options += kEndings[static_cast<int>(options_.recordFormat)];
+    options += options_.recordFormat->ending;
     if (options_.recordSize) {
       options += " --record-size=" + std::to_string(options_.recordSize->width) + "x" +
                  std::to_string(options_.recordSize->height);
@@ -328,12 +333,8 @@ std::unique_ptr<Recording> MakeRecorder(const HostOptions& options, const std::s
   {
     // An encoder's threads start with it.
     const SignalsBlocked blocked;
-    if (options.recordFormat == RecordFormat::kGif) {
-      encoder = MakeGifEncoder(options.record, error);
-    } else {
-      encoder = MakeVideoEncoder(options.record, options.recordFormat,
-                                 options.recordSize.value_or(kDefaultVideoSize), error);
-    }
+    encoder = options.recordFormat->make(*options.recordFormat, options.record,
+                                         options.recordSize.value_or(kDefaultVideoSize), error);
   }
   if (!encoder) return nullptr;
   return MakeRecorder(options, program, std::move(encoder));

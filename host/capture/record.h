@@ -1,6 +1,6 @@
-// Recording what the display shows (--record): an animated GIF in exact
-// colours, or a video (H.264 in MP4, AV1 in WebM) through FFmpeg's
-// libraries. Each recording carries the address of its run (replay.h),
+// Recording what the display shows (--record), in any format of the table
+// of formats (formats.h). Each recording carries the address of its run
+// (run/address.h),
 // and the end of the run says on standard error how to record it again.
 #pragma once
 

@@ -151,7 +151,7 @@ std::optional<WriteFailure> WriteSnapshotFiles(const std::string& dir, const std
   // earlier pair of that name as it was.
   OutputFile state;
   if (!state.Create(base + ".state", OutputFile::Existing::kReplace) ||
-      !state.Write(bytes.data(), bytes.size()) || !state.Close()) {
+      !state.Write(bytes.data(), bytes.size()) || !state.Flush()) {
     state.Remove();
     return WriteFailure{base + ".state", state.why()};
   }

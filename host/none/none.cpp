@@ -1,8 +1,9 @@
 // No display (--display=none): nothing is shown. When standard input is a
 // terminal, what is typed there becomes keystrokes.
+#include "host/none/none.h"
+
 #include <unistd.h>
 
-#include "host/displays.h"
 #include "host/shared/keymap.h"
 #include "host/shared/tty.h"
 

@@ -1,87 +1,41 @@
-// A run named by one form, the same in the page's address, in the line
-// that records a run again and in a recording's metadata:
-//   ?program=P&args=A&seed=N&speed=P&keys=T,T&speeds=T:P,T:P&mapseed=N&map=X
-//   &version=V&check=X&timeout=T&start=T&console=stdout
-// in that order, each left out where the run has none of it (args, keys,
-// speeds, mapseed, map, check, timeout, start, console). Times are seconds
-// as SecondsText writes them; map and check are CRC-32s in 8 lower-case
-// hex digits: of the map landscape read, and of the machine just after the
-// run's last key entered the BIOS buffer.
+// A replayed run's watch: where the run as it plays here first differs
+// from the run its address or recording names.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "host/options.h"
 #include "platform/display.h"
-#include "platform/session.h"
+#include "platform/run.h"
 
 namespace host {
 
-struct RunForm {
-  std::string program;
-  std::string args;  // the DOS command tail
-  std::uint32_t seed = 0;
-  int speedPercent = 100;                // at the start
-  std::vector<std::int64_t> keys;        // emulated ns, ascending
-  std::vector<pc::SpeedChange> speeds;   // made while it ran
-  std::optional<std::uint32_t> mapSeed;  // the page's map, made from this seed
-  std::optional<std::uint32_t> map;      // CRC-32 of the map's bytes
-  std::string version;                   // of the program that made it
-  std::optional<std::uint32_t> check;    // pc::MachineChecksum at the last key
-  std::optional<std::int64_t> timeout;   // where the run was cut short
-  std::optional<std::int64_t> start;     // where it is shown from
-  bool consoleToHost = false;            // DOS output went to the host's standard output
+// Tells once, to the display at once and on standard error when the
+// display has given the terminal back (Say), where the run first differs
+// from `run`: another map, as soon as the program has read it; another
+// machine at the last key, there; the run ending before its last key,
+// unless a time-out ended it. A run made by another version says so with
+// what its last key tells: the same up to there, or where it differs. A
+// seek, which drops the keys after its instant, leaves the run the
+// person's: nothing is told after it.
+class ReplayWatch final : public pc::Observer {
+ public:
+  explicit ReplayWatch(pc::Run run);
+
+  void Refresh(const pc::Machine& machine) override { Look(machine, false); }
+  void Exit(const pc::Machine& machine) override { Look(machine, true); }
+
+  // Says on standard error what was told, naming `program`.
+  void Say(const char* program) const;
+
+ private:
+  void Look(const pc::Machine& machine, bool ended);
+  void Tell(const std::string& text);
+
+  pc::Run run_;
+  bool mapChecked_ = false;
+  std::uint32_t seeks_;  // pc::clock.seeks when the run began
+  bool done_ = false;
+  std::string told_;
 };
-
-// The form's address: its query, "?program=...".
-std::string RunAddress(const RunForm& run);
-
-// The run an address names (a page's whole URL, or its "?query");
-// nullopt with `why` when it names none.
-std::optional<RunForm> ParseRunAddress(std::string_view address, std::string& why);
-
-// The run that --replay names: an address (anything with a '?'), or a
-// recording file whose metadata carries one.
-std::optional<RunForm> ReplayedRun(const std::string& addressOrRecording, std::string& why);
-
-// The options of the run: its seed, speed, keys, speed changes, command
-// tail, console, and its time-out and start where it has them.
-void TakeRun(const RunForm& run, HostOptions& options);
-
-// The CRC-32 of the map the run read (the first file it opened, up to the
-// 64000 bytes landscape reads), nullopt when it opened none.
-std::optional<std::uint32_t> MapChecksum();
-
-// A replayed run's watch: says once, on standard error and to the display,
-// where the run first differs from `run` (another version or map, or
-// another machine at the last key).
-std::unique_ptr<pc::Observer> MakeReplayWatch(const RunForm& run, const std::string& program);
-
-// The facts of a run as it ends, for its form and its options.
-struct RunFacts {
-  const HostOptions* options = nullptr;    // as the run had them, its seed chosen
-  std::vector<std::int64_t> keys;          // when every keystroke entered the buffer, ns
-  std::vector<pc::SpeedChange> speeds;     // each speed change
-  std::optional<std::uint32_t> check;      // the machine just after the last key
-  std::optional<std::uint32_t> map;        // the map it read
-  std::optional<std::int64_t> cutShortAt;  // the end, when the program did not end the run
-  bool dosOutputToHost = false;            // DOS standard output went to the host's
-};
-
-// The run's form, made by `program` of this build.
-RunForm FormOf(const RunFacts& run, const std::string& program);
-
-// The run's options: "--seed=S --speed=P [--keys=...] [--timeout=T]
-// [--start-at=T] --console=screen|stdout [--] [program arguments]", each word quoted
-// for a shell where it needs it. No option replays a speed change.
-std::string ReplayOptions(const RunFacts& run);
-
-// `word` as a shell reads it back.
-std::string ShellWord(const std::string& word);
 
 }  // namespace host

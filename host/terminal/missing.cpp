@@ -1,5 +1,5 @@
 // The terminal display where there is no terminal (the browser build).
-#include "host/displays.h"
+#include "host/terminal/terminal.h"
 
 namespace host {
 

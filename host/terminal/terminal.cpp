@@ -8,6 +8,8 @@
 // paused, that it is. The terminal is always put back (host/tty.h,
 // signals.h): at the end of the run, on every signal that ends it, and
 // while it is stopped.
+#include "host/terminal/terminal.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include <string>
 #include <utility>
 
-#include "host/displays.h"
 #include "host/shared/machine_note.h"
 #include "host/shared/screen.h"
 #include "host/shared/signals.h"

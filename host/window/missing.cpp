@@ -1,5 +1,5 @@
 // The window display where SDL2's headers were missing at build time.
-#include "host/displays.h"
+#include "host/window/window.h"
 
 namespace host {
 

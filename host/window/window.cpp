@@ -8,6 +8,8 @@
 // When the program ends, the window keeps its last screen until a key;
 // Ctrl+Left and Ctrl+Home then seek, from its end or to its start.
 // When the window opens is the start-up's choice (displays.cpp).
+#include "host/window/window.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +21,7 @@
 #include <string_view>
 
 #include "host/capture/png.h"
-#include "host/displays.h"
+#include "host/escaped.h"
 #include "host/shared/machine_note.h"
 #include "host/shared/scale.h"
 #include "host/shared/scaler.h"
@@ -86,37 +88,39 @@ std::filesystem::path PictureFolder() {
 
 // The picture as the window shows it in its 4:3 `area` (enlarged by a
 // whole factor with nearest pixels, then smoothed to the area), into the
-// first free NAME-NNN.png of the picture folder; what became of it, for
-// the title.
+// first free NAME-NNN.png of the picture folder, made new as recordings
+// are (a name that is taken, by a file or a link even to nothing, is
+// never written through); what became of it, for the title.
 std::string SavePicture(const pc::Machine& machine, bool cursor, Size area) {
   namespace fs = std::filesystem;
-  std::error_code error;
   const fs::path folder = PictureFolder();
+  const pc::Picture picture = pc::Render(machine, cursor);
+  const Size size{picture.width, picture.height};
+  pc::Picture shown;
+  shown.width = area.width;
+  shown.height = area.height;
+  shown.pixels.resize(static_cast<std::size_t>(area.width) * area.height);
+  Scaler scaler;
+  scaler.Prepare(size, area, UpscaleFactor(size, area, std::max(area.width, area.height)));
+  scaler.Draw(picture.pixels.data(), reinterpret_cast<std::uint8_t*>(shown.pixels.data()),
+              area.width * static_cast<int>(sizeof(std::uint32_t)));
   for (int number = 1; number <= 999; ++number) {
     char name[64];
     std::snprintf(name, sizeof name, "%s-%03d.png", ProgramName(), number);
-    const fs::path path = folder / name;
-    if (fs::exists(path, error)) continue;
-    const pc::Picture picture = pc::Render(machine, cursor);
-    const Size size{picture.width, picture.height};
-    pc::Picture shown;
-    shown.width = area.width;
-    shown.height = area.height;
-    shown.pixels.resize(static_cast<std::size_t>(area.width) * area.height);
-    Scaler scaler;
-    scaler.Prepare(size, area, UpscaleFactor(size, area, std::max(area.width, area.height)));
-    scaler.Draw(picture.pixels.data(), reinterpret_cast<std::uint8_t*>(shown.pixels.data()),
-                area.width * static_cast<int>(sizeof(std::uint32_t)));
+    const std::string path = Escaped((folder / name).string());
     std::string why;
-    if (!WritePng(path.string(), shown, &why)) {
-      std::fprintf(stderr, "%s: cannot write %s: %s\n", ProgramName(), path.c_str(), why.c_str());
-      return "cannot save " + path.string() + ": " + why;
+    if (WritePng((folder / name).string(), shown, &why, OutputFile::Existing::kRefuse)) {
+      std::fprintf(stderr, "%s: picture saved in %s\n", ProgramName(), path.c_str());
+      return "saved " + path;
     }
-    std::fprintf(stderr, "%s: picture saved in %s\n", ProgramName(), path.c_str());
-    return "saved " + path.string();
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(folder / name, error))) continue;  // taken: the next name
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", ProgramName(), path.c_str(), why.c_str());
+    return "cannot save " + path + ": " + why;
   }
-  std::fprintf(stderr, "%s: no free picture name in %s\n", ProgramName(), folder.c_str());
-  return "no free picture name in " + folder.string();
+  const std::string where = Escaped(folder.string());
+  std::fprintf(stderr, "%s: no free picture name in %s\n", ProgramName(), where.c_str());
+  return "no free picture name in " + where;
 }
 
 class WindowDisplay final : public pc::Display {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/run/values.h"
 #include "platform/clock.h"
 #include "tests/support/process.h"
 
@@ -23,21 +24,20 @@ TEST(HostOptions, GoodValuesAreTakenOutAndTheRestFormsTheCommandTail) {
        "--seed=5"},
       o);
   ASSERT_FALSE(error) << *error;
-  EXPECT_EQ(o.commandTail, (std::vector<std::string>{"/?", "x", "--foo", "--seed=5"}));
+  EXPECT_EQ(o.run.commandTail, "/? x --foo --seed=5");
   EXPECT_TRUE(o.fullscreen);
   EXPECT_EQ(o.scale, 2);
-  EXPECT_EQ(o.seed, 4u);
-  EXPECT_EQ(o.display, host::DisplayChoice::kNone);
-  EXPECT_EQ(o.speedPercent, 200);
-  EXPECT_EQ(o.keys, (std::vector<std::int64_t>{0, 1'000'000'000, 2'500'000'000}));
-  EXPECT_EQ(o.timeout, 3'000'000'000);
-  EXPECT_EQ(o.startAt, 10'500'000'000);
-  EXPECT_EQ(host::RunSetupOf(o).showFrom, 10'500'000'000);
+  EXPECT_EQ(o.run.seed, 4u);
+  EXPECT_EQ(o.display, "none");
+  EXPECT_EQ(o.run.speedPercent, 200);
+  EXPECT_EQ(o.run.keys, (std::vector<std::int64_t>{0, 1'000'000'000, 2'500'000'000}));
+  EXPECT_EQ(o.run.timeout, 3'000'000'000);
+  EXPECT_EQ(o.run.start, 10'500'000'000);
   EXPECT_EQ(o.snapshotAt.size(), 2u);
   EXPECT_EQ(o.snapshotAt[0].refresh, 10);
   EXPECT_EQ(o.snapshotAt[1].time, 1'500'000'000);
   EXPECT_EQ(o.snapshotEvery, 7);
-  EXPECT_EQ(o.console, host::ConsoleChoice::kStdout);
+  EXPECT_EQ(o.run.console, pc::Console::kStdout);
   EXPECT_EQ(o.dosDir, "/");
 }
 
@@ -96,7 +96,7 @@ TEST(HostOptions, SpeedFromOneTo100000Percent) {
     const auto error = host::ParseHostOptions({std::string("--speed=") + c.value}, o);
     EXPECT_EQ(!error, c.percent.has_value()) << c.value;
     if (!error && c.percent) {
-      EXPECT_EQ(o.speedPercent, *c.percent);
+      EXPECT_EQ(o.run.speedPercent, *c.percent);
     }
     if (error) {
       EXPECT_EQ(*error, std::string("bad value '") + c.value +
@@ -129,7 +129,7 @@ TEST(HostOptions, SecondsAreExactNanosecondsWithinTheLongestRun) {
     const auto error = host::ParseHostOptions({"--keys=" + c.value}, o);
     EXPECT_EQ(!error, c.time.has_value()) << c.value;
     if (!error && c.time) {
-      EXPECT_EQ(o.keys, std::vector<std::int64_t>{*c.time}) << c.value;
+      EXPECT_EQ(o.run.keys, std::vector<std::int64_t>{*c.time}) << c.value;
     }
     host::HostOptions t;
     EXPECT_EQ(!host::ParseHostOptions({"--snapshot-dir=d", "--snapshot-at=" + c.value}, t),
@@ -191,10 +191,15 @@ TEST(HostOptions, MessagesQuoteControlCharactersEscaped) {
       {"--colo\x1b[31mur=1",
        "unknown option --colo\\x1b[31mur (see --help; -- passes what follows to the program)"},
       {"--dispaly\n", "unknown option --dispaly\\n; did you mean --display?"},
+      // A name of megabytes is quoted by its first kilobyte and its length.
+      {"--" + std::string(5'000'000, 'x') + "=1",
+       "unknown option --" + std::string(1022, 'x') +
+           "... (5000002 bytes) (see --help; -- passes what follows to the program)"},
   };
   for (const auto& c : cases) {
     host::HostOptions o;
-    EXPECT_EQ(host::ParseHostOptions({c.word}, o).value_or("(none)"), c.message) << c.message;
+    EXPECT_EQ(host::ParseHostOptions({c.word}, o).value_or("(none)"), c.message)
+        << c.message.substr(0, 80);
   }
 }
 
@@ -204,22 +209,25 @@ TEST(HostOptions, RecordingFormatFromTheEndingAndVideoSize) {
   const struct {
     std::vector<std::string> args;
     bool good;
-    host::RecordFormat format;
+    const char* ending;
   } cases[] = {
-      {{"--record=run.gif"}, true, host::RecordFormat::kGif},
-      {{"--record=a/b.c/Run.GIF"}, true, host::RecordFormat::kGif},
-      {{"--record=run.mp4"}, true, host::RecordFormat::kMp4},
-      {{"--record=run.webm", "--record-size=960x720"}, true, host::RecordFormat::kWebm},
-      {{"--record=run.MP4", "--record-size=1920x1080"}, true, host::RecordFormat::kMp4},
-      {{"--record=run.gif", "--record-size=640x480"}, false, host::RecordFormat::kGif},
-      {{"--record-size=640x480"}, false, host::RecordFormat::kGif},
+      {{"--record=run.gif"}, true, ".gif"},
+      {{"--record=a/b.c/Run.GIF"}, true, ".gif"},
+      {{"--record=run.mp4"}, true, ".mp4"},
+      {{"--record=run.webm", "--record-size=960x720"}, true, ".webm"},
+      {{"--record=run.MKV"}, true, ".mkv"},
+      {{"--record=run.MP4", "--record-size=1920x1080"}, true, ".mp4"},
+      {{"--record=run.gif", "--record-size=640x480"}, false, ""},
+      {{"--record=run.mkv", "--record-size=640x480"}, false, ""},
+      {{"--record-size=640x480"}, false, ""},
   };
   for (const auto& c : cases) {
     host::HostOptions o;
     const auto error = host::ParseHostOptions(c.args, o);
     EXPECT_EQ(!error, c.good) << c.args.front() << (error ? ": " + *error : "");
     if (!error) {
-      EXPECT_EQ(o.recordFormat, c.format) << c.args.front();
+      ASSERT_NE(o.recordFormat, nullptr) << c.args.front();
+      EXPECT_EQ(o.recordFormat->ending, c.ending) << c.args.front();
     }
   }
   host::HostOptions o;
@@ -238,6 +246,8 @@ TEST(HostOptions, SecondsTextReadsBackAsTheSameTime) {
       {0, "0"},
       {1, "0.000000001"},
       {10'500'000'000, "10.5"},
+      {6'050'000'000, "6.05"},
+      {6'005'000'000, "6.005"},
       {3'141'592'653, "3.141592653"},
       {12'000'000'000, "12"},
       {pc::kLongestRun, host::SecondsText(pc::kLongestRun)},
@@ -246,7 +256,7 @@ TEST(HostOptions, SecondsTextReadsBackAsTheSameTime) {
     EXPECT_EQ(host::SecondsText(c.time), c.text);
     host::HostOptions o;
     ASSERT_FALSE(host::ParseHostOptions({"--keys=" + c.text}, o)) << c.text;
-    EXPECT_EQ(o.keys, std::vector<std::int64_t>{c.time}) << c.text;
+    EXPECT_EQ(o.run.keys, std::vector<std::int64_t>{c.time}) << c.text;
   }
 }
 

@@ -2,17 +2,21 @@
 // page make them: what a run leaves behind in the process.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/run/so_far.h"
 #include "host/startup.h"
 #include "landscape/landscape.h"
 #include "memorial/memorial.h"
+#include "platform/checksum.h"
 #include "tests/support/names.h"
 #include "tests/support/process.h"
 
@@ -77,11 +81,20 @@ struct ProgramCase {
   const char* name;
   host::ProgramInfo info;
   host::Entry entry;
-  std::vector<std::string> args;  // besides --display=none and --snapshot-dir
+  std::vector<std::string> args;  // besides --display=none, --timeout and --snapshot-dir
 };
 void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
 
 class RunTwice : public ::testing::TestWithParam<ProgramCase> {};
+
+// A map of 64000 bytes as LANDSCAP.DTA in the current folder; its bytes.
+std::vector<std::uint8_t> WriteMap() {
+  std::vector<std::uint8_t> map(64000);
+  for (std::size_t i = 0; i < map.size(); ++i) map[i] = static_cast<std::uint8_t>(i * 7 % 251);
+  std::ofstream("LANDSCAP.DTA", std::ios::binary)
+      .write(reinterpret_cast<const char*>(map.data()), static_cast<std::streamsize>(map.size()));
+  return map;
+}
 
 // Each program puts its own globals as at its start: a second run in the
 // same process, with the same seed and keys, ends in the very same machine.
@@ -90,13 +103,11 @@ TEST_P(RunTwice, SameSeedAndKeysEndInTheSameMachine) {
   const testsupport::TempDir dir;
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  std::vector<std::uint8_t> map(64000);
-  for (std::size_t i = 0; i < map.size(); ++i) map[i] = static_cast<std::uint8_t>(i * 7 % 251);
-  std::ofstream("LANDSCAP.DTA", std::ios::binary)
-      .write(reinterpret_cast<const char*>(map.data()), static_cast<std::streamsize>(map.size()));
+  WriteMap();
   std::string exits[2];
   for (int run = 0; run < 2; ++run) {
-    std::vector<std::string> args = {"--display=none", "--snapshot-dir=run" + std::to_string(run)};
+    std::vector<std::string> args = {"--display=none", "--timeout=120",
+                                     "--snapshot-dir=run" + std::to_string(run)};
     args.insert(args.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(host::RunProgram(args, c.info, c.entry), 0) << "run " << run;
     exits[run] = testsupport::ReadFile(dir.path() / ("run" + std::to_string(run)) / "exit.state");
@@ -125,5 +136,43 @@ INSTANTIATE_TEST_SUITE_P(
                                   landscape::LandscapeMain,
                                   {"--seed=3", "--keys=12,13", "--console=screen"}}),
     testsupport::CaseName<ProgramCase>);
+
+// The map a run names is the bytes it read: replaced on disk while the
+// run goes on (by other bytes, or by a FIFO that a reader would wait on),
+// it is still named by what landscape flew.
+class ReplacedMap : public pc::Observer {
+ public:
+  explicit ReplacedMap(bool byFifo) : byFifo_(byFifo) {}
+  void Refresh(const pc::Machine& machine) override {
+    if (machine.refreshes != 10) return;
+    std::filesystem::remove("LANDSCAP.DTA");
+    if (byFifo_) {
+      mkfifo("LANDSCAP.DTA", 0600);
+    } else {
+      std::ofstream("LANDSCAP.DTA", std::ios::binary) << std::string(64000, '\x7f');
+    }
+  }
+  void Exit(const pc::Machine&) override { named = host::RunSoFar().map; }
+  std::optional<std::uint32_t> named;
+
+ private:
+  bool byFifo_;
+};
+
+TEST(InProcessRun, MapIsNamedByTheBytesRead) {
+  for (const bool byFifo : {false, true}) {
+    const testsupport::TempDir dir;
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::vector<std::uint8_t> map = WriteMap();
+    ReplacedMap replaced(byFifo);
+    EXPECT_EQ(host::RunProgram({"--display=none", "--seed=3", "--timeout=2"},
+                               {"landscape", "", "", landscape::ResetLandscape},
+                               landscape::LandscapeMain, {&replaced}),
+              124);
+    std::filesystem::current_path(home);
+    EXPECT_EQ(replaced.named, pc::Crc32(map)) << (byFifo ? "by a FIFO" : "by other bytes");
+  }
+}
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "tests/support/pictures.h"
 
 namespace host {
 namespace {
@@ -64,13 +67,14 @@ TEST(ScalerDraw, UniformStaysUniformAndPaddingIsLeft) {
   const Size size{320, 200};
   const std::vector<std::uint32_t> picture(320 * 200, 0x336699);
   for (const Size target : {Size{960, 720}, Size{641, 481}, Size{100, 75}, Size{1440, 1080}}) {
-    const std::vector<std::uint32_t> out = Draw(picture, size, target, 3);
+    const int stride = target.width + 3;
+    std::vector<std::uint32_t> expected;
     for (int y = 0; y < target.height; ++y) {
-      for (int x = 0; x < target.width + 3; ++x) {
-        ASSERT_EQ(out[y * (target.width + 3) + x], x < target.width ? 0x336699u : 0xABCDEFu)
-            << target.width << "x" << target.height << " at " << x << "," << y;
-      }
+      for (int x = 0; x < stride; ++x) expected.push_back(x < target.width ? 0x336699u : 0xABCDEFu);
     }
+    EXPECT_TRUE(testsupport::SamePicture(
+        Draw(picture, size, target, 3), expected, stride,
+        std::to_string(target.width) + "x" + std::to_string(target.height) + " and its padding"));
   }
 }
 
@@ -79,10 +83,11 @@ TEST(ScalerDraw, ExactMultipleIsTheNearestEnlargement) {
   std::vector<std::uint32_t> picture(12);
   for (std::size_t i = 0; i < picture.size(); ++i)
     picture[i] = static_cast<std::uint32_t>(i) * 0x111111;
-  const std::vector<std::uint32_t> out = Draw(picture, size, {12, 9});
+  std::vector<std::uint32_t> enlarged;
   for (int y = 0; y < 9; ++y) {
-    for (int x = 0; x < 12; ++x) ASSERT_EQ(out[y * 12 + x], picture[(y / 3) * 4 + x / 3]);
+    for (int x = 0; x < 12; ++x) enlarged.push_back(picture[(y / 3) * 4 + x / 3]);
   }
+  EXPECT_TRUE(testsupport::SamePicture(Draw(picture, size, {12, 9}), enlarged, 12, "12x9"));
 }
 
 // A checkerboard of single picture pixels is the hardest case for

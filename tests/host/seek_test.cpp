@@ -2,7 +2,6 @@
 // straight to T, snapshot for snapshot, in every phase of both programs,
 // and goes on from there as that run does; --start-at shows the same
 // machine, and a recording made with it starts with the picture at T.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,12 +13,16 @@
 #include <vector>
 
 #include "host/capture/snapshot.h"
+#include "host/run/so_far.h"
+#include "host/run/values.h"
 #include "host/startup.h"
 #include "landscape/landscape.h"
 #include "memorial/memorial.h"
 #include "platform/clock.h"
 #include "platform/picture.h"
 #include "platform/session.h"
+#include "tests/host/capture/runs.h"
+#include "tests/support/pictures.h"
 #include "tests/support/process.h"
 #include "tests/support/terrain.h"
 
@@ -61,10 +64,12 @@ class Script : public pc::Observer {
   void Exit(const pc::Machine& machine) override {
     exit = host::TakeSnapshot(machine);
     if (pc::clock.seeks > 0) noteAtEnd = pc::SeekNote();
+    soFar = host::RunSoFar();
   }
 
   std::optional<host::Snapshot> kept;
   host::Snapshot exit;
+  pc::Run soFar;          // as a recording or the page would name it at the end
   std::string noteAtEnd;  // what a display would say of the latest seek
   bool wentBack = false;
 
@@ -97,7 +102,8 @@ void ExpectSame(const host::Snapshot& got, const host::Snapshot& expected, const
   EXPECT_EQ(got.time, expected.time) << what;
   EXPECT_EQ(got.refreshes, expected.refreshes) << what;
   EXPECT_EQ(got.mode, expected.mode) << what;
-  EXPECT_TRUE(got.frame == expected.frame) << what << ": the frame differs";
+  EXPECT_TRUE(testsupport::SameFrame(got.frame, expected.frame, std::string(what) + ": the frame",
+                                     expected.dac));
   EXPECT_TRUE(got.text == expected.text) << what << ": the text differs";
   EXPECT_TRUE(host::EncodeSnapshot(got) == host::EncodeSnapshot(expected))
       << what << ": the snapshots differ";
@@ -151,7 +157,8 @@ class SeekExactTest : public SeekTest, public testing::WithParamInterface<SeekCa
 
 // The sought run, the run that went straight there with the events before
 // it (and none after, as after the seek), and the run started there with
-// --start-at: the same machine at T and at the end.
+// --start-at: the same machine at T and at the end (a run that ends before
+// T refuses --start-at).
 TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
   const SeekCase& c = GetParam();
   const std::int64_t to = Target(c, pc::FirstRetraceFrom(Ns(c.seekAt)));
@@ -183,13 +190,15 @@ TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
   EXPECT_EQ(RunHeadless(c.landscape, straight, going), status);
 
   // No option makes a speed change, and the script sees nothing before T;
-  // the typed key is scripted here.
+  // the typed key is scripted here. A run that ends before T has nothing
+  // to show from there: --start-at is refused (a seek shows the end).
+  const bool endsBefore = going.exit.time < to;
   const bool startable = before.empty();
   std::vector<std::string> started = straight;
   started.push_back("--start-at=" + host::SecondsText(to));
   Script starting({}, 0);
   if (startable) {
-    EXPECT_EQ(RunHeadless(c.landscape, started, starting), status);
+    EXPECT_EQ(RunHeadless(c.landscape, started, starting), endsBefore ? 2 : status);
   }
 
   if (going.kept) {
@@ -202,7 +211,7 @@ TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
     }
   }
   ExpectSame(seeking.exit, going.exit, "at the end, sought");
-  if (startable) ExpectSame(starting.exit, going.exit, "at the end, started there");
+  if (startable && !endsBefore) ExpectSame(starting.exit, going.exit, "at the end, started there");
   EXPECT_FALSE(going.wentBack);
   EXPECT_EQ(seeking.wentBack, to < pc::FirstRetraceFrom(Ns(c.seekAt)));
 }
@@ -245,57 +254,23 @@ TEST_F(SeekTest, RefusedWhileRecording) {
   EXPECT_EQ(script.noteAtEnd, "no seeking while recording");
 }
 
-// A picture of either mode on the GIF's 640x480, nearest pixels.
-std::vector<std::uint32_t> Scaled(const host::Snapshot& snapshot) {
-  const pc::Picture picture = pc::Render(host::MachineOf(snapshot));
-  std::vector<std::uint32_t> frame(640 * 480);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x)
-      frame[static_cast<std::size_t>(y * 640 + x)] = picture.pixels[static_cast<std::size_t>(
-          y * picture.height / 480 * picture.width + x * picture.width / 640)];
-  return frame;
-}
-
-struct Gif {
-  std::vector<std::uint32_t> first;  // the first picture, 0xRRGGBB
-  int centiseconds = 0;              // the delays added up
-  std::string comment;
-};
-
-void AppendComments(const ExtensionBlock* blocks, int count, std::string& comment) {
-  for (int i = 0; i < count; ++i) {
-    if (blocks[i].Function == COMMENT_EXT_FUNC_CODE)
-      comment.append(reinterpret_cast<const char*>(blocks[i].Bytes),
-                     static_cast<std::size_t>(blocks[i].ByteCount));
-  }
-}
-
-Gif ReadGif(const fs::path& path) {
-  int error = 0;
-  GifFileType* file = DGifOpenFileName(path.c_str(), &error);
-  Gif gif;
-  if (file == nullptr || DGifSlurp(file) != GIF_OK || file->ImageCount == 0) {
-    ADD_FAILURE() << "cannot read " << path;
-    if (file != nullptr) DGifCloseFile(file, &error);
-    return gif;
-  }
-  const SavedImage& image = file->SavedImages[0];
-  const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : file->SColorMap;
-  EXPECT_EQ(image.ImageDesc.Width * image.ImageDesc.Height, 640 * 480);
-  for (int i = 0; i < 640 * 480; ++i) {
-    const GifColorType c = map->Colors[image.RasterBits[i]];
-    gif.first.push_back(std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue);
-  }
-  for (int i = 0; i < file->ImageCount; ++i) {
-    GraphicsControlBlock control{};
-    DGifSavedExtensionToGCB(file, i, &control);
-    gif.centiseconds += control.DelayTime;
-    const SavedImage& saved = file->SavedImages[i];
-    AppendComments(saved.ExtensionBlocks, saved.ExtensionBlockCount, gif.comment);
-  }
-  AppendComments(file->ExtensionBlocks, file->ExtensionBlockCount, gif.comment);
-  DGifCloseFile(file, &error);
-  return gif;
+// A run that checks its keys (a replay, as the page's runs do) keeps
+// checking them after a seek: the key typed after it is named with the
+// machine's checksum there, the one the same run made straight gives.
+TEST_F(SeekTest, KeysAreCheckedAfterASeek) {
+  Script sought({{3, 0, 1}, {2, kSpace}}, INT64_MAX);
+  EXPECT_EQ(host::RunProgram({"--display=none", "--replay=?program=memorial&seed=3"}, kMemorial,
+                             memorial::MemorialMain, {&sought}),
+            0);
+  ASSERT_TRUE(sought.wentBack);
+  ASSERT_EQ(sought.soFar.keys.size(), 1u);
+  ASSERT_TRUE(sought.soFar.check) << "no checksum at the key typed after the seek";
+  Script straight({}, INT64_MAX);
+  const std::string keys = host::SecondsText(sought.soFar.keys[0]);
+  EXPECT_EQ(host::RunProgram({"--display=none", "--replay=?program=memorial&seed=3&keys=" + keys},
+                             kMemorial, memorial::MemorialMain, {&straight}),
+            0);
+  EXPECT_EQ(straight.soFar.check, sought.soFar.check);
 }
 
 // landscape --start-at=10.5 records from the first tile burst on: its
@@ -316,10 +291,15 @@ TEST_F(SeekTest, StartAtRecordsFromThere) {
   ExpectSame(*at, *script.kept, "the snapshot at 10.5 s");
   EXPECT_FALSE(fs::exists(dir_.path() / "snaps" / "mode-1.state"))
       << "the mode set at 0 was unseen";
-  const Gif gif = ReadGif(dir_.path() / "burst.gif");
-  EXPECT_TRUE(gif.first == Scaled(*at)) << "the first picture is not the one at 10.5 s";
-  EXPECT_NEAR(gif.centiseconds, 250, 2);
-  EXPECT_NE(gif.comment.find(" --timeout=13 --start-at=10.5 "), std::string::npos) << gif.comment;
+  const fs::path recording = dir_.path() / "burst.gif";
+  const capturetest::Gif gif = capturetest::ReadGif(recording);
+  ASSERT_FALSE(gif.frames.empty());
+  EXPECT_TRUE(testsupport::SamePicture(gif.frames.front().shown, capturetest::Scaled(*at),
+                                       capturetest::kWidth, "the first picture against 10.5 s"));
+  const capturetest::GifFrame& last = gif.frames.back();
+  EXPECT_NEAR(static_cast<double>(last.start + last.delay), 250, 2);
+  const std::string comment = capturetest::RecordingComment(recording);
+  EXPECT_NE(comment.find(" --timeout=13 --start-at=10.5 "), std::string::npos) << comment;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/options.h"
+#include "host/run/values.h"
 #include "platform/clock.h"
 #include "platform/pc.h"
 #include "platform/testing.h"

@@ -56,5 +56,5 @@ echo "$page" | grep -q 'Please place' && fail "the installed landscape asked for
 # The credits, a desktop action of memorial's entry.
 grep -qx "Exec=$prefix/bin/memorial \"/?\"" "$prefix/share/applications/memorial.desktop" ||
   fail "memorial's entry has no credits action"
-"$prefix/bin/memorial" --version | grep -q '^memorial ' || fail "memorial --version"
+timeout 30 "$prefix/bin/memorial" --version | grep -q '^memorial ' || fail "memorial --version"
 echo "ok: installed into $prefix"

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,13 +14,15 @@
 #include "landscape/intro.h"
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
+#include "landscape/tables.h"
 #include "tests/landscape/fixture.h"
+#include "tests/support/pictures.h"
 
 namespace landscape {
 namespace {
 
+using test::Frame;
 using test::Position;
-using Frame = std::array<std::uint8_t, pc::kFrameSize>;
 
 // Where tile points (40, 1) and (40, 40) were drawn last, as each refresh
 // showed them, equal neighbours merged, with the picture of the first
@@ -159,7 +162,9 @@ TEST_F(Burst, PicturesPassByPass) {
     if (pass == 50)
       for (int i = 1; i <= 40; ++i)
         for (int j = 1; j <= 40; ++j) picture[(150 + i) * 320 + 150 + j] = colour(i, j);
-    ASSERT_EQ(paths[1 + pass].frame, picture) << "pass " << pass << ", t = " << t;
+    ASSERT_TRUE(testsupport::SameFrame(
+        paths[1 + pass].frame, picture,
+        "pass " + std::to_string(pass) + ", t = " + std::to_string(t), BasePalette));
   }
 }
 

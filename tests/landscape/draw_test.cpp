@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "platform/testing.h"
 #include "tests/landscape/fixture.h"
+#include "tests/support/pictures.h"
 
 namespace landscape {
 namespace {
@@ -119,7 +120,7 @@ TEST_F(Drawing, PutPixelPlacesByTheOffsetFormulaAndDropsWhatLiesPastTheScreen) {
   const auto before = pc::machine.frame;
   PutPixel(5, 200, 7);  // offsets 64000 and beyond are no pixel
   PutPixel(319, 201, 7);
-  EXPECT_EQ(pc::machine.frame, before);
+  EXPECT_TRUE(testsupport::SameFrame(pc::machine.frame, before, "after pixels past the screen"));
 }
 
 // Each wait ends just after the start of the next refresh period, once per

@@ -16,6 +16,7 @@
 #include "landscape/tables.h"
 #include "platform/testing.h"
 #include "tests/landscape/fixture.h"
+#include "tests/support/pictures.h"
 
 namespace landscape {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 using test::Dac;
 using test::Frame;
 using test::Shown;
+using testsupport::SameFrame;
 using Colour = std::array<std::uint8_t, 3>;
 
 std::vector<Shown> shown;
@@ -94,12 +96,12 @@ TEST_F(Finale, SinkingLeavesOnlyTheTagThenItFadesOneStepPerRefresh) {
   ASSERT_LT(fade + 63, shown.size());
   // White after the last pass, when every point lies at height 0, black.
   EXPECT_EQ(Register(shown[fade - 1].dac, 255), (Colour{63, 63, 63}));
-  EXPECT_EQ(shown[fade - 1].frame, TagOnly());
+  EXPECT_TRUE(SameFrame(shown[fade - 1].frame, TagOnly(), "before the fade", BasePalette));
   for (int v = 62; v >= 1; --v) {
     const Shown& step = shown[fade + 62 - v];
     EXPECT_EQ(Register(step.dac, 255), (Colour{std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)}));
     EXPECT_EQ(step.refreshes, 1);
-    EXPECT_EQ(step.frame, TagOnly());
+    EXPECT_TRUE(SameFrame(step.frame, TagOnly(), "tag grey " + std::to_string(v), BasePalette));
   }
 }
 
@@ -120,14 +122,14 @@ TEST_F(Finale, MapRevealedInColourThenThePaletteSlidesOut) {
   EXPECT_GT(copied, copying.begin());
   EXPECT_TRUE(std::equal(copied, copying.end(), tag.begin() + (copied - copying.begin())));
   EXPECT_EQ(shown[reveal].dac, Dac{});
-  EXPECT_EQ(shown[reveal + 1].frame, mapFrame);
+  EXPECT_TRUE(SameFrame(shown[reveal + 1].frame, mapFrame, "the map revealed", BasePalette));
   EXPECT_EQ(shown[reveal + 1].dac, BasePalette);
   EXPECT_EQ(shown[reveal + 1].refreshes, 177);  // the pause of 2.5 s and the page's work
   for (int s = 1; s <= 254; ++s) {
     const Shown& step = shown[reveal + 1 + s];
     ASSERT_EQ(step.dac, SlideStep(s)) << "slide step " << s;
     ASSERT_EQ(step.refreshes, 1) << "slide step " << s;
-    ASSERT_EQ(step.frame, mapFrame);
+    ASSERT_TRUE(SameFrame(step.frame, mapFrame, "slide step " + std::to_string(s), BasePalette));
   }
 }
 

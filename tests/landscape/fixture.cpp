@@ -40,7 +40,7 @@ void PictureLog::Refresh(const pc::Machine& machine) {
 }
 
 int RunHeadless(host::Entry entry, pc::Observer* watch, const std::vector<std::string>& args) {
-  std::vector<std::string> all = {"--display=none", "--seed=1"};
+  std::vector<std::string> all = {"--display=none", "--seed=1", "--timeout=600"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<pc::Observer*> observers;
   if (watch != nullptr) observers.push_back(watch);

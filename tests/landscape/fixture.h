@@ -91,7 +91,8 @@ constexpr GlyphRows kTagGlyphs[] = {
 };
 
 // Runs `entry` as a headless program in this process (host options
-// `args` besides --display=none) and gives its exit status.
+// `args` besides --display=none and a time-out of 600 emulated seconds,
+// far past any phase, even at 1% speed) and gives its exit status.
 int RunHeadless(host::Entry entry, pc::Observer* watch, const std::vector<std::string>& args = {});
 
 // The built landscape program run in `dir`, headless, standard input empty.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "landscape/draw.h"
@@ -13,6 +14,7 @@
 #include "landscape/relief.h"
 #include "landscape/tables.h"
 #include "tests/landscape/fixture.h"
+#include "tests/support/pictures.h"
 
 namespace landscape {
 namespace {
@@ -20,6 +22,7 @@ namespace {
 using test::Dac;
 using test::Frame;
 using test::Shown;
+using testsupport::SameFrame;
 
 std::vector<Shown> shown;
 
@@ -89,12 +92,13 @@ TEST_F(Intro, GreyMapThenOneColumnWipedPerRefresh) {
   EXPECT_GT(copied, copying.begin());
   EXPECT_TRUE(std::all_of(copied, copying.end(), [](std::uint8_t b) { return b == 0; }));
   EXPECT_EQ(shown[0].refreshes, 1);
-  EXPECT_EQ(shown[kGreyMap].frame, map);
+  EXPECT_TRUE(SameFrame(shown[kGreyMap].frame, map, "the grey map", GreyRamp()));
   EXPECT_EQ(shown[kGreyMap].refreshes, 106);  // the pause of 1.5 s after the copy
   // After the wipes down to column X, the block of columns and rows below X.
   for (std::size_t j = kGreyMap + 1; j < kCorner - 1; ++j) {
     const int wiped = static_cast<int>(j - kGreyMap);
-    ASSERT_EQ(shown[j].frame, MapBlock(0, 320 - wiped)) << "wipe " << wiped;
+    ASSERT_TRUE(SameFrame(shown[j].frame, MapBlock(0, 320 - wiped),
+                          "after wipe " + std::to_string(wiped), GreyRamp()));
     ASSERT_EQ(shown[j].refreshes, 1) << "wipe " << wiped;
   }
 }
@@ -102,9 +106,9 @@ TEST_F(Intro, GreyMapThenOneColumnWipedPerRefresh) {
 TEST_F(Intro, CornerAfterThePassWithoutPlottingAndAfterTheTwoLines) {
   Frame afterPass = MapBlock(0, 41);
   afterPass[0] = 0;  // every stored offset is 0 before the first pass
-  EXPECT_EQ(shown[kCorner - 1].frame, afterPass);
+  EXPECT_TRUE(SameFrame(shown[kCorner - 1].frame, afterPass, "after the pass", GreyRamp()));
   EXPECT_EQ(shown[kCorner - 1].refreshes, 105);  // the pause of 1.5 s
-  EXPECT_EQ(shown[kCorner].frame, MapBlock(1, 41));
+  EXPECT_TRUE(SameFrame(shown[kCorner].frame, MapBlock(1, 41), "the corner", GreyRamp()));
   // Through morph step 0, which changes nothing, until step 1 is drawn.
   EXPECT_EQ(shown[kCorner].refreshes, 2);
 }
@@ -155,7 +159,8 @@ TEST_F(Intro, MorphPicturesStepByStep) {
       }
     }
     if (t >= 1) {
-      ASSERT_EQ(shown[FadeShown(t + 1)].frame, picture) << "morph step " << t;
+      const Shown& step = shown[FadeShown(t + 1)];
+      ASSERT_TRUE(SameFrame(step.frame, picture, "morph step " + std::to_string(t), step.dac));
     }
   }
   EXPECT_GT(holes, 0) << "the fixture should make points cover one another";

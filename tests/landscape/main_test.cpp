@@ -12,11 +12,13 @@
 #include "landscape/tables.h"
 #include "platform/testing.h"
 #include "tests/landscape/fixture.h"
+#include "tests/support/pictures.h"
 
 namespace landscape {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::SameFrame;
 
 const char* const kAskLines[] = {
     "Please place LANDSCAP.DTA in the current directory",
@@ -63,7 +65,7 @@ TEST(MissingDataFile, ThreeLinesInTextModeAndExitCode1) {
               std::string(kAskLines[0]) + "\n" + kAskLines[1] + "\n" + kAskLines[2] + "\n");
     const host::Snapshot before = test::ReadState(dir.path() / "snaps" / "mode-2.state");
     EXPECT_EQ(before.mode, pc::kGraphicsMode);
-    EXPECT_EQ(before.frame, decltype(before.frame){});  // a black graphics screen
+    EXPECT_TRUE(SameFrame(before.frame, test::Frame{}, "a black graphics screen", before.dac));
     EXPECT_EQ(before.dac, BasePalette);
     const host::Snapshot page = test::ReadState(dir.path() / "snaps" / "exit.state");
     EXPECT_EQ(page.mode, pc::kTextMode);
@@ -102,7 +104,7 @@ TEST(DataFile, FoundInAnySpellingReadOnlyOrThroughALink) {
     file.make(dir.path());
     EXPECT_EQ(test::RunLandscape(dir.path(), "--timeout=1 --snapshot-dir=snaps").status, 124);
     const host::Snapshot shown = test::ReadState(dir.path() / "snaps" / "exit.state");
-    EXPECT_TRUE(std::equal(map.begin(), map.end(), shown.frame.begin()));
+    EXPECT_TRUE(SameFrame(shown.frame, map, "the grey map", shown.dac));
   }
 }
 
@@ -141,7 +143,7 @@ TEST(DataFile, ReadFromTheDosFolderElseTheDefaultMap) {
     const std::string args = std::string(c.args) + " --timeout=1 --snapshot-dir=snaps";
     EXPECT_EQ(test::RunLandscape(dir.path(), args).status, 124);
     const host::Snapshot shown = test::ReadState(dir.path() / "snaps" / "exit.state");
-    EXPECT_TRUE(std::equal(c.shown->begin(), c.shown->end(), shown.frame.begin()));
+    EXPECT_TRUE(SameFrame(shown.frame, *c.shown, "the grey map", shown.dac));
   }
 }
 

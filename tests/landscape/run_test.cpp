@@ -11,6 +11,7 @@
 #include "landscape/tables.h"
 #include "platform/clock.h"
 #include "tests/landscape/fixture.h"
+#include "tests/support/pictures.h"
 
 namespace landscape {
 namespace {
@@ -116,8 +117,8 @@ TEST(WholeRun, FlightPicturesPassByPassThenThePageAndTheKeys) {
   std::snprintf(keys, sizeof keys, "--keys=%.9f,%.9f,%.9f", keyAt, keyAt, keyAt);
   std::string at = "--snapshot-at=";
   for (int k = 0; k <= kPasses + 1; ++k) at += (k ? ",f" : "f") + std::to_string(fadeEnd + k);
-  const testsupport::Result run =
-      test::RunLandscape(dir.path(), std::string("--seed=1 ") + keys + " --snapshot-dir=run " + at);
+  const testsupport::Result run = test::RunLandscape(
+      dir.path(), std::string("--seed=1 --timeout=30 ") + keys + " --snapshot-dir=run " + at);
   ASSERT_EQ(run.status, 0) << run.err;
 
   const host::Snapshot fadeEndShown = test::ReadState(dir.path() / "run" / StateName(fadeEnd));
@@ -136,14 +137,14 @@ TEST(WholeRun, FlightPicturesPassByPassThenThePageAndTheKeys) {
     reference.Pass(left, top);
     const host::Snapshot pass = test::ReadState(dir.path() / "run" / StateName(fadeEnd + k));
     EXPECT_EQ(pass.dac, BasePalette);
-    for (std::size_t i = 0; i < pc::kFrameSize; ++i)
-      ASSERT_EQ(pass.frame[i], reference.frame()[i]) << "pixel " << i % 320 << ", " << i / 320;
+    ASSERT_TRUE(testsupport::SameFrame(pass.frame, reference.frame(),
+                                       "flight pass " + std::to_string(k), BasePalette));
   }
   EXPECT_GT(reference.holes(), 0) << "the fixture should make points cover one another";
   // The flight has ended: the finale draws its tag below the relief.
   const host::Snapshot after =
       test::ReadState(dir.path() / "run" / StateName(fadeEnd + kPasses + 1));
-  EXPECT_NE(after.frame, reference.frame());
+  EXPECT_TRUE(after.frame != reference.frame()) << "no tag below the relief after the flight";
 
   const host::Snapshot end = test::ReadState(dir.path() / "run" / "exit.state");
   EXPECT_EQ(end.mode, pc::kTextMode);

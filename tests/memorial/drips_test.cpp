@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "tests/memorial/fixture.h"
@@ -20,10 +19,8 @@ struct Solid {
   int x, y;
 };
 
-std::uint8_t& At(int x, int y) { return pc::machine.frame[static_cast<std::size_t>(320 * y + x)]; }
-
 void Place(const std::vector<Solid>& pixels) {
-  for (const Solid& p : pixels) At(p.x, p.y) = 7;
+  for (const Solid& p : pixels) Pixel(p.x, p.y) = 7;
 }
 
 // A case prints as its name.
@@ -52,7 +49,7 @@ TEST_P(RainRest, StepsAndTestsTheClausesInOrder) {
   FreshGraphicsMachine();
   Place(c.solids);
   Drop drop = c.drop;
-  At(drop.x, drop.y) = drop.colour;  // its pixel from the step before
+  Pixel(drop.x, drop.y) = drop.colour;  // its pixel from the step before
   ScriptedRandom random(c.answers);
   MoveRainDrop(drop);
   EXPECT_EQ(random.asked, c.asked);
@@ -61,8 +58,8 @@ TEST_P(RainRest, StepsAndTestsTheClausesInOrder) {
   EXPECT_EQ(drop.stuck, c.resting);
   EXPECT_EQ(drop.prevX, c.x);
   EXPECT_EQ(drop.prevY, c.y);
-  EXPECT_EQ(At(c.x, c.y), c.resting ? 8 : 3) << "at rest the pixel turns solid";
-  EXPECT_EQ(At(c.drop.x, c.drop.y), 0);
+  EXPECT_EQ(Pixel(c.x, c.y), c.resting ? 8 : 3) << "at rest the pixel turns solid";
+  EXPECT_EQ(Pixel(c.drop.x, c.drop.y), 0);
 }
 
 // Random(3) answers 1 (no sway) unless a case says otherwise; column 10 lies
@@ -209,7 +206,7 @@ TEST(RainSpawn, TheThreeHundredFiftiethAttemptKills) {
     random.asked.clear();
     MoveRainDrop(drop);
     EXPECT_EQ(random.asked, Draws(20, 50));
-    EXPECT_EQ(pc::machine.frame, frame);
+    EXPECT_TRUE(SameFrame(pc::machine.frame, frame, "after the dead drop's move"));
   }
 }
 
@@ -268,7 +265,7 @@ class SingleDrip : public ::testing::TestWithParam<DripCase> {};
 TEST_P(SingleDrip, StepsAndRests) {
   const DripCase& c = GetParam();
   FreshGraphicsMachine();
-  for (const Painted& p : c.pixels) At(p.x, p.y) = p.colour;
+  for (const Painted& p : c.pixels) Pixel(p.x, p.y) = p.colour;
   Drop drop = c.drop;
   ScriptedRandom random(c.answers);
   MoveSingleDrip(drop);
@@ -312,7 +309,7 @@ TEST(SingleDrips, AWaitingKeyStopsThemBeforeTheFirstStep) {
   const auto frame = pc::machine.frame;
   EXPECT_TRUE(RunSingleDrips());
   EXPECT_EQ(dripCount, 0);
-  EXPECT_EQ(pc::machine.frame, frame);
+  EXPECT_TRUE(SameFrame(pc::machine.frame, frame, "after the waiting key"));
   EXPECT_EQ(pc::machine.keys.Count(), 1);
 }
 
@@ -329,9 +326,10 @@ TEST(SingleDrips, FiveDripsThenTheFifthInFlight) {
   EXPECT_EQ(Drops[0].y, 1);
   EXPECT_EQ(random.asked.size(), 5 * 2 + 4 * 197 + 1);
   // The four drips came to rest on the floor, one over the other, passable.
-  EXPECT_EQ(Pixel(7, 197), 3);
-  EXPECT_EQ(Pixel(7, 1), 3);
-  EXPECT_EQ(std::count(pc::machine.frame.begin(), pc::machine.frame.end(), 0), 64000 - 2);
+  Frame expected{};
+  expected[320 * 197 + 7] = 3;
+  expected[320 * 1 + 7] = 3;
+  EXPECT_TRUE(SameFrame(pc::machine.frame, expected, "after five drips"));
 }
 
 TEST(SingleDrips, AKeyDuringThePhaseEndsIt) {

@@ -1,17 +1,21 @@
 // Shared helpers of the memorial tests: a fresh machine in the graphics
-// mode, direct pixel access, and a scripted random source that records
-// every draw asked for.
+// mode, direct pixel access, the picture the parade leaves, and a scripted
+// random source that records every draw asked for.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "memorial/memorial.h"
 #include "platform/machine.h"
 #include "platform/testing.h"
+#include "tests/support/pictures.h"
 #include "tests/support/screen.h"
 
 namespace memorial::test {
@@ -24,7 +28,19 @@ inline std::uint8_t Attribute(int column, int row) {
   return pc::machine.text[static_cast<std::size_t>(pc::TextOffset(column, row) + 1)];
 }
 
+using testsupport::SameFrame;
 using testsupport::TextRow;
+
+using Frame = std::array<std::uint8_t, pc::kFrameSize>;
+
+// What the whole parade leaves: every row black (colour 22) but the last,
+// which is `lastRow`.
+inline Frame ParadeEnd(std::span<const std::uint8_t, 320> lastRow) {
+  Frame frame;
+  std::fill(frame.begin(), frame.end() - 320, std::uint8_t{22});
+  std::copy(lastRow.begin(), lastRow.end(), frame.end() - 320);
+  return frame;
+}
 
 // Random(n) answers from a script, in order; `asked` keeps every n.
 class ScriptedRandom {

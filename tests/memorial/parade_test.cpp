@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "tests/memorial/fixture.h"
@@ -115,15 +116,14 @@ TEST_P(WholeParade, WipesEverythingButTheLastRow) {
     for (int frame = 0; frame < 40; ++frame) RainFrame();
   }
   for (int x = 0; x < 320; x += 3) Pixel(x, 199) = static_cast<std::uint8_t>(x % 11);
-  std::vector<std::uint8_t> lastRow(pc::machine.frame.end() - 320, pc::machine.frame.end());
+  std::array<std::uint8_t, 320> lastRow;
+  std::copy(pc::machine.frame.end() - 320, pc::machine.frame.end(), lastRow.begin());
   pc::testing::PressKey();
   pc::testing::PressKeyAt(pc::machine.time + 500'000'000);
   RunChomperParade();
   EXPECT_EQ(paradeStep, 320);
-  EXPECT_TRUE(std::all_of(pc::machine.frame.begin(), pc::machine.frame.end() - 320,
-                          [](std::uint8_t p) { return p == 22; }));
-  EXPECT_EQ(std::vector<std::uint8_t>(pc::machine.frame.end() - 320, pc::machine.frame.end()),
-            lastRow);
+  EXPECT_TRUE(
+      SameFrame(pc::machine.frame, ParadeEnd(lastRow), "after the parade", pc::machine.dac));
   EXPECT_EQ(pc::machine.keys.Count(), 2);
 }
 

@@ -123,8 +123,8 @@ TEST_P(KeyTime, PicksTheEndText) {
   const auto exit = run.Snapshot("exit");
   ASSERT_TRUE(parade && exit);
   EXPECT_EQ(parade->mode, pc::kGraphicsMode);
-  for (std::size_t i = 0; i < 63680; ++i) ASSERT_EQ(parade->frame[i], 22) << "pixel " << i;
-  for (std::size_t i = 63680; i < 64000; ++i) ASSERT_EQ(parade->frame[i], 0) << "pixel " << i;
+  EXPECT_TRUE(SameFrame(parade->frame, ParadeEnd(std::array<std::uint8_t, 320>{}),
+                        "after the parade", parade->dac));
   EXPECT_EQ(exit->mode, pc::kTextMode);
   EXPECT_EQ(exit->keysWaiting, 1);
   if (c.early) {

@@ -27,15 +27,17 @@ TEST(Ground, OneDrawPerPixelInColumnOrder) {
   ScriptedRandom random(
       [&count](std::uint16_t) { return static_cast<std::uint16_t>(count++ % 11); });
   DrawOpening();
-  int expected = 0;
+  Frame ground = pc::machine.frame;  // the heading above row 16 as it is
+  int draws = 0;
   for (int x = 0; x <= 319; ++x) {
     const int top = 195 - GroundDepth(static_cast<std::int16_t>(x));
-    for (int y = 16; y <= 199; ++y) {  // below the heading
-      const int colour = y < top || y == 199 ? 0 : expected++ % 11;
-      ASSERT_EQ(Pixel(x, y), colour) << x << "," << y;
+    for (int y = 16; y <= 199; ++y) {
+      ground[static_cast<std::size_t>(320 * y + x)] =
+          static_cast<std::uint8_t>(y < top || y == 199 ? 0 : draws++ % 11);
     }
   }
-  EXPECT_EQ(expected, count);
+  EXPECT_TRUE(SameFrame(pc::machine.frame, ground, "the ground"));
+  EXPECT_EQ(draws, count);
   for (std::uint16_t n : random.asked) ASSERT_EQ(n, 11);
 }
 

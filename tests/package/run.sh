@@ -64,7 +64,7 @@ page=$(cd "$work/empty" &&
   "$work/root/usr/bin/landscape" --display=none --keys=1 --timeout=60 </dev/null 2>&1) ||
   fail "the packaged landscape did not fly the packaged map: $page"
 echo "$page" | grep -q 'Please place' && fail "the packaged landscape asked for a map"
-"$work/root/usr/bin/memorial" --version | grep -qx "memorial $version" ||
+timeout 30 "$work/root/usr/bin/memorial" --version | grep -qx "memorial $version" ||
   fail "memorial --version is not $version"
 # The description names every recording format that --record takes.
 description=$(dpkg-deb -f "$deb" Description)

@@ -73,13 +73,17 @@ export async function clickControl(page, selector) {
 
 export const whenLoaded = (page) => page.waitForSelector('#run-landscape:not([disabled])');
 
+// The longest wait for a run on the page: a run that a fault makes wait
+// fails within a minute.
+const kLongestWait = 60000;
+
 // Waits for refresh `refresh` of the run, or for its end if that comes first.
 export const waitForRefresh = (page, refresh) => page.waitForFunction((n) => window.pageRun &&
   (window.pageRun.refreshes >= n || window.pageRun.status !== null || window.pageRun.problem !== null),
-  refresh, { timeout: 120000, polling: 50 });
+  refresh, { timeout: kLongestWait, polling: 50 });
 
 // Waits for the run's end; resolves to {status, problem}.
-export async function waitForEnd(page, timeout = 180000) {
+export async function waitForEnd(page, timeout = kLongestWait) {
   await page.waitForFunction(() => window.pageRun && (window.pageRun.status !== null ||
     window.pageRun.problem !== null), null, { timeout, polling: 100 });
   return page.evaluate(() => ({ status: window.pageRun.status, problem: window.pageRun.problem }));

@@ -6,19 +6,22 @@
 // Also a key typed on the page, the visitor's own maps of odd sizes (read
 // no further than a map's bytes) with nothing fetched after loading, and
 // memorial on the page in one file opened from disk; the page as a
-// player (player.mjs), the page as files (files.mjs), the run named by the
-// address and sought on the timeline (timeline.mjs), with its seeks'
+// player (player.mjs), the page as files (files.mjs), the table of
+// addresses the native test reads too (addresses.mjs), the run named by
+// the address and sought on the timeline (timeline.mjs), with its seeks'
 // figures, and the player in a page of someone's own (embed.mjs). Cases run side by side,
 // each in a browser context of its own. Prints the refreshes a second and the script time per refresh in
 // the rain and the flight.
 //
-// node e2e.mjs PAGE NATIVE WORK SERVER: PAGE the built page (index.html
-// at its top), NATIVE the native build holding memorial/memorial,
-// landscape/landscape and tools/mkland/mkland, WORK a folder for the
-// snapshots, SERVER the page's server (page/serve.py).
+// node e2e.mjs PAGE NATIVE WORK SERVER TABLE: PAGE the built page
+// (index.html at its top), NATIVE the native build holding
+// memorial/memorial, landscape/landscape and tools/mkland/mkland, WORK a
+// folder for the snapshots, SERVER the page's server (page/serve.py),
+// TABLE the table of addresses (tests/host/run/addresses.txt).
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
+import { addressCases } from './addresses.mjs';
 import { countReads, keptPicture, kLaptop, kMostRead, launch, serve, waitForEnd, waitForRefresh, whenLoaded,
   withPage } from './browser.mjs';
 import { fileCases, kOneFile } from './files.mjs';
@@ -27,7 +30,7 @@ import { compare, Native, snapshotFile } from './native.mjs';
 import { playerCases } from './player.mjs';
 import { timelineCases } from './timeline.mjs';
 
-const [pageDir, nativeDir, workDir, serverScript] = process.argv.slice(2);
+const [pageDir, nativeDir, workDir, serverScript, addressTable] = process.argv.slice(2);
 const native = new Native(nativeDir, workDir);
 const files = { pageDir, serverScript };
 
@@ -109,9 +112,10 @@ async function measure(page, test) {
   return figures;
 }
 
-// Picks the case's map, which starts the flight.
+// Picks the case's map, which starts the flight again over it.
 async function pickMap(page, test, problems) {
   await whenLoaded(page);
+  await page.evaluate(() => { if (window.pageRun) window.pageRun.beforeThePick = true; });
   let requestsAfterLoading = 0;
   // The browser reads the page's icon again when the address changes (it
   // names the run as it starts): the browser's request, not the page's.
@@ -119,7 +123,7 @@ async function pickMap(page, test, problems) {
   page.on('request', (request) => { if (request.url() !== icon) ++requestsAfterLoading; });
   await countReads(page);
   await page.setInputFiles('#map-file', { name: 'LANDSCAP.DTA', mimeType: 'application/octet-stream', buffer: test.map });
-  await page.waitForFunction(() => window.pageRun?.program === 'landscape');
+  await page.waitForFunction(() => window.pageRun?.program === 'landscape' && !window.pageRun.beforeThePick);
   const about = await page.textContent('#map-status');
   if (!test.about.test(about)) problems.push(`the page says "${about}"`);
   const read = await page.evaluate(() => window.bytesRead);
@@ -133,13 +137,13 @@ async function exactly(browser, url, test, index) {
   const folder = path.join(workDir, `case-${index + 1}`);
   const expected = await native.program(test, folder, test.map ?? await native.mkland([]));
   const query = new URLSearchParams();
-  if (!test.map) query.set('program', test.program);
+  query.set('program', test.program);
   if (test.args) query.set('args', test.args.join(' '));
   for (const [name, value] of Object.entries(test.options)) query.set(name, String(value));
-  if (test.at.length > 0) query.set('snapshotAt', test.at.map((n) => `f${n}`).join(','));
+  const shots = test.at.length > 0 ? `#snapshotAt=${test.at.map((n) => `f${n}`).join(',')}` : '';
   let figures = null;
   const base = test.oneFile ? pathToFileURL(path.join(pageDir, kOneFile)).href : url;
-  const problems = await withPage(browser, kLaptop, `${base}?${query}`, async (page, found) => {
+  const problems = await withPage(browser, kLaptop, `${base}?${query}${shots}`, async (page, found) => {
     const requests = test.map ? await pickMap(page, test, found) : () => 0;
     if (test.figures) figures = await measure(page, test);
     if (test.press) {
@@ -190,7 +194,7 @@ async function main() {
     results = await sideBySide([
       ...cases.map((test, index) => () => exactly(browser, url, test, index)),
       ...timelineCases.map((test) => async () => ({ name: test.name, ...await test.run(browser, url, native) })),
-      ...[...playerCases, ...fileCases, ...embedCases].map((test) => async () => ({
+      ...[...playerCases, ...fileCases, ...addressCases(addressTable), ...embedCases].map((test) => async () => ({
         name: test.name, problems: await test.run(browser, url, native, files),
       })),
     ], 8);

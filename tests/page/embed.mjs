@@ -182,7 +182,7 @@ const apiCase = {
     from = await eventCount(page);
     await call(page, 'one', "player.run = '?program=memorial&seed=5&keys=1&version=0.9.0&check=00000000'; player.play();");
     const differs = await waitForEvent(page, 'differs', from);
-    expect('differs', differs.detail.words === 'This run was made by version 0.9.0; it differs here from 1 s on.', differs);
+    expect('differs', differs.detail.words === 'this run was made by version 0.9.0; it differs here from 1 s on', differs);
   }),
 };
 
@@ -329,7 +329,8 @@ const shareCase = {
 // page of one's own, it shows that run's poster and plays it.
 const embedCase = {
   name: 'Embed this run: the snippet of the run as it stands, which plays in a page of one\'s own',
-  run: (browser, url) => withPage(browser, kLaptop, `${url}?program=memorial&seed=5`, async (page, problems) => {
+  // (With no service worker of the page's, which would answer for the page of one's own.)
+  run: (browser, url) => withPage(browser, { ...kLaptop, serviceWorkers: 'block' }, `${url}?program=memorial&seed=5`, async (page, problems) => {
     await waitForRefresh(page, 60);
     await page.focus('#canvas');
     await page.keyboard.press('a');
@@ -365,7 +366,7 @@ const checkCase = {
     await page.goto(address.href);
     await waitForRefresh(page, Math.ceil(Number(key) * 70) + 20);
     const said = await noticeNow(page);
-    if (!said.startsWith(`This run differs here from ${key} s on: the machine at its last key`)) problems.push(`the player says "${said}"`);
+    if (said !== `this run differs here from ${key} s on`) problems.push(`the player says "${said}"`);
   }),
 };
 

@@ -7,18 +7,28 @@ import path from 'node:path';
 
 import { readPng, writePng } from './png.mjs';
 
+// How long a native run may take: a run that a fault makes wait is killed
+// and fails the test, well before ctest's limit.
+const kRunSeconds = 60;
+
 // Runs `binary` with `args` in `cwd`; resolves to {status, stdout, stderr}.
 function run(binary, args, cwd) {
   return new Promise((resolve, reject) => {
-    const child = spawn(binary, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(binary, args, {
+      cwd, stdio: ['ignore', 'pipe', 'pipe'], timeout: kRunSeconds * 1000, killSignal: 'SIGKILL',
+    });
     const out = [];
     const err = [];
     child.stdout.on('data', (chunk) => out.push(chunk));
     child.stderr.on('data', (chunk) => err.push(chunk));
     child.on('error', reject);
-    child.on('close', (status) => resolve({
-      status, stdout: Buffer.concat(out), stderr: Buffer.concat(err).toString(),
-    }));
+    child.on('close', (status, signal) => {
+      if (signal === 'SIGKILL') {
+        reject(new Error(`${binary} ${args.join(' ')}: killed, still running after ${kRunSeconds} s`));
+        return;
+      }
+      resolve({ status, stdout: Buffer.concat(out), stderr: Buffer.concat(err).toString() });
+    });
   });
 }
 
@@ -63,6 +73,24 @@ export class Native {
       ...hostOptions(test.native ?? test.options), ...(test.args ?? [])];
     const ran = await run(path.join(this.nativeDir, test.program, test.program), args, folder);
     return { status: ran.status, shots: path.join(folder, 'shots'), text: ran.stdout.toString() };
+  }
+
+  // `program` replaying `address` headless in `folder` with LANDSCAP.DTA
+  // `map` beside it (none when null), recorded: {status, said (the lines
+  // it says, the time-out's and the one that records it again aside),
+  // written (the address of the run so far, from that line)}.
+  async replay(program, address, folder, map) {
+    fs.mkdirSync(folder, { recursive: true });
+    if (map !== null) fs.writeFileSync(path.join(folder, 'LANDSCAP.DTA'), map);
+    const ran = await run(path.join(this.nativeDir, program, program),
+      ['--display=none', '--record=run.gif', '--record-hold=0', `--replay=${address}`], folder);
+    const lines = ran.stderr.split('\n').filter((line) => line !== '');
+    const again = lines.find((line) => line.startsWith(`${program}: to record this run again: `));
+    return {
+      status: ran.status,
+      said: lines.filter((line) => line !== again && !line.startsWith('stopped after ')),
+      written: again ? /--replay='([^']*)'/.exec(again)[1] : null,
+    };
   }
 }
 

@@ -182,7 +182,7 @@ const controlsCase = {
     const folder = path.join(native.workDir, 'controls');
     const expected = await native.program({ program: 'memorial', options: { seed: 5, timeout: '5' }, at: [300] },
       folder, Buffer.alloc(0));
-    return withPage(browser, kLaptop, `${url}?program=memorial&seed=5&snapshotAt=f300`, async (page, problems) => {
+    return withPage(browser, kLaptop, `${url}?program=memorial&seed=5#snapshotAt=f300`, async (page, problems) => {
       await waitForRefresh(page, 60);
       const toolbar = await toolbarNow(page);
       await page.keyboard.press('Pause');
@@ -202,6 +202,7 @@ const controlsCase = {
         path.join(folder, 'page-f000300.png')) : 'the page kept no picture';
       if (problem) problems.push(`f300 after the pause: ${problem}`);
 
+      await page.focus('#canvas');
       await page.keyboard.press('Control+F12');
       await expectSpeed(page, 200, 'Ctrl+F12', problems);
       await clickControl(page, '#slower');
@@ -209,6 +210,7 @@ const controlsCase = {
       await expectSpeed(page, 50, 'Slower twice', problems);
       await clickControl(page, '#faster');
       await expectSpeed(page, 100, 'Faster', problems);
+      await page.focus('#canvas');
       await page.keyboard.press('Control+F11');
       await expectSpeed(page, 50, 'Ctrl+F11', problems);
 
@@ -286,7 +288,8 @@ function pgm8(width, tall) {
 // The map landscape gets on the page, against what native mkland makes.
 // `query`: the page's address; `pick`: a file picked, which starts the
 // flight, unless `start`: the button that starts it; `mkland(page)`:
-// mkland's arguments; `about`: what the page must say of the map.
+// mkland's arguments; `about`: what the page must say of the map, and
+// `status` of the address.
 const mapCases = [
   {
     what: 'a grey PNG picked (500x150) is the map `mkland --from` makes',
@@ -317,13 +320,13 @@ const mapCases = [
   },
   {
     what: 'mapseed=12345 gives the map of `mkland --seed=12345`',
-    query: 'mapseed=12345',
+    query: 'program=landscape&mapseed=12345',
     mkland: () => ['--seed=12345'],
     about: /seed 12345/,
   },
   {
     what: 'mapseed=4294967295, the largest, gives the map of `mkland --seed=4294967295`',
-    query: 'mapseed=4294967295',
+    query: 'program=landscape&mapseed=4294967295',
     mkland: () => ['--seed=4294967295'],
     about: /seed 4294967295/,
   },
@@ -334,10 +337,11 @@ const mapCases = [
     about: /from seed \d+/,
   },
   {
-    what: 'a mapseed that is no seed gives the default map and says so',
-    query: 'mapseed=12x',
+    what: 'an address whose mapseed is no seed is refused in the module\'s words, and the default map flies',
+    query: 'program=landscape&mapseed=12x',
     mkland: () => [],
-    about: /mapseed=12x is no seed/,
+    about: /^The default landscape\.$/,
+    status: /names no run here: bad value '12x' for mapseed in the address: expected a whole number/,
   },
 ].map((test) => ({
   name: `landscape's map: ${test.what}`,
@@ -346,6 +350,8 @@ const mapCases = [
     if (test.pick) fs.writeFileSync(path.join(native.workDir, test.pick.name), test.pick.buffer);
     return withPage(browser, kLaptop, `${url}?${test.query ?? ''}`, async (page, problems) => {
       await whenLoaded(page);
+      const status = await page.textContent('#status');
+      if (test.status && !test.status.test(status)) problems.push(`the page says "${status}"`);
       if (test.pick) {
         await page.setInputFiles('#map-file', test.pick);
         await page.waitForFunction((name) => $p('map-status').textContent

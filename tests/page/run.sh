@@ -14,7 +14,7 @@ skip() {
   echo "web page test skipped: $*" >&2
   exit 77
 }
-for tool in emcmake em++ chromium node npm python3 cmake ninja; do
+for tool in emcmake em++ chromium node npm python3 pigz cmake ninja; do
   command -v "$tool" >/dev/null || skip "$tool not found"
 done
 
@@ -42,4 +42,5 @@ rm -rf "$work"
 mkdir -p "$work"
 # The test's modules are found beside the installed playwright-core.
 cp "$here"/*.mjs "$modules/"
-node "$modules/e2e.mjs" "$page" "$build/native" "$work" "$root/page/serve.py"
+node "$modules/e2e.mjs" "$page" "$build/native" "$work" "$root/page/serve.py" \
+  "$root/tests/host/run/addresses.txt"

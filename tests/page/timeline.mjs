@@ -343,10 +343,10 @@ const sharedCase = {
 
 // An address changed where the page can tell: what it says, once.
 const kMismatches = [
-  { what: 'another version', change: { version: '0.9.0' }, said: /^This run was made by version 0\.9\.0; it plays the same here up to its last key at 1 s\.$/ },
-  { what: 'another machine at the last key', change: { check: '00000000' }, said: /^This run differs here from 1 s on: the machine at its last key/ },
-  { what: 'another version and machine', change: { version: '0.9.0', check: '00000000' }, said: /^This run was made by version 0\.9\.0; it differs here from 1 s on\.$/ },
-  { what: 'another map', program: 'landscape', change: { map: '00000000' }, said: /^This run flew another map \(map=00000000; this one is [0-9a-f]{8}\), which this page has not got; it differs here from the start\.$/ },
+  { what: 'another version', change: { version: '0.9.0' }, said: /^this run was made by version 0\.9\.0; it plays the same here up to its last key at 1 s$/ },
+  { what: 'another machine at the last key', change: { check: '00000000' }, said: /^this run differs here from 1 s on$/ },
+  { what: 'another version and machine', change: { version: '0.9.0', check: '00000000' }, said: /^this run was made by version 0\.9\.0; it differs here from 1 s on$/ },
+  { what: 'another map', program: 'landscape', change: { map: '00000000' }, said: /^this run flew another map \(CRC-32 00000000\); it differs here from 0 s on$/ },
 ];
 
 function mismatchCase(test) {

@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/testing.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -63,12 +64,15 @@ TEST(GraphicsConsole, FirstCharacterAfterTheModeSwitchFillsCellZeroInColoursSeve
   pc::testing::ResetMachine();
   pc::SetVideoMode(pc::kGraphicsMode);
   pc::PokeFrame(0, 99);
-  pc::Write("A");
-  for (int y = 0; y < 8; ++y)
+  auto cell = pc::machine.frame;
+  for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
       const bool lit = pc::kFont8x8['A' * 8 + y] & (0x80 >> x);
-      EXPECT_EQ(pc::machine.frame[y * 320 + x], lit ? 7 : 0) << x << "," << y;
+      cell[static_cast<std::size_t>(y * 320 + x)] = lit ? 7 : 0;
     }
+  }
+  pc::Write("A");
+  EXPECT_TRUE(testsupport::SameFrame(pc::machine.frame, cell, "cell 0"));
   EXPECT_EQ(pc::machine.cursorColumn, 1);
 }
 

@@ -3,14 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/pc.h"
 #include "platform/testing.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -220,10 +221,9 @@ TEST_F(DosFiles, AnUnreadableFileIsAccessDenied) {
     _exit(0);
   }
   ASSERT_GT(child, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 5);
+  const std::optional<testsupport::Ended> ended = testsupport::Wait(child, 10);
+  ASSERT_TRUE(ended) << "the open did not end";
+  EXPECT_EQ(ended->status, 5);
 }
 
 }  // namespace

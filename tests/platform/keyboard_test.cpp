@@ -77,6 +77,23 @@ TEST(Keyboard, PauseHoldsTheMachineUntilTheNextKeyWhichItSwallows) {
   pc::SetSpeed(100);
 }
 
+// A run that checks its keys takes the machine's checksum once for the
+// keys that enter at one instant, however many: each of them is named by
+// the machine just after the last of them entered.
+TEST(Keyboard, KeysOfOneInstantShareOneChecksum) {
+  pc::testing::ResetMachine();
+  pc::session.checksumsAtKeys = true;
+  for (int i = 0; i < 3; ++i) pc::testing::PressKeyAt(250'000'000);
+  pc::testing::PressKeyAt(500'000'000);
+  pc::Delay(600);
+  const std::vector<std::uint32_t>& checks = pc::session.keyChecksums;
+  ASSERT_EQ(checks.size(), 4u);
+  EXPECT_EQ(checks[0], checks[2]);
+  EXPECT_EQ(checks[1], checks[2]);
+  EXPECT_NE(checks[2], checks[3]);
+  pc::session.checksumsAtKeys = false;
+}
+
 TEST(Keyboard, SpeedKeysStepFromAQuarterToEightTimes) {
   const struct {
     int from, direction, to;

@@ -9,6 +9,7 @@
 #include "platform/pc.h"
 #include "platform/session.h"
 #include "platform/testing.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(Vga, ARefreshDuringABlockCopyShowsThePartCopiedSoFar) {
   pc::session.observers.clear();
 
   EXPECT_EQ(pc::machine.time, start + cost * 64000);
-  EXPECT_EQ(std::count(pc::machine.frame.begin(), pc::machine.frame.end(), 0xAA), 64000);
+  EXPECT_TRUE(testsupport::SameFrame(pc::machine.frame, source, "the copied frame"));
   ASSERT_FALSE(watch.seen.empty());  // 16 ms of copying spans a refresh
   for (const CountColour::Seen& seen : watch.seen) {
     EXPECT_EQ(seen.count, (pc::RetraceStart(seen.refresh) - start) / cost) << seen.refresh;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -73,15 +74,30 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-Result Run(const std::string& command, const fs::path& folder) {
+Result Run(const std::string& command, const fs::path& folder, double seconds) {
   const TempDir outputs;
   const fs::path out = outputs.path() / "out";
   const fs::path err = outputs.path() / "err";
   const std::string cd = folder.empty() ? "" : "cd " + Quote(folder.string()) + " && ";
   const std::string line =
       cd + "{ " + command + "\n} </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string());
-  const int raw = std::system(line.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  // The shell leads a process group of its own, so that a time-out ends
+  // what it started too.
+  const pid_t shell = Launch({"/bin/sh", "-c", line}, environment, [] { setpgid(0, 0); });
+  if (shell < 0) return {-1, "", "cannot start /bin/sh\n"};
+  setpgid(shell, shell);
+  const std::optional<Ended> ended = Wait(shell, seconds);
+  if (!ended) kill(-shell, SIGKILL);
+  Result result{ended ? ended->status : -1, ReadFile(out), ReadFile(err)};
+  if (!ended) {
+    char said[64];
+    std::snprintf(said, sizeof said, "killed: still running after %g s", seconds);
+    result.err += std::string(said) + "\n";
+    std::fprintf(stderr, "testsupport: %s: %s\n", command.c_str(), said);
+  }
+  return result;
 }
 
 bool HaveProgram(const std::string& name) {

@@ -44,10 +44,17 @@ struct Result {
   std::string err;  // standard error
 };
 
+// How long a command run by Run may take: well past the slowest run of
+// the suite under the sanitizers, and below ctest's limit on a test.
+constexpr double kRunSeconds = 30;
+
 // Runs the shell command line `command` in `folder` (here when empty) with
 // standard input from /dev/null; its standard output and error are kept,
-// unless the command redirects them itself.
-Result Run(const std::string& command, const fs::path& folder = {});
+// unless the command redirects them itself. A command still running after
+// `seconds` is killed with every process it started: its status is then
+// -1 and its standard error ends with a line that says so (also written to
+// this process's standard error).
+Result Run(const std::string& command, const fs::path& folder = {}, double seconds = kRunSeconds);
 
 // True when `name` is an executable file in a folder of PATH.
 bool HaveProgram(const std::string& name);

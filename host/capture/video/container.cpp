@@ -1,6 +1,7 @@
 // Writing a container through FFmpeg's libraries.
 #include "host/capture/video/container.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace host {
@@ -25,8 +26,8 @@ Container::~Container() {
 }
 
 bool Container::Open(const char* name, const std::string& path, const AVCodecContext* codec,
-                     const std::string& comment, const ContainerSettings& settings,
-                     std::string& why) {
+                     const AVCodecParameters* stored, const std::string& comment,
+                     const ContainerSettings& settings, std::string& why) {
   const std::string address = FileAddress(path);
   if (const int error =
           Ffmpeg().avformat_alloc_output_context2(&out_, nullptr, name, address.c_str());
@@ -35,6 +36,8 @@ bool Container::Open(const char* name, const std::string& path, const AVCodecCon
   stream_ = Ffmpeg().avformat_new_stream(out_, nullptr);
   if (stream_ == nullptr) return Failed("out of memory", why);
   Ffmpeg().avcodec_parameters_from_context(stream_->codecpar, codec);
+  if (stored != nullptr && stored->extradata_size > 0 && !TakeHeader(*stored))
+    return Failed("out of memory", why);
   stream_->time_base = kVideoTick;
   stream_->avg_frame_rate = kRefreshRate;
   stream_->sample_aspect_ratio = codec->sample_aspect_ratio;
@@ -46,6 +49,19 @@ bool Container::Open(const char* name, const std::string& path, const AVCodecCon
   const int header = Ffmpeg().avformat_write_header(out_, &options);
   Ffmpeg().av_dict_free(&options);
   if (header < 0) return Failed(FfmpegError(header), why);
+  return true;
+}
+
+bool Container::TakeHeader(const AVCodecParameters& stored) {
+  AVCodecParameters& parameters = *stream_->codecpar;
+  const auto size = static_cast<std::size_t>(stored.extradata_size);
+  auto* header =
+      static_cast<std::uint8_t*>(Ffmpeg().av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+  if (header == nullptr) return false;
+  std::copy_n(stored.extradata, size, header);
+  Ffmpeg().av_free(parameters.extradata);
+  parameters.extradata = header;
+  parameters.extradata_size = stored.extradata_size;
   return true;
 }
 

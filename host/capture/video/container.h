@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/capture/video/codec.h"
 #include "host/capture/video/ffmpeg.h"
 
 namespace host {
@@ -16,7 +17,7 @@ constexpr AVRational kVideoTick = {1, 125875};
 constexpr AVRational kRefreshRate = {125875, 1796};
 
 // A container's own settings (FFmpeg's names and values).
-using ContainerSettings = std::vector<std::pair<const char*, const char*>>;
+using ContainerSettings = FfmpegSettings;
 
 class Container {
  public:
@@ -27,10 +28,13 @@ class Container {
 
   // Opens the file at `path` as the container `name` (FFmpeg's) for the
   // frames of `codec`, with `comment` unless empty, and writes the header;
-  // false with `why` set. FFmpeg reads a bare name as an address
-  // ("pipe:1", "rec-12:30.webm"): it is given "file:" and the absolute path.
+  // false with `why` set. Frames read back from a file come with the
+  // codec's header as that file holds it (`stored`), which then replaces
+  // the codec's own. FFmpeg reads a bare name as an address ("pipe:1",
+  // "rec-12:30.webm"): it is given "file:" and the absolute path.
   bool Open(const char* name, const std::string& path, const AVCodecContext* codec,
-            const std::string& comment, const ContainerSettings& settings, std::string& why);
+            const AVCodecParameters* stored, const std::string& comment,
+            const ContainerSettings& settings, std::string& why);
 
   // Writes `packet` (in kVideoTick), which keeps its times.
   bool Write(AVPacket* packet, std::string& why);
@@ -42,6 +46,7 @@ class Container {
   bool Finish(std::string& why);
 
  private:
+  bool TakeHeader(const AVCodecParameters& stored);
   bool Close(std::string& why);
 
   AVFormatContext* out_ = nullptr;

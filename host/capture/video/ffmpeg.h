@@ -21,11 +21,11 @@ namespace host {
 // comment use, with FFmpeg's own names and types.
 // clang-format off
 #define HOST_FFMPEG_FUNCTIONS(X) \
-  X(av_dict_free) X(av_dict_get) X(av_dict_set) X(av_frame_alloc) X(av_frame_free) \
+  X(av_dict_free) X(av_dict_get) X(av_free) X(av_dict_set) X(av_frame_alloc) X(av_frame_free) \
   X(av_frame_get_buffer) X(av_frame_make_writable) X(av_guess_format) X(av_log_set_level) \
-  X(av_mallocz) X(av_new_packet) X(av_opt_set) X(av_opt_set_int) X(av_packet_alloc) \
-  X(av_packet_free) X(av_packet_get_side_data) X(av_packet_rescale_ts) X(av_packet_unref) \
-  X(av_rescale_q) X(av_strerror) \
+  X(av_mallocz) X(av_opt_set) X(av_opt_set_int) X(av_packet_alloc) \
+  X(av_packet_free) X(av_packet_rescale_ts) X(av_packet_unref) \
+  X(av_read_frame) X(av_rescale_q) X(av_strerror) \
   X(av_write_frame) X(av_write_trailer) X(avcodec_alloc_context3) \
   X(avcodec_find_encoder_by_name) X(avcodec_free_context) X(avcodec_open2) \
   X(avcodec_parameters_from_context) X(avcodec_receive_packet) X(avcodec_send_frame) \

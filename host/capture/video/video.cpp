@@ -1,16 +1,17 @@
-// Video recordings through FFmpeg's libraries: H.264 in MP4 or AV1 in
+// Video recordings through FFmpeg's libraries: H.264 in MP4 or VP9 in
 // WebM, 4:2:0 colour as every player and site takes it; and the archive,
 // FFV1 in Matroska, lossless RGB at the machine's own size.
 //
 // Each picture of an MP4 or WebM is scaled as the window scales it (a 4:3
 // area of the frame, black bands beside it when the frame is wider or
 // taller, the picture enlarged by a whole factor with nearest pixels and
-// then smoothed to the area). The archive's frames are 720x400, the text
-// screen's size: a 320x200 picture of mode 13h sits at its centre, at
-// (200, 100), pixel for pixel, on black. FFV1 keeps its picture size in
-// the stream's header, so one stream has one size; the centre is where
-// the smaller picture is found again exactly, and the container's display
-// aspect (4:3) is the text screen's.
+// then smoothed to the area). The archive's frames are 2880x400, shown
+// 4:3: each pixel of mode 13h is a block of 9x2, each of the text screen
+// one of 4x1, so that both fill the same 4:3 picture, exactly. FFV1 keeps
+// its picture size in the stream's header, so one stream has one size,
+// and 2880x400 is the smallest that both sizes divide. It costs about
+// three times the size and the time of the text screen's 720x400, where
+// mode 13h was a box at the centre that players showed at 1.19:1.
 //
 // Every picture becomes one frame, stamped with the emulated time it first
 // showed on a clock of 125875 Hz: the refresh rate is 25.175 MHz / (800 x
@@ -23,20 +24,20 @@
 // in a form that stays playable however the run ends: fragmented MP4 (a
 // fragment a second), Matroska clusters of a second, on disk at least
 // every two seconds. The comment with the run's options is known only at
-// the end, and both containers take their tags before their frames; so
-// the coded frames also go to a nameless file, and at the end the whole
-// container, with its comment, durations and an index for seeking, is
-// written beside the recording and takes its name.
+// the end, and both containers take their tags before their frames; so at
+// the end the whole container, with its comment, durations and an index
+// for seeking, is written from the frames that file holds into a file
+// without a name beside it, which then takes the recording's name. The
+// end needs room for one more copy; when it cannot be written, the file
+// the run wrote stays.
 //
-// The encoder makes every file itself; FFmpeg only writes into them, as
-// the container (container.h) names them to it.
-#include <fcntl.h>
-#include <sys/stat.h>
+// The encoder makes every file itself; FFmpeg only writes into them and
+// reads them, by the names /proc gives their descriptors (container.h).
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -44,6 +45,8 @@
 
 #include "host/capture/encoder.h"
 #include "host/capture/file.h"
+#include "host/capture/formats.h"
+#include "host/capture/video/codec.h"
 #include "host/capture/video/container.h"
 #include "host/capture/video/ffmpeg.h"
 #include "host/shared/scale.h"
@@ -63,107 +66,54 @@ constexpr std::int64_t kLongest = 1'000'000'000;
 // What is written during the run reaches the disk at least this often
 // (ticks of video).
 constexpr std::int64_t kSyncEvery = 2 * 125875;
+// The last screen is coded again every hour it lasts: a frame of an MP4
+// track lasts less than 2^31 of its ticks (4.7 hours).
+constexpr std::int64_t kLongestFrame = 3'600'000'000'000;
 // A key frame at least every 5 s, for seeking.
 constexpr int kKeyFrameEvery = 350;
 // The scaler never holds the enlarged picture, so unlike a window's
 // texture it has no largest side.
 constexpr int kNoLargestSide = std::numeric_limits<int>::max();
-// The archive's frame: the text screen.
-constexpr Size kArchiveSize = {pc::kTextPictureWidth, pc::kTextPictureHeight};
+// The archive's frame: the smallest in which both of the machine's
+// pictures, 320x200 and 720x400, are enlarged by whole factors (9x2 and
+// 4x1).
+constexpr Size kArchiveSize = {2880, 400};
+static_assert(kArchiveSize.width % pc::kScreenWidth == 0 &&
+              kArchiveSize.width % pc::kTextPictureWidth == 0 &&
+              kArchiveSize.height % pc::kScreenHeight == 0 &&
+              kArchiveSize.height % pc::kTextPictureHeight == 0);
 
 std::int64_t Ticks(std::int64_t nanoseconds) {
   return Ffmpeg().av_rescale_q(nanoseconds, AVRational{1, 1'000'000'000}, kVideoTick);
 }
 
-// Threads for the codec and the colour conversion: two code a flight over
-// the landscape at 1440x1080 in half the time it lasts; more add memory
-// (a frame's worth each) for little speed.
-int Threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 2u)); }
-
-// The format's codec and its settings. Each codes a frame as it comes and
-// keeps none back (no look-ahead, no reordering), so that what the run has
-// shown is in the file within the second, and memory stays a few frames:
-// x264's default quality at a fast preset, tuned for no latency; AV1 in
-// its real-time mode, at a quality that keeps edges of single pixels (it
-// codes a flight over the landscape in half the time it lasts, in files
-// the size of VP9's at the same quality, and in well under half of the
-// memory VP9 takes: at 1440x1080 the VP9 encoder alone holds some 140 MB,
-// most of it a buffer of tokens as large as the picture); FFV1 version 3
-// with a CRC in each slice, every frame a key frame.
-struct Format {
-  const char* container;
-  const char* encoder;
-  AVPixelFormat pixels;
-  bool archive;  // the machine's own picture, exact
-  std::vector<std::pair<const char*, const char*>> settings;
-};
-
-const Format& FormatOf(RecordFormat format) {
-  static const Format kMp4 = {"mp4",
-                              "libx264",
-                              AV_PIX_FMT_YUV420P,
-                              false,
-                              {{"preset", "veryfast"}, {"tune", "zerolatency"}, {"crf", "23"}}};
-  static const Format kWebm = {
-      "webm",
-      "libaom-av1",
-      AV_PIX_FMT_YUV420P,
-      false,
-      {{"usage", "realtime"}, {"cpu-used", "8"}, {"lag-in-frames", "0"}, {"crf", "36"}}};
-  static const Format kMkv = {
-      "matroska", "ffv1", AV_PIX_FMT_0RGB32, true, {{"slicecrc", "1"}, {"slices", "4"}}};
-  switch (format) {
-    case RecordFormat::kMp4:
-      return kMp4;
-    case RecordFormat::kMkv:
-      return kMkv;
-    default:
-      return kWebm;
-  }
+// Threads for the codec and the colour conversion, as many as the CPUs
+// the process may run on, up to 2 for pictures up to 1920x1080 and 4 for
+// larger ones: that keeps a flight over the landscape coded at twice its
+// pace at 1440x1080 on 2 CPUs, at its pace at 3840x2160 on 4
+// (bench/record_bench.cpp); more threads add memory (a frame's worth
+// each) for little speed.
+int Threads(Size size) {
+  cpu_set_t usable;
+  const int cpus = sched_getaffinity(0, sizeof usable, &usable) == 0
+                       ? CPU_COUNT(&usable)
+                       : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cpus, 1, size.width * size.height > 1920 * 1080 ? 4 : 2);
 }
 
-// The container's settings while the run writes it (a fragment or cluster
-// a second, readable when cut off), and at the end (an index for seeking;
-// an MP4's index first, so that players on the web start before the whole
-// file has come).
-ContainerSettings LiveSettings(const Format& format) {
-  if (std::string_view(format.container) == "mp4")
-    return {{"movflags", "empty_moov+default_base_moof"}, {"frag_duration", "1000000"}};
-  return {{"cluster_time_limit", "1000"}};
-}
-ContainerSettings FinalSettings(const Format& format) {
-  if (std::string_view(format.container) == "mp4") return {{"movflags", "+faststart"}};
-  return {};
-}
-
-// A coded frame as the nameless file holds it: these fields, then its bytes.
-struct PacketHeader {
-  std::int64_t pts = 0;
-  std::int64_t dts = 0;
-  std::int32_t flags = 0;
-  std::int32_t size = 0;
-};
-
-bool ReadAll(int descriptor, void* data, std::size_t size) {
-  auto* bytes = static_cast<unsigned char*>(data);
-  while (size > 0) {
-    const ssize_t got = read(descriptor, bytes, size);
-    if (got <= 0) return false;
-    bytes += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
+// The name by which FFmpeg opens a file the encoder made: the file of the
+// descriptor, whatever has its name since.
+std::string NameOf(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
 
 class VideoEncoder final : public Encoder {
  public:
-  VideoEncoder(std::string path, const Format& format, VideoSize size)
+  VideoEncoder(std::string path, const VideoCodec& format, VideoSize size)
       : path_(std::move(path)),
         format_(format),
         size_(format.archive ? kArchiveSize : Size{size.width, size.height}) {}
 
   ~VideoEncoder() override {
-    Remove();
+    if (kept_ == Kept::kNothing) named_.Remove();
     Ffmpeg().sws_freeContext(convert_);
     Ffmpeg().av_frame_free(&frame_);
     Ffmpeg().av_frame_free(&canvas_);
@@ -175,9 +125,9 @@ class VideoEncoder final : public Encoder {
   // container written during the run; false with why() set.
   bool Open() {
     if (!named_.Create(path_, OutputFile::Existing::kRefuse)) return Failed(named_.why());
-    if (!spool_.CreateUnnamed(path_)) return Failed(spool_.why());
     return OpenCodec() && OpenPictures() && (format_.archive || OpenConversion()) &&
-           live_.Open(format_.container, path_, codec_, "", LiveSettings(format_), why_);
+           live_.Open(format_.container, NameOf(named_.descriptor()), codec_, nullptr, "",
+                      format_.live, why_);
   }
 
   std::int64_t keepEvery() const override { return kKeepEvery; }
@@ -195,7 +145,7 @@ class VideoEncoder final : public Encoder {
       coded = frame_;
     }
     coded->pts = Ticks(start);
-    starts_.push_back(coded->pts);
+    last_ = coded;
     end_ = Ticks(end);
     if (!Encode(coded)) return false;
     if (coded->pts - synced_ < kSyncEvery) return true;
@@ -205,18 +155,18 @@ class VideoEncoder final : public Encoder {
   }
 
   bool Finish(const std::string& comment) override {
-    if (!Encode(nullptr) || !spool_.Flush()) return Failed(spool_.why());
-    if (!Complete(comment)) {
-      Remove();
-      return false;
-    }
-    complete_ = true;  // Remove leaves it
+    if (!HoldLastFrame() || !Encode(nullptr)) return false;
+    // From here the file written during the run plays, whatever fails.
+    kept_ = Kept::kAsWritten;
+    if (!live_.Finish(why_) || !Complete(comment)) return false;
+    kept_ = Kept::kWhole;
     return true;
   }
 
+  bool KeptAsWritten() const override { return kept_ == Kept::kAsWritten; }
+
   void Remove() override {
-    spool_.Remove();
-    if (!complete_) named_.Remove();
+    if (kept_ == Kept::kNothing) named_.Remove();
   }
 
   const std::string& why() const override { return why_; }
@@ -237,14 +187,14 @@ class VideoEncoder final : public Encoder {
     if (codec_ == nullptr) return Failed("out of memory");
     codec_->width = size_.width;
     codec_->height = size_.height;
-    codec_->pix_fmt = format_.pixels;
+    codec_->pix_fmt = format_.archive ? AV_PIX_FMT_0RGB32 : AV_PIX_FMT_YUV420P;
     codec_->time_base = kVideoTick;
     codec_->framerate = kRefreshRate;
-    codec_->thread_count = Threads();
+    codec_->thread_count = Threads(size_);
     if (format_.archive) {
       codec_->level = 3;
       codec_->gop_size = 1;
-      // 720x400 shown 4:3: pixels 20/27 as wide as high.
+      // Shown 4:3: 2880x400 pixels 5/27 as wide as high.
       codec_->sample_aspect_ratio = {4 * size_.height, 3 * size_.width};
     } else {
       codec_->gop_size = kKeyFrameEvery;
@@ -254,8 +204,8 @@ class VideoEncoder final : public Encoder {
       codec_->color_trc = AVCOL_TRC_BT709;
     }
     if ((container->flags & AVFMT_GLOBALHEADER) != 0) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    for (const auto& [name, value] : format_.settings)
-      Ffmpeg().av_opt_set(codec_->priv_data, name, value, 0);
+    for (const auto& [name, value] : format_.codec)
+      Ffmpeg().av_opt_set(codec_, name, value, AV_OPT_SEARCH_CHILDREN);
     if (const int error = Ffmpeg().avcodec_open2(codec_, codec, nullptr); error < 0)
       return Failed(FfmpegError(error));
     return true;
@@ -292,9 +242,9 @@ class VideoEncoder final : public Encoder {
     convert_ = Ffmpeg().sws_alloc_context();
     if (convert_ == nullptr) return Failed("out of memory");
     const std::pair<const char*, std::int64_t> settings[] = {
-        {"srcw", size_.width},       {"srch", size_.height}, {"src_format", AV_PIX_FMT_0RGB32},
-        {"dstw", size_.width},       {"dsth", size_.height}, {"dst_format", AV_PIX_FMT_YUV420P},
-        {"sws_flags", SWS_BILINEAR}, {"threads", Threads()}};
+        {"srcw", size_.width},       {"srch", size_.height},     {"src_format", AV_PIX_FMT_0RGB32},
+        {"dstw", size_.width},       {"dsth", size_.height},     {"dst_format", AV_PIX_FMT_YUV420P},
+        {"sws_flags", SWS_BILINEAR}, {"threads", Threads(size_)}};
     for (const auto& [name, value] : settings) Ffmpeg().av_opt_set_int(convert_, name, value, 0);
     const int* bt709 = Ffmpeg().sws_getCoefficients(SWS_CS_ITU709);
     if (Ffmpeg().sws_init_context(convert_, nullptr, nullptr) < 0 ||
@@ -304,20 +254,19 @@ class VideoEncoder final : public Encoder {
   }
 
   // The picture into the canvas: scaled as the window scales it, or in
-  // the archive as it is, centred.
+  // the archive each of its pixels a block of the frame (9x2 of mode 13h,
+  // 4x1 of the text screen).
   void Draw(const pc::Picture& picture) {
     const Size pictureSize{picture.width, picture.height};
     if (format_.archive) {
-      if (pictureSize != drawn_) ClearCanvas();
-      drawn_ = pictureSize;
-      const int left = (size_.width - picture.width) / 2;
-      const int top = (size_.height - picture.height) / 2;
-      for (int y = 0; y < picture.height; ++y) {
-        std::copy_n(
-            &picture.pixels[static_cast<std::size_t>(y) * picture.width], picture.width,
-            reinterpret_cast<std::uint32_t*>(
-                canvas_->data[0] + static_cast<std::ptrdiff_t>(top + y) * canvas_->linesize[0]) +
-                left);
+      const int across = size_.width / picture.width;
+      const int down = size_.height / picture.height;
+      for (int y = 0; y < size_.height; ++y) {
+        const std::uint32_t* from =
+            &picture.pixels[static_cast<std::size_t>(y / down) * picture.width];
+        auto* to = reinterpret_cast<std::uint32_t*>(
+            canvas_->data[0] + static_cast<std::ptrdiff_t>(y) * canvas_->linesize[0]);
+        for (int x = 0; x < picture.width; ++x) to = std::fill_n(to, across, from[x]);
       }
       return;
     }
@@ -332,8 +281,8 @@ class VideoEncoder final : public Encoder {
     scaler_.Draw(picture.pixels.data(), corner, canvas_->linesize[0]);
   }
 
-  // Sends a frame (nullptr: the end) and writes the coded frames it gives,
-  // to the nameless file and to the recording.
+  // Sends a frame (nullptr: the end) and writes the coded frames it gives
+  // to the recording.
   bool Encode(const AVFrame* frame) {
     if (const int error = Ffmpeg().avcodec_send_frame(codec_, frame); error < 0)
       return Failed(FfmpegError(error));
@@ -341,101 +290,90 @@ class VideoEncoder final : public Encoder {
       const int got = Ffmpeg().avcodec_receive_packet(codec_, packet_);
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
       if (got < 0) return Failed(FfmpegError(got));
-      if (!KeepHeader(packet_)) return Failed("out of memory");
-      const PacketHeader header{packet_->pts, packet_->dts, packet_->flags, packet_->size};
-      const bool kept = spool_.Write(&header, sizeof header) &&
-                        spool_.Write(packet_->data, static_cast<std::size_t>(packet_->size));
+      starts_.push_back(packet_->pts);
       // Its end is not known yet: a refresh, until the next frame's start.
       packet_->duration = Ticks(kShortest);
-      const bool written = kept && live_.Write(packet_, why_);
+      const bool written = live_.Write(packet_, why_);
       Ffmpeg().av_packet_unref(packet_);
-      if (!kept) return Failed(spool_.why());
       if (!written) return false;
     }
   }
 
-  // AV1's header (its sequence header) comes with the first coded frame,
-  // not when the codec opens: the recording written during the run takes
-  // it from the frame; it is kept as the codec's for the whole container.
-  bool KeepHeader(const AVPacket* packet) {
-    if (codec_->extradata != nullptr) return true;  // from the codec, or kept already
-    std::size_t size = 0;
-    const std::uint8_t* header =
-        Ffmpeg().av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &size);
-    if (header == nullptr) return true;
-    codec_->extradata =
-        static_cast<std::uint8_t*>(Ffmpeg().av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (codec_->extradata == nullptr) return false;
-    std::copy_n(header, size, codec_->extradata);
-    codec_->extradata_size = static_cast<int>(size);
-    return true;
-  }
-
-  // How long the frame that starts at `pts` shows: until the next one, the
-  // last until the end.
-  std::int64_t Duration(std::int64_t pts) const {
-    const auto next = std::upper_bound(starts_.begin(), starts_.end(), pts);
-    return (next == starts_.end() ? end_ : *next) - pts;
-  }
-
-  // The whole container, with `comment`, beside the recording; then in its
-  // place.
-  bool Complete(const std::string& comment) {
-    const std::size_t slash = path_.rfind('/');
-    std::string beside =
-        (slash == std::string::npos ? "" : path_.substr(0, slash + 1)) + ".recording-XXXXXX";
-    const int made = mkostemp(beside.data(), O_CLOEXEC);
-    if (made < 0) return Failed(std::strerror(errno));
-    // Readable by all, as the recording's name was made.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(made, 0666 & ~mask);
-    close(made);
-    Container whole;
-    const bool written =
-        whole.Open(format_.container, beside, codec_, comment, FinalSettings(format_), why_) &&
-        CopyFrames(whole) && whole.Finish(why_);
-    std::string unused;
-    live_.Finish(unused);
-    if (!written || rename(beside.c_str(), path_.c_str()) != 0) {
-      Failed(std::strerror(errno));
-      std::remove(beside.c_str());
-      return false;
+  // The last picture again: every hour of a long last screen, and a
+  // refresh before its end, so that the last frame lasts its whole time
+  // in every container (Matroska keeps no frame's duration: a player ends
+  // the last frame a refresh after it starts). No frame comes less than a
+  // refresh after the one before.
+  bool HoldLastFrame() {
+    if (last_ == nullptr) return true;
+    const std::int64_t shortest = Ticks(kShortest);
+    for (std::int64_t start = last_->pts; end_ - start >= 2 * shortest;) {
+      start = std::min(start + Ticks(kLongestFrame), end_ - shortest);
+      last_->pts = start;
+      if (!Encode(last_)) return false;
     }
     return true;
   }
 
-  // The coded frames from the nameless file, each lasting until the next.
-  bool CopyFrames(Container& whole) {
-    if (lseek(spool_.descriptor(), 0, SEEK_SET) != 0) return Failed("cannot read the frames back");
+  // The whole container, with `comment`, in a file without a name beside
+  // the recording, which then takes the recording's name; its frames and
+  // their header as the file written during the run holds them (H.264's
+  // header and frames in MP4's form, not as the codec gave them).
+  bool Complete(const std::string& comment) {
+    AVFormatContext* in = nullptr;
+    const std::string address = "file:" + NameOf(named_.descriptor());
+    if (const int error = Ffmpeg().avformat_open_input(&in, address.c_str(), nullptr, nullptr);
+        error < 0 || in->nb_streams != 1) {
+      Ffmpeg().avformat_close_input(&in);
+      return Failed("cannot read the frames back: " + FfmpegError(error));
+    }
+    OutputFile whole;
+    Container container;
+    const bool written = whole.Create(path_, OutputFile::Existing::kReplace) &&
+                         container.Open(format_.container, NameOf(whole.descriptor()), codec_,
+                                        in->streams[0]->codecpar, comment, format_.whole, why_) &&
+                         CopyFrames(in, container) && container.Finish(why_) && whole.Place();
+    Ffmpeg().avformat_close_input(&in);
+    if (written) return true;
+    Failed(whole.why());
+    whole.Remove();
+    return false;
+  }
+
+  // The coded frames from `in`, each lasting until the next; the last until
+  // the end.
+  bool CopyFrames(AVFormatContext* in, Container& whole) {
     AVPacket* packet = Ffmpeg().av_packet_alloc();
-    if (packet == nullptr) return Failed("out of memory");
-    bool written = true;
-    PacketHeader kept;
-    while (written && ReadAll(spool_.descriptor(), &kept, sizeof kept)) {
-      written = Ffmpeg().av_new_packet(packet, kept.size) == 0 &&
-                ReadAll(spool_.descriptor(), packet->data, static_cast<std::size_t>(kept.size));
-      if (!written) {
-        Failed("cannot read the frames back");
-        break;
-      }
-      packet->pts = kept.pts;
-      packet->dts = kept.dts;
-      packet->flags = kept.flags;
-      packet->duration = Duration(kept.pts);
+    std::size_t copied = 0;
+    bool written = packet != nullptr;
+    while (written && copied < starts_.size() && Ffmpeg().av_read_frame(in, packet) >= 0) {
+      // The file's clock may be coarser (Matroska's milliseconds): the
+      // times are the encoder's own, frame by frame, in decoding order,
+      // which is the showing order here.
+      const std::int64_t start = starts_[copied];
+      packet->stream_index = 0;
+      packet->pts = start;
+      packet->dts = start;
+      packet->duration = (copied + 1 < starts_.size() ? starts_[copied + 1] : end_) - start;
+      packet->flags &= AV_PKT_FLAG_KEY;
       written = whole.Write(packet, why_);
       Ffmpeg().av_packet_unref(packet);
+      ++copied;
     }
     Ffmpeg().av_packet_free(&packet);
+    if (written && copied != starts_.size()) return Failed("cannot read the frames back");
     return written;
   }
 
+  // What the recording's name holds, should the end fail: nothing worth
+  // keeping, the file the run wrote (it plays), or the whole container.
+  enum class Kept { kNothing, kAsWritten, kWhole };
+
   std::string path_;
-  const Format& format_;
+  const VideoCodec& format_;
   Size size_;
-  OutputFile named_;         // the recording's name, made by us, held until complete
-  bool complete_ = false;    // the whole container has taken the name
-  OutputFile spool_;         // the coded frames during the run
+  OutputFile named_;  // the recording's name, made by us, written during the run
+  Kept kept_ = Kept::kNothing;
   Container live_;           // the recording as the run writes it
   std::int64_t synced_ = 0;  // the frame's start when the recording was last synced, ticks
   AVCodecContext* codec_ = nullptr;
@@ -443,16 +381,16 @@ class VideoEncoder final : public Encoder {
   AVPacket* packet_ = nullptr;
   SwsContext* convert_ = nullptr;
   Scaler scaler_;
-  Size drawn_;                        // the archive's last picture size
   AVFrame* canvas_ = nullptr;         // the frame as 0xRRGGBB, black bands included
-  std::vector<std::int64_t> starts_;  // every frame's start, ticks
+  AVFrame* last_ = nullptr;           // the last frame coded (frame_ or canvas_)
+  std::vector<std::int64_t> starts_;  // every coded frame's start, ticks
   std::int64_t end_ = 0;              // the last frame's end, ticks
   std::string why_;
 };
 
 }  // namespace
 
-std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat format,
+std::unique_ptr<Encoder> MakeVideoEncoder(const RecordingFormat& format, const std::string& path,
                                           VideoSize size, std::string& error) {
   std::string why;
   if (LoadFfmpeg(why) == nullptr) {
@@ -462,7 +400,7 @@ std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat 
   }
   // The libraries' own messages would say again what the one line says.
   Ffmpeg().av_log_set_level(AV_LOG_QUIET);
-  auto encoder = std::make_unique<VideoEncoder>(path, FormatOf(format), size);
+  auto encoder = std::make_unique<VideoEncoder>(path, *format.codec, size);
   if (!encoder->Open()) {
     error = "cannot record to '" + path + "': " + encoder->why();
     return nullptr;
@@ -470,18 +408,28 @@ std::unique_ptr<Encoder> MakeVideoEncoder(const std::string& path, RecordFormat 
   return encoder;
 }
 
-std::optional<std::string> VideoComment(const std::string& path, std::string& why) {
+std::optional<std::string> VideoComment(int descriptor, std::string& why) {
   if (LoadFfmpeg(why) == nullptr) return std::nullopt;
   Ffmpeg().av_log_set_level(AV_LOG_QUIET);
+  // The file already open, by a name FFmpeg takes for no address
+  // ("pipe:0.webm", "http://..."): the same file, read nowhere else.
+  const std::string address = "file:/proc/self/fd/" + std::to_string(descriptor);
   AVFormatContext* in = nullptr;
-  if (const int error = Ffmpeg().avformat_open_input(&in, path.c_str(), nullptr, nullptr);
+  if (const int error = Ffmpeg().avformat_open_input(&in, address.c_str(), nullptr, nullptr);
       error < 0) {
     why = FfmpegError(error);
     return std::nullopt;
   }
   // The tag's name is matched in either case: Matroska writes COMMENT.
   const AVDictionaryEntry* tag = Ffmpeg().av_dict_get(in->metadata, "comment", nullptr, 0);
-  std::string comment = tag != nullptr ? tag->value : "";
+  std::optional<std::string> comment = "";
+  if (tag != nullptr && std::strlen(tag->value) > kLongestComment) {
+    why = "its metadata is longer than the " + std::to_string(kLongestComment) +
+          " bytes a recording's may be";
+    comment.reset();
+  } else if (tag != nullptr) {
+    comment = tag->value;
+  }
   Ffmpeg().avformat_close_input(&in);
   return comment;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,128 +21,37 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/run/values.h"
 #include "host/startup.h"
 #include "platform/clock.h"
+#include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/picture.h"
 #include "platform/session.h"
 #include "tests/host/capture/runs.h"
+#include "tests/support/pictures.h"
 #include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using capturetest::Frame;
+using capturetest::Gif;
+using capturetest::GifFrame;
+using capturetest::kWidth;
+using capturetest::ReadGif;
 using capturetest::ReadSnapshots;
+using capturetest::Scaled;
 using capturetest::Snapshots;
-using Frame = std::vector<std::uint32_t>;
+using testsupport::SamePicture;
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 constexpr std::int64_t kCs = 10'000'000;  // ns
 
 std::int64_t Cs(std::int64_t ns) { return (ns + kCs / 2) / kCs; }
-
-// A picture of either mode on the 640x480 frame, nearest pixels.
-Frame Scaled(const host::Snapshot& snapshot) {
-  const pc::Picture picture = pc::Render(host::MachineOf(snapshot));
-  Frame frame(static_cast<std::size_t>(kWidth) * kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      frame[static_cast<std::size_t>(y * kWidth + x)] = picture.pixels[static_cast<std::size_t>(
-          y * picture.height / kHeight * picture.width + x * picture.width / kWidth)];
-    }
-  }
-  return frame;
-}
-
-// "" when the frames are the same, else where they differ (for messages).
-std::string Differences(const Frame& shown, const Frame& expected) {
-  if (shown.size() != expected.size()) return "sizes differ";
-  std::size_t count = 0, first = 0;
-  for (std::size_t i = shown.size(); i-- > 0;) {
-    if (shown[i] != expected[i]) {
-      ++count;
-      first = i;
-    }
-  }
-  if (count == 0) return "";
-  char text[120];
-  std::snprintf(text, sizeof text, "%zu pixels differ, first at (%zu, %zu): %06X instead of %06X",
-                count, first % kWidth, first / kWidth, shown[first], expected[first]);
-  return text;
-}
-
-struct GifFrame {
-  int left, top, width, height;
-  int delay;           // centiseconds
-  int colours;         // entries of the colour table it uses
-  bool local;          // it carries a local colour table
-  std::int64_t start;  // centiseconds from the start
-  Frame shown;         // the whole picture once it is drawn
-};
-
-struct Gif {
-  std::vector<GifFrame> frames;
-  bool loopsForEver = false;  // a NETSCAPE2.0 block with a loop count of 0 before the frames
-};
-
-// The loop block among the first frame's extensions: the application
-// name, then a sub-block 1, count low, count high.
-bool LoopsForEver(const SavedImage& first) {
-  for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
-    const ExtensionBlock& name = first.ExtensionBlocks[i];
-    const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
-    if (name.Function == APPLICATION_EXT_FUNC_CODE && name.ByteCount == 11 &&
-        std::string(reinterpret_cast<const char*>(name.Bytes), 11) == "NETSCAPE2.0" &&
-        data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0)
-      return true;
-  }
-  return false;
-}
-
-// Every frame of the GIF as a viewer shows it.
-Gif ReadGif(const fs::path& path) {
-  int error = 0;
-  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  EXPECT_NE(gif, nullptr) << GifErrorString(error);
-  if (gif == nullptr) return {};
-  EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-  EXPECT_EQ(gif->SWidth, kWidth);
-  EXPECT_EQ(gif->SHeight, kHeight);
-  Gif result;
-  result.loopsForEver = gif->ImageCount > 0 && LoopsForEver(gif->SavedImages[0]);
-  Frame canvas(static_cast<std::size_t>(kWidth) * kHeight);
-  std::int64_t time = 0;
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& image = gif->SavedImages[i];
-    const GifImageDesc& desc = image.ImageDesc;
-    GraphicsControlBlock control{};
-    EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
-    EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
-    EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
-    const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
-    EXPECT_TRUE(desc.Left >= 0 && desc.Top >= 0 && desc.Width > 0 && desc.Height > 0 &&
-                desc.Left + desc.Width <= kWidth && desc.Top + desc.Height <= kHeight)
-        << "frame " << i;
-    for (int y = 0; y < desc.Height; ++y) {
-      for (int x = 0; x < desc.Width; ++x) {
-        const int index = image.RasterBits[y * desc.Width + x];
-        EXPECT_LT(index, map->ColorCount);
-        const GifColorType c = map->Colors[index];
-        canvas[static_cast<std::size_t>((desc.Top + y) * kWidth + desc.Left + x)] =
-            std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue;
-      }
-    }
-    result.frames.push_back({desc.Left, desc.Top, desc.Width, desc.Height, control.DelayTime,
-                             map->ColorCount, desc.ColorMap != nullptr, time, canvas});
-    time += control.DelayTime;
-  }
-  DGifCloseFile(gif, &error);
-  return result;
-}
 
 // What a recording holds the last screen for when the display did not.
 constexpr std::int64_t kDefaultHold = 5'000'000'000;
@@ -164,8 +74,8 @@ void CheckRecording(const fs::path& gifPath, const fs::path& snapshotDir, std::i
     samples.emplace_back(pc::RetraceStart(refresh), Scaled(snapshot));
   }
   const Frame final = Scaled(snapshots.exit);
-  EXPECT_EQ(Differences(frames.back().shown, final), "")
-      << "the last frame is the screen at the end";
+  EXPECT_TRUE(SamePicture(frames.back().shown, final, kWidth,
+                          "the last frame against the screen at the end"));
 
   // A frame per change of picture: identical refreshes are one frame, and
   // a last one shorter than 2 cs gives way to the end's picture.
@@ -195,13 +105,15 @@ void CheckRecording(const fs::path& gifPath, const fs::path& snapshotDir, std::i
   for (const auto& [time, picture] : samples) {
     while (at + 1 < frames.size() && frames[at + 1].start <= Cs(time)) ++at;
     if (gaveWay && at + 1 == frames.size()) continue;
-    ASSERT_EQ(Differences(frames[at].shown, picture), "")
-        << "sample at " << time << " ns, frame " << at;
+    ASSERT_TRUE(SamePicture(
+        frames[at].shown, picture, kWidth,
+        "frame " + std::to_string(at) + " against the screen at " + std::to_string(time) + " ns"));
   }
   for (std::size_t i = 0; i < frames.size(); ++i) {
     EXPECT_GE(frames[i].delay, 2) << "frame " << i;
     if (i > 0) {
-      EXPECT_NE(frames[i].shown, frames[i - 1].shown) << "frame " << i;
+      EXPECT_TRUE(frames[i].shown != frames[i - 1].shown)
+          << "frame " << i << " repeats the one before";
     }
   }
 }
@@ -352,6 +264,37 @@ TEST_F(RecordTest, RecordingThatCannotBeMadeIsStatus2BeforeTheRun) {
   EXPECT_EQ(testsupport::ReadFile(dir() / "there.mp4"), "keep me");
   for (const char* name : {"run", "run.gif", "run.mp4", "run.png"})
     EXPECT_FALSE(fs::exists(dir() / name)) << name;
+}
+
+// A run that ends before --start-at has nothing to show or record: one
+// line says so, the status is 2 and no file is left.
+TEST_F(RecordTest, RunThatEndsBeforeTheStartIsStatus2WithoutAFile) {
+  const struct {
+    const char* binary;
+    const char* keys;
+    std::string file;
+    std::string said;
+  } cases[] = {
+      {LANDSCAPE_PROGRAM, "--keys=20", "late.gif", "landscape: the run ended at 2"},
+      {MEMORIAL_PROGRAM, "--keys=1", "late.gif", "memorial: the run ended at 3"},
+      {MEMORIAL_PROGRAM, "--keys=1", "late.mp4", "memorial: the run ended at 3"},
+  };
+  ASSERT_EQ(testsupport::Run(MKLAND_PROGRAM, dir()).status, 0);
+  for (const auto& c : cases) {
+    if (capturetest::IsVideo(c.file) && !capturetest::kVideoBuild) continue;
+    const testsupport::Result run = testsupport::Run("timeout 120 " + testsupport::Quote(c.binary) +
+                                                         " --display=none --seed=1 --start-at=50 " +
+                                                         c.keys + " --record=" + c.file,
+                                                     dir());
+    EXPECT_EQ(run.status, 2) << c.file;
+    EXPECT_EQ(run.out, "") << c.file;
+    EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << c.file << ": " << run.err;
+    EXPECT_NE(run.err.find(" s, before --start-at=50: nothing was shown or recorded\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(dir() / c.file)) << c.file;
+  }
 }
 
 // A recording that stops being written (a file size limit stands for a
@@ -505,6 +448,9 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, ReplayTest,
     testing::Values(Replay{"memorial_gif", MEMORIAL_PROGRAM, "--keys=4,4.000000001", "run.gif",
                            "&speed=100&keys=4,4.000000001&version=", false},
+                    // Two keys in one refresh.
+                    Replay{"two_keys_at_one_instant_gif", MEMORIAL_PROGRAM, "--keys=1,1 /?",
+                           "run.gif", "&keys=1,1&version=", false},
                     Replay{"landscape_cut_short_mp4", LANDSCAPE_PROGRAM,
                            "--keys=2.5 --timeout=11.3 --record-size=320x240", "run.mp4",
                            "&keys=2.5&map=", true},
@@ -520,6 +466,42 @@ INSTANTIATE_TEST_SUITE_P(
                            "2.5:50&timeout=4'",
                            "run.gif", "&keys=2&speeds=1:200,2.5:50&map=", true}),
     [](const testing::TestParamInfo<Replay>& param) { return std::string(param.param.name); });
+
+// A finished recording is a file of the program's own making, whichever
+// way its format writes it: its mode is what the umask leaves of 0666
+// (0644 under the usual 022), so that other users and a web server can
+// read it.
+class FinishedRecording : public RecordTest, public testing::WithParamInterface<const char*> {};
+
+std::string Octal(mode_t mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+  return text;
+}
+
+TEST_P(FinishedRecording, IsReadableAsTheUmaskAllows) {
+  const std::string file = std::string("run.") + GetParam();
+  if (capturetest::IsVideo(file) && !capturetest::kVideoBuild)
+    GTEST_SKIP() << "this build makes no videos";
+  for (const mode_t mask : {022, 027}) {
+    char umask[16];
+    std::snprintf(umask, sizeof umask, "umask %03o; ", static_cast<unsigned>(mask));
+    const std::string name = std::to_string(mask) + "-" + file;
+    const testsupport::Result run =
+        testsupport::Run(umask + testsupport::Quote(MEMORIAL_PROGRAM) +
+                             " --display=none --timeout=1 --record-hold=0 --record=" + name,
+                         dir());
+    EXPECT_EQ(run.status, 124) << run.err;
+    struct stat made {};
+    ASSERT_EQ(stat((dir() / name).c_str(), &made), 0) << name;
+    EXPECT_EQ(Octal(made.st_mode & 07777), Octal(0666 & ~mask)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FinishedRecording, testing::Values("gif", "mp4", "webm", "mkv"),
+                         [](const testing::TestParamInfo<const char*>& format) {
+                           return std::string(format.param);
+                         });
 
 // A replay that differs from the run it names says so once, from where
 // the difference is first known, and plays on; one that names no run of
@@ -539,39 +521,57 @@ TEST_F(RecordTest, ReplaySaysWhereItDiffers) {
   ASSERT_EQ(original.status, 0) << original.err;
   const std::string said = original.err.substr(original.err.find("--replay='") + 10);
   const std::string check = said.substr(said.find("&check=") + 7, 8);
+  const std::string wrong = check == "00000000" ? "00000001" : "00000000";
   const struct {
     const char* name;
     const char* binary;
     std::string address;
+    const char* options;  // beside --replay
     int status;
     std::string line;  // the one line said, "" for none
   } cases[] = {
-      {"same", MEMORIAL_PROGRAM, memorial + PROJECT_VERSION "&check=" + check, 0, ""},
-      {"version", MEMORIAL_PROGRAM, memorial + "0.9.9&check=" + check, 0,
-       "memorial: this run was made by version 0.9.9; it differs here from 0 s on"},
-      {"checksum", MEMORIAL_PROGRAM,
-       memorial + PROJECT_VERSION "&check=" + (check == "00000000" ? "00000001" : "00000000"), 0,
+      {"same", MEMORIAL_PROGRAM, memorial + PROJECT_VERSION "&check=" + check, "", 0, ""},
+      {"version", MEMORIAL_PROGRAM, memorial + "0.9.9&check=" + check, "", 0,
+       "memorial: this run was made by version 0.9.9; it plays the same here up to its last key "
+       "at 2.5 s"},
+      {"version and checksum", MEMORIAL_PROGRAM, memorial + "0.9.9&check=" + wrong, "", 0,
+       "memorial: this run was made by version 0.9.9; it differs here from 2.5 s on"},
+      {"version, nothing to check", MEMORIAL_PROGRAM,
+       "?program=memorial&seed=3&speed=100&version=0.9.9&timeout=1", "", 124,
+       "memorial: this run was made by version 0.9.9; it may play differently here"},
+      // Its control characters escaped: no escape sequence reaches the
+      // terminal, and no second line is forged.
+      {"version with control characters", MEMORIAL_PROGRAM,
+       "?program=memorial&seed=3&version=%1b]0;owned%07%0amemorial:%20the%20replay%20matches"
+       "&timeout=1",
+       "", 124,
+       "memorial: this run was made by version \\x1b]0;owned\\x07\\nmemorial: the replay "
+       "matches; it may play differently here"},
+      {"checksum", MEMORIAL_PROGRAM, memorial + PROJECT_VERSION "&check=" + wrong, "", 0,
        "memorial: this run differs here from 2.5 s on"},
-      {"map", LANDSCAPE_PROGRAM, landscape + "0badf00d&version=" PROJECT_VERSION "&timeout=3", 124,
-       "landscape: this run flew another map (CRC-32 0badf00d); it differs here from 0 s on"},
+      // Cut short before its last key by a time-out, it was not seen to differ.
+      {"cut short before its last key", MEMORIAL_PROGRAM,
+       memorial + PROJECT_VERSION "&check=" + wrong, " --timeout=2", 124, ""},
+      {"map", LANDSCAPE_PROGRAM, landscape + "0badf00d&version=" PROJECT_VERSION "&timeout=3", "",
+       124, "landscape: this run flew another map (CRC-32 0badf00d); it differs here from 0 s on"},
       {"the map it flew", LANDSCAPE_PROGRAM,
-       landscape + map + "&version=" PROJECT_VERSION "&timeout=3", 124, ""},
-      {"another program", LANDSCAPE_PROGRAM, "m.gif", 2,
+       landscape + map + "&version=" PROJECT_VERSION "&timeout=3", "", 124, ""},
+      {"another program", LANDSCAPE_PROGRAM, "m.gif", "", 2,
        "landscape: --replay names a run of memorial, not of landscape"},
-      {"no run", MEMORIAL_PROGRAM, "?program=memorial&seed=x", 2,
+      {"no run", MEMORIAL_PROGRAM, "?program=memorial&seed=x", "", 2,
        "memorial: bad value 'x' for seed in the address"},
-      {"no recording", MEMORIAL_PROGRAM, "missing.mp4", 2,
+      {"no recording", MEMORIAL_PROGRAM, "missing.mp4", "", 2,
        "memorial: cannot replay 'missing.mp4': "},
-      {"broken recording", MEMORIAL_PROGRAM, "broken.gif", 2,
+      {"broken recording", MEMORIAL_PROGRAM, "broken.gif", "", 2,
        "memorial: cannot replay 'broken.gif': "},
-      {"beside --seed", MEMORIAL_PROGRAM, "m.gif --seed=1", 2,
+      {"beside --seed", MEMORIAL_PROGRAM, "m.gif", " --seed=1", 2,
        "memorial: --replay plays the run's own seed, keys and speed: --seed cannot be given"},
   };
   for (const auto& c : cases) {
-    const testsupport::Result run =
-        testsupport::Run(testsupport::Quote(c.binary) + " --display=none --replay=" +
-                             (c.address[0] == '?' ? testsupport::Quote(c.address) : c.address),
-                         dir());
+    const testsupport::Result run = testsupport::Run(
+        testsupport::Quote(c.binary) + " --display=none --replay=" +
+            (c.address[0] == '?' ? testsupport::Quote(c.address) : c.address) + c.options,
+        dir());
     EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
     // The time-out's own line aside.
     std::string lines = run.err;
@@ -581,6 +581,72 @@ TEST_F(RecordTest, ReplaySaysWhereItDiffers) {
         << c.name << ": " << run.err;
     EXPECT_EQ(lines.rfind(c.line, 0), 0u) << c.name << ": " << run.err;
   }
+}
+
+// A recording whose metadata holds more than a run's address and options
+// could (megabytes of it) names no run this build replays: it is refused
+// in one line, having read no more of it than the bound.
+TEST_F(RecordTest, ReplayOfMetadataPastItsBoundIsRefused) {
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName((dir() / "long.gif").c_str(), false, &error);
+  ASSERT_NE(gif, nullptr);
+  GifColorType colours[2] = {{0, 0, 0}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(2, colours);
+  ASSERT_EQ(EGifPutScreenDesc(gif, 1, 1, 1, 0, map), GIF_OK);
+  GifFreeMapObject(map);
+  const std::string comment = "?program=memorial&args=" + std::string(5 << 20, 'x');
+  ASSERT_EQ(EGifPutComment(gif, comment.c_str()), GIF_OK);
+  ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+  const testsupport::Result refused = testsupport::Run(
+      testsupport::Quote(MEMORIAL_PROGRAM) + " --display=none --replay=long.gif", dir());
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_EQ(refused.err,
+            "memorial: cannot replay 'long.gif': its metadata is longer than the 4194304 bytes a "
+            "recording's may be\n");
+}
+
+// --replay reads a recording as the file it names, whatever the name says
+// to FFmpeg or holds ('?', ':', "pipe:"), and only a regular file: a FIFO
+// named like a recording is refused at once rather than waited on.
+TEST_F(RecordTest, ReplayReadsARecordingAsAFileByItsName) {
+  const std::string memorial = testsupport::Quote(MEMORIAL_PROGRAM);
+  const std::vector<std::string> files =
+      capturetest::kVideoBuild ? std::vector<std::string>{"run?1.gif", "rec-12:30.mp4"}
+                               : std::vector<std::string>{"run?1.gif"};
+  for (const std::string& file : files) {
+    const testsupport::Result recorded = testsupport::Run(
+        memorial + " --display=none --seed=3 --keys=1 --record-hold=0 --record=" +
+            testsupport::Quote(file) + (file.ends_with(".gif") ? "" : " --record-size=160x120"),
+        dir());
+    ASSERT_EQ(recorded.status, 0) << file << ": " << recorded.err;
+    std::string name = file;
+    if (!file.ends_with(".gif")) {
+      // A name FFmpeg reads as its standard input.
+      fs::rename(dir() / file, dir() / "pipe:0.mp4");
+      name = "pipe:0.mp4";
+    }
+    // Standard input that never ends: a FIFO that the run holds open itself.
+    ASSERT_EQ(mkfifo((dir() / "input").c_str(), 0600), 0);
+    const testsupport::Result replayed = testsupport::Run(
+        memorial + " --display=none --replay=" + testsupport::Quote(name) + " <>input", dir());
+    fs::remove(dir() / "input");
+    EXPECT_EQ(replayed.status, 0) << name << ": " << replayed.err;
+    EXPECT_EQ(replayed.err.find("differs"), std::string::npos) << name << ": " << replayed.err;
+  }
+  for (const char* fifo : {"fifo.gif", "fifo.mp4"}) {
+    ASSERT_EQ(mkfifo((dir() / fifo).c_str(), 0600), 0);
+    const testsupport::Result refused =
+        testsupport::Run(memorial + " --display=none --replay=" + fifo, dir());
+    EXPECT_EQ(refused.status, 2) << fifo << ": " << refused.err;
+    EXPECT_EQ(refused.err,
+              "memorial: cannot replay '" + std::string(fifo) + "': not a regular file\n");
+  }
+  const testsupport::Result served =
+      testsupport::Run(memorial + " --display=none --replay=http://127.0.0.1:9/served.webm", dir());
+  EXPECT_EQ(served.status, 2) << served.err;
+  EXPECT_EQ(
+      served.err,
+      "memorial: cannot replay 'http://127.0.0.1:9/served.webm': No such file or directory\n");
 }
 
 // Keys typed at the terminal of a headless run count as the scripted ones
@@ -629,38 +695,49 @@ TEST_F(RecordTest, TypedKeysAreCarriedToTheReplay) {
   EXPECT_EQ(host::EncodeSnapshot(second.exit), host::EncodeSnapshot(first.exit));
 }
 
-// Under the terminal display, the line that records the run again comes
-// after the terminal has left its alternate screen, so that it stays on
-// the normal screen, and it names the program as ./play started it.
-TEST_F(RecordTest, AgainLineStaysOnTheTerminalsNormalScreen) {
-  testsupport::Command command;
-  command.argv = {MEMORIAL_PROGRAM, "--display=terminal", "--keys=1", "--record=shown.gif", "/?"};
-  command.environment = {"LOADERS_STARTED_AS=./play memorial"};
-  command.folder = dir().string();
-  int terminal = -1;
-  const pid_t child = testsupport::SpawnInTerminal(command, 80, 25, terminal);
-  ASSERT_GT(child, 0);
-  std::string shown;
-  for (;;) {
-    pollfd ready{terminal, POLLIN, 0};
-    if (poll(&ready, 1, 30000) <= 0) break;
-    char bytes[4096];
-    const ssize_t got = read(terminal, bytes, sizeof bytes);
-    if (got <= 0) break;
-    shown.append(bytes, static_cast<std::size_t>(got));
+// Under the terminal display, the lines said of the run (the one that
+// records it again, naming the program as ./play started it, and what a
+// replay found) come after the terminal has left its alternate screen, so
+// that they stay on the normal screen.
+TEST_F(RecordTest, LinesOfTheRunStayOnTheTerminalsNormalScreen) {
+  const struct {
+    std::vector<std::string> options;
+    std::string line;
+  } cases[] = {
+      {{"--keys=1", "--record=shown.gif", "/?"},
+       "memorial: to record this run again: ./play memorial --replay='?program=memorial&"},
+      {{"--replay=?program=memorial&args=%2F%3F&seed=1&keys=1&version=0.9.0"},
+       "memorial: this run was made by version 0.9.0; it may play differently here\r\n"},
+  };
+  for (const auto& c : cases) {
+    testsupport::Command command;
+    command.argv = {MEMORIAL_PROGRAM, "--display=terminal"};
+    command.argv.insert(command.argv.end(), c.options.begin(), c.options.end());
+    command.environment = {"LOADERS_STARTED_AS=./play memorial"};
+    command.folder = dir().string();
+    int terminal = -1;
+    const pid_t child = testsupport::SpawnInTerminal(command, 80, 25, terminal);
+    ASSERT_GT(child, 0);
+    std::string shown;
+    const auto start = std::chrono::steady_clock::now();
+    while (testsupport::SecondsSince(start) < testsupport::kRunSeconds) {
+      pollfd ready{terminal, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      char bytes[4096];
+      const ssize_t got = read(terminal, bytes, sizeof bytes);
+      if (got <= 0) break;
+      shown.append(bytes, static_cast<std::size_t>(got));
+    }
+    close(terminal);
+    const std::optional<testsupport::Ended> ended = testsupport::Wait(child, 5);
+    ASSERT_TRUE(ended) << "the run did not end";
+    ASSERT_EQ(ended->status, 0) << shown;
+    const std::size_t left = shown.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos) << shown;
+    const std::size_t said = shown.find(c.line);
+    ASSERT_NE(said, std::string::npos) << c.line << " not in: " << shown;
+    EXPECT_GT(said, left) << shown;
   }
-  close(terminal);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << shown;
-  const std::size_t left = shown.rfind("\x1b[?1049l");
-  ASSERT_NE(left, std::string::npos) << shown;
-  const std::size_t said = shown.find("memorial: to record this run again: ");
-  ASSERT_NE(said, std::string::npos) << shown;
-  EXPECT_GT(said, left) << shown;
-  EXPECT_EQ(shown.find("again: ./play memorial --replay='?program=memorial&", said),
-            said + std::string("memorial: to record this run ").size())
-      << shown;
 }
 
 // A format slower than the run: the run waits, never dropping a picture,
@@ -715,6 +792,7 @@ class PacedDisplay final : public pc::Display {
 TEST(Recorder, FormatThatFallsBehindHoldsTheRunBackAndIsSaidOnce) {
   host::HostOptions options;
   options.record = "slow.gif";
+  options.recordFormat = host::FormatOfFile(options.record);
   auto owned = std::make_unique<HeldFormat>();
   HeldFormat& format = *owned;
   PacedDisplay display(format);
@@ -747,7 +825,11 @@ TEST(Recorder, FormatThatFallsBehindHoldsTheRunBackAndIsSaidOnce) {
 TEST(Recorder, CommentAndAgainLineNameTheRunByItsAddress) {
   host::HostOptions options;
   options.record = "speed.gif";
-  options.seed = 5;
+  options.recordFormat = host::FormatOfFile(options.record);
+  pc::dos = pc::DosState{};
+  pc::session = pc::Session{};
+  pc::session.run.program = "speedy";
+  pc::session.run.seed = 5;
   auto owned = std::make_unique<HeldFormat>();
   HeldFormat& format = *owned;
   format.Open();

@@ -27,6 +27,8 @@
 #include "platform/clock.h"
 #include "platform/picture.h"
 #include "tests/host/capture/runs.h"
+#include "tests/support/enlarged.h"
+#include "tests/support/pictures.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -40,7 +42,7 @@ using testsupport::Quote;
 // moves single pixels, not the averages of blocks.
 constexpr int kBlock = 8;
 // What lossy coding leaves of a picture's block averages: at most 3 of 255
-// on average in these runs (a detailed landscape in AV1); a frame of
+// on average in these runs (a detailed landscape in VP9); a frame of
 // another refresh of a moving scene is off by 5 to 70.
 constexpr double kCodingDifference = 4.0;
 // What a recording holds the last screen for when the display did not.
@@ -95,23 +97,18 @@ std::vector<std::uint8_t> Expected(const host::Snapshot& snapshot, host::Size si
   return blocks;
 }
 
-// The archive's frame of a snapshot: its picture as it stands at the
-// centre of 720x400, 8-bit red, green, blue.
-std::vector<std::uint8_t> Exact(const host::Snapshot& snapshot, host::Size size) {
-  const pc::Picture picture = pc::Render(host::MachineOf(snapshot));
-  std::vector<std::uint8_t> frame(static_cast<std::size_t>(size.width) * size.height * 3, 0);
-  const int left = (size.width - picture.width) / 2;
-  const int top = (size.height - picture.height) / 2;
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const std::uint32_t pixel = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
-      std::uint8_t* out = &frame[(static_cast<std::size_t>(top + y) * size.width + left + x) * 3];
-      out[0] = static_cast<std::uint8_t>(pixel >> 16);
-      out[1] = static_cast<std::uint8_t>(pixel >> 8);
-      out[2] = static_cast<std::uint8_t>(pixel);
-    }
-  }
-  return frame;
+// The archive's frame of a snapshot: each pixel of its picture a block of
+// the frame (the frame's size divided by the picture's), 0xRRGGBB.
+std::vector<std::uint32_t> Exact(const host::Snapshot& snapshot, host::Size size) {
+  return testsupport::Enlarged(pc::Render(host::MachineOf(snapshot)), size.width, size.height);
+}
+
+// Decoded 8-bit red, green, blue as 0xRRGGBB.
+std::vector<std::uint32_t> Colours(const std::uint8_t* rgb, std::size_t count) {
+  std::vector<std::uint32_t> colours(count);
+  for (std::size_t i = 0; i < count; ++i, rgb += 3)
+    colours[i] = std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
+  return colours;
 }
 
 // The mean difference of two block pictures, over every component.
@@ -225,8 +222,9 @@ TEST_P(VideoTest, FramesShowTheSnapshotsOfTheirRefreshesForTheTimeOfTheRun) {
         reinterpret_cast<const std::uint8_t*>(decoded.out.data()) + order * frameBytes;
     const std::int64_t refresh = shots[i]->refreshes;
     if (run.exact()) {
-      EXPECT_TRUE(std::equal(shown, shown + frameBytes, Exact(*shots[i], run.size).begin()))
-          << "refresh " << refresh << ", frame " << shownAt[i];
+      EXPECT_TRUE(testsupport::SamePicture(
+          Colours(shown, frameBytes / 3), Exact(*shots[i], run.size), run.size.width,
+          "frame " + std::to_string(shownAt[i]) + " against refresh " + std::to_string(refresh)));
       continue;
     }
     const std::vector<std::uint8_t> own = Expected(*shots[i], run.size);
@@ -256,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "--keys=3 --timeout=12 --record-size=960x720",
                              "run.webm",
                              {960, 720},
-                             "av1",
+                             "vp9",
                              "yuv420p",
                              0},
                     VideoRun{"credits_wide_mp4",
@@ -273,14 +271,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "--keys=4,8 --console=screen --record-hold=1.5 --record-size=640x480 /?",
                         "run.webm",
                         {640, 480},
-                        "av1",
+                        "vp9",
                         "yuv420p",
                         1'500'000'000},
                     VideoRun{"memorial_mkv",
                              MEMORIAL_PROGRAM,
                              "--keys=4 --console=screen",
                              "run.mkv",
-                             {720, 400},
+                             {2880, 400},
                              "ffv1",
                              "bgr0",
                              kDefaultHold},
@@ -288,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                              LANDSCAPE_PROGRAM,
                              "--keys=3 --timeout=9",
                              "run.mkv",
-                             {720, 400},
+                             {2880, 400},
                              "ffv1",
                              "bgr0",
                              0}),
@@ -302,10 +300,10 @@ TEST(VideoNames, EveryNameIsAFile) {
   testsupport::TempDir dir;
   std::ofstream(dir.path() / "victim.mp4") << "keep me";
   for (const char* name : {"file:victim.mp4", "pipe:1.webm", "rec-12:30.mkv"}) {
-    const testsupport::Result run =
-        testsupport::Run(Quote(MEMORIAL_PROGRAM) + " --display=none --keys=1 --record-hold=0 " +
-                             "--console=screen --record=" + Quote(name),
-                         dir.path());
+    const testsupport::Result run = testsupport::Run(
+        Quote(MEMORIAL_PROGRAM) + " --display=none --keys=1 --timeout=10 --record-hold=0 " +
+            "--console=screen --record=" + Quote(name),
+        dir.path());
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_EQ(run.out.find("webm"), std::string::npos) << name << ": the video on standard output";
     EXPECT_LT(run.out.size(), 4096u) << name << ": the video on standard output";

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/picture.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -106,12 +109,14 @@ TEST_P(SixelTest, DecodesToTheScaledFrame) {
   const Sixel image = DecodeSixel(out);
   ASSERT_EQ(image.width, GetParam().width);
   ASSERT_EQ(image.height, GetParam().height);
+  ASSERT_EQ(std::count(image.pixels.begin(), image.pixels.end(), -1), 0) << "pixels left unpainted";
+  const std::vector<std::uint8_t> shown(image.pixels.begin(), image.pixels.end());
+  std::vector<std::uint8_t> scaled;
   for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const int source = (y * 200 / image.height) * 320 + x * 320 / image.width;
-      ASSERT_EQ(image.pixels[y * image.width + x], machine.frame[source]) << x << "," << y;
-    }
+    for (int x = 0; x < image.width; ++x)
+      scaled.push_back(machine.frame[(y * 200 / image.height) * 320 + x * 320 / image.width]);
   }
+  EXPECT_TRUE(testsupport::SamePicture(shown, scaled, image.width, "the sixels", machine.dac));
   ASSERT_EQ(image.registers.size(), 256u);
   for (int i : {0, 37, 255}) {
     for (int c = 0; c < 3; ++c) {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/displays.h"
+#include "host/window/window.h"
 
 namespace host {
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -34,10 +35,7 @@ constexpr std::uint32_t Grey6(int v) {
   return Rgb(c, c, c);
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadFile;
 
 // The valley ground: colour registers 1..5 (6..10 are the same colours).
 const std::vector<std::uint32_t> kGroundColours = {
@@ -64,16 +62,19 @@ class WindowX : public ::testing::Test {
     if (!folder_.empty()) fs::remove_all(folder_);
   }
 
-  // Starts `program` in a window in the test's folder and waits for its
-  // window to appear; returns the window's id.
+  // Starts `program` in a window in the test's folder (or in `in`), as the
+  // words of `as` start it (setpriv ...), and waits for its window to
+  // appear; returns the window's id.
   std::string Run(const std::string& program, std::vector<std::string> options,
-                  std::vector<std::string> environment = {}) {
+                  std::vector<std::string> environment = {}, const fs::path& in = {},
+                  std::vector<std::string> as = {}) {
     testsupport::Command command;
-    command.argv = {program, "--display=window"};
+    command.argv = std::move(as);
+    command.argv.insert(command.argv.end(), {program, "--display=window"});
     command.argv.insert(command.argv.end(), options.begin(), options.end());
     command.environment = std::move(environment);
     command.environment.push_back(server_.Environment());
-    command.folder = folder_.string();
+    command.folder = (in.empty() ? folder_ : in).string();
     command.output = (folder_ / "stdout.txt").string();
     command.errors = (folder_ / "stderr.txt").string();
     child_ = testsupport::Spawn(command);
@@ -191,6 +192,70 @@ TEST_F(WindowX, MemorialShowsTheSceneSavesPicturesAndEndsOnAKey) {
   EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the window closed without a key";
   PressKey(window, "Return");
   EXPECT_EQ(EndStatus(20), 0) << ReadFile(folder_ / "stderr.txt");
+}
+
+// F12 makes its picture as a recording is made: a name that is taken,
+// even by a link to nothing, is left alone (the link is not followed, its
+// target not made) and the next name is used; the folder's name is said
+// with its control characters escaped.
+TEST_F(WindowX, PictureTakesAFreeNameAndFollowsNoLink) {
+  const fs::path pictures = folder_ / "pictures\x1b[2J";
+  fs::create_directory(pictures);
+  fs::create_symlink(folder_ / "target.png", pictures / "memorial-001.png");
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120"},
+                                 {"LOADERS_PICTURE_DIR=" + pictures.string()});
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  PressKey(window, "F12");
+  const std::string said = folder_.string() + "/pictures\\x1b[2J/memorial-002.png";
+  for (int wait = 0; wait < 100 && ReadFile(folder_ / "stderr.txt").find(said) == std::string::npos;
+       ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string errors = ReadFile(folder_ / "stderr.txt");
+  EXPECT_NE(errors.find("memorial: picture saved in " + said), std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+  EXPECT_EQ(ReadFile(pictures / "memorial-002.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
+  EXPECT_TRUE(fs::is_symlink(pictures / "memorial-001.png"));
+  EXPECT_FALSE(fs::exists(folder_ / "target.png"));
+  ASSERT_TRUE(testsupport::AskToClose(server_, window));
+  EXPECT_EQ(EndStatus(10), 0);
+}
+
+// F12 in a folder that can be read but not written (an installed share
+// folder, say) saves into the person's pictures folder. Root writes
+// every folder: the program runs as nobody then.
+TEST_F(WindowX, PictureFromAFolderThatCannotBeWrittenGoesToThePicturesFolder) {
+  const bool root = geteuid() == 0;
+  if (root && !testsupport::HaveProgram("setpriv")) GTEST_SKIP() << "no setpriv to run as nobody";
+  const fs::path shared = folder_ / "shared";
+  const fs::path pictures = folder_ / "pictures";
+  fs::create_directory(shared);
+  fs::create_directory(pictures);
+  using fs::perms;
+  const perms readable = perms::owner_read | perms::owner_exec | perms::group_read |
+                         perms::group_exec | perms::others_read | perms::others_exec;
+  fs::permissions(folder_, readable | perms::owner_write);
+  fs::permissions(shared, readable);
+  fs::permissions(pictures, perms::all);
+  std::vector<std::string> as;
+  if (root) as = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=60"},
+                                 {"XDG_PICTURES_DIR=" + pictures.string()}, shared, as);
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+  PressKey(window, "F12");
+  const fs::path picture = pictures / "memorial-001.png";
+  for (int wait = 0;
+       wait < 100 && ReadFile(folder_ / "stderr.txt").find("memorial-001") == std::string::npos;
+       ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(ReadFile(folder_ / "stderr.txt").find("picture saved in " + picture.string()),
+            std::string::npos)
+      << ReadFile(folder_ / "stderr.txt");
+  EXPECT_EQ(ReadFile(picture).substr(0, 8), "\x89PNG\r\n\x1A\n");
+  EXPECT_FALSE(fs::exists(shared / "memorial-001.png"));
 }
 
 // Standard output is no terminal here (a file, as from a pipe or a

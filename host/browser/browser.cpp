@@ -341,8 +341,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_run_of(const char* address) {
       ",\"seed\":" + host::Json(run->seed) + ",\"speed\":" + std::to_string(run->speedPercent) +
       ",\"timeout\":" + host::Json(run->timeout) + ",\"mapseed\":" + host::Json(run->mapSeed) +
       ",\"map\":" + host::Json(run->map) + ",\"events\":" + (events ? "true" : "false") +
-      ",\"keys\":" + host::Json(run->keys) +
-      ",\"last\":" + std::to_string(last) + "}");
+      ",\"keys\":" + host::Json(run->keys) + ",\"last\":" + std::to_string(last) + "}");
 }
 
 // The run so far, as JSON for the page: {"address" (its query, naming the

@@ -1,11 +1,13 @@
 // The page as a player for visitors: the controls in view on a laptop's
-// and a phone's page, the picture scaled crisply, the text screen as text,
-// a tap or the "Press a key" button as a keystroke, Pause and Resume with
-// the toolbar standing still, the speed keys and the address's speed,
-// Restart and Stop, maps made in the page as mkland makes them and
-// refused as it refuses them, the visitor's own map kept over visits, the
-// names that are no programs, the message without WebAssembly. Each case
-// is {name, run(browser, url, native, files)} resolving to its problems.
+// and a phone's page, the picture scaled crisply and filling the player,
+// the text screen as text and said in the live region, the key button
+// (clicked, or tapped once a tap showed the controls) as a keystroke,
+// Pause and Play with the toolbar standing still, the speed keys and the
+// address's speed, a program chosen again, maps made in the page as
+// mkland makes them and refused as it refuses them, the visitor's own map
+// kept over visits, the names that are no programs, the message without
+// WebAssembly. Each case is {name, run(browser, url, native, files)}
+// resolving to its problems.
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';

@@ -1,11 +1,12 @@
 // The run as the page names it and goes about in it: the timeline's seeks
 // against straight native runs in every phase of both programs (the
-// machine's checksum and the picture at the instant), Back and Ahead 5 s
-// and the keys typed after a seek, the slider by its label and by keyboard,
+// machine's checksum and the picture at the instant), Ctrl+Left and
+// Ctrl+Right and the keys typed after a seek, the slider by its label and
+// by keyboard,
 // a run shared by its address and replayed to the same last screen, and
 // what the page says of an address made by another version, with another
 // machine at its last key or over another map; after the run's end, the
-// timeline and Back against straight native runs. Each case is {name,
+// timeline and Ctrl+Left against straight native runs. Each case is {name,
 // run(browser, url, native)} resolving to {problems, notes}; the notes are
 // the figures of the seeks (from the input to the picture on the canvas).
 import fs from 'node:fs';
@@ -157,7 +158,7 @@ async function endShown(page) {
 
 function afterEndCase(table) {
   return {
-    name: `${table.program}: after the end, the timeline and Back against straight native runs`,
+    name: `${table.program}: after the end, the timeline and Ctrl+Left against straight native runs`,
     async run(browser, url, native) {
       const folder = path.join(native.workDir, `after-end-${table.program}`);
       const options = { seed: table.seed, keys: table.keys };

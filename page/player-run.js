@@ -211,9 +211,11 @@ export class Run {
         this.machineIs(false, speed);
         this.hooks.refreshed(this);
       },
-      // The events up to the end, the last key's among them when no
-      // refresh was shown after it.
-      finished: () => {
+      // The end's instant, and the events up to it, the last key's among
+      // them when no refresh was shown after it.
+      finished: (time) => {
+        this.time = time;
+        this.furthest = Math.max(this.furthest, time);
         if (!this.poster) this.eventsChanged(module);
       },
       paused: (speed) => this.machineIs(true, speed),

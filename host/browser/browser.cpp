@@ -59,9 +59,10 @@ EM_JS(void, PageRefreshed,
        int seeks),
       { Module['web']['refreshed'](refresh, time, busyMs, speedPercent, keys, speeds, seeks); });
 
-// The run has ended: its events are final, and the page reads them before
-// the module exits.
-EM_JS(void, PageFinished, (), { Module['web']['finished'](); });
+// The run has ended at emulated time `time` (ns), which a program waiting
+// for a key may reach with no refresh shown since: its events are final,
+// and the page reads them before the module exits.
+EM_JS(void, PageFinished, (double time), { Module['web']['finished'](time); });
 
 // The machine stands paused at `speedPercent` (called once per refresh
 // period while it does).
@@ -203,7 +204,7 @@ class BrowserDisplay final : public pc::Display {
   // once it has ended.
   void Finish(const pc::Machine& machine) override {
     Draw(machine, false);
-    PageFinished();
+    PageFinished(static_cast<double>(machine.time));
   }
   bool ShowsFinalText() const override { return true; }
 

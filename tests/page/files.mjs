@@ -19,7 +19,7 @@ const kShortWait = { timeout: 15000, polling: 50 };
 
 // The page's files that compress, as the page loads them.
 const kCompressed = ['/', '/style.css', '/page.js', '/lantern-player.js', '/module.js', '/player-run.js',
-  '/player-style.js', '/screen.js', '/maps.js', '/loaders.js', '/loaders.wasm'];
+  '/player-controls.js', '/player-style.js', '/screen.js', '/maps.js', '/loaders.js', '/loaders.wasm'];
 
 // `address` fetched without Accept-Encoding: {encoding, body}.
 const plainGet = (address) => new Promise((resolve, reject) => {

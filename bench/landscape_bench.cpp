@@ -13,6 +13,7 @@
 #include "landscape/landscape.h"
 #include "landscape/relief.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/session.h"
 #include "platform/testing.h"
 #include "tests/support/process.h"

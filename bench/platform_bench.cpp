@@ -24,6 +24,7 @@ void BM_KeyEntered(benchmark::State& state) {
     pc::ChecksumKeysEntered();
     benchmark::DoNotOptimize(pc::ReadKey());
     pc::session.keyLog.clear();
+    pc::session.keysEntered = 0;
     pc::session.keyChecksums.clear();
   }
 }
@@ -35,7 +36,7 @@ void BM_KeysAtOneInstant(benchmark::State& state) {
   for (auto _ : state) {
     pc::testing::ResetMachine();
     pc::session.checksumsAtKeys = true;
-    pc::session.scriptedKeys.assign(static_cast<std::size_t>(state.range(0)), 1'000'000);
+    pc::session.keyLog.assign(static_cast<std::size_t>(state.range(0)), 1'000'000);
     pc::clock.nextEvent = 1'000'000;
     pc::Delay(2);
     benchmark::DoNotOptimize(pc::session.keyChecksums.back());

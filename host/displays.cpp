@@ -45,14 +45,15 @@ class WindowAtFirstGraphics final : public pc::Display {
   // for a key in the terminal then sleeps instead of racing through
   // emulated time.
   bool Paced() const override { return true; }
-  std::optional<std::uint16_t> KeepLastScreen(const pc::Machine& machine) override {
-    return Current().KeepLastScreen(machine);
+  std::optional<std::uint16_t> KeepLastScreen(const pc::Machine& machine, int status) override {
+    return Current().KeepLastScreen(machine, status);
   }
   void Finish(const pc::Machine& machine) override {
     if (Shown() != nullptr) Current().Finish(machine);
   }
   bool ShowsFinalText() const override { return Shown() != nullptr && Shown()->ShowsFinalText(); }
   void Notice(const std::string& text) override { Current().Notice(text); }
+  void RunBranched(std::int64_t at) override { Current().RunBranched(at); }
 
  private:
   bool OpenWindow() {

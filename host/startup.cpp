@@ -5,6 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +32,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/rewind.h"
 #include "platform/session.h"
 
 namespace host {
@@ -69,10 +74,11 @@ constexpr const char* kKeys =
     "Ctrl+S (for terminals, which seldom send Pause) stops the machine until the next\n"
     "key, Ctrl+F11 and Ctrl+F12 make it slower and faster, Ctrl+Left and Ctrl+Right\n"
     "show the run 5 s earlier and later, Ctrl+Home from its start (not while\n"
-    "recording); the keys typed after a seek replace those after it. None of these\n"
-    "reaches the program; the window's title or the terminal's last row says what\n"
-    "they did. Once the program has ended in a window, Ctrl+Left and Ctrl+Home still\n"
-    "seek.\n"
+    "recording). A seek rewinds the same run: its keys and speed changes after that\n"
+    "instant come again, until the first key typed or speed change made there\n"
+    "replaces them (a new run, said once). None of these reaches the program; the\n"
+    "window's title or the terminal's last row says what they did. Once the program\n"
+    "has ended in a window, Ctrl+Left and Ctrl+Home still seek.\n"
     "\n"
     "Environment: LOADERS_PICTURE_DIR is the folder for F12's pictures (default: the\n"
     "current folder when it can be written, else XDG_PICTURES_DIR or ~/Pictures);\n"
@@ -195,54 +201,53 @@ Outcome EndedBeforeTheStart(const HostOptions& options, const char* program) {
           0, false};
 }
 
-// The program, run until it ends; a seek key goes through.
-Outcome RunEntry(Entry entry, const HostOptions& options) {
-  try {
-    entry();
-    return {};
-  } catch (const pc::ProgramExit& exit) {
-    return {exit.status, true, "", 0};
-  } catch (const pc::RunTimeError& error) {
-    return {error.code, true, pc::RunErrorReport(error), 0};
-  } catch (const pc::EndOfRun& end) {
-    if (end.status != kTimedOut) return {end.status, false, "", 0};
-    return {end.status, false, TimedOutLine(options), 0};
+// How the program's run ended, as the start-up tells it.
+Outcome OutcomeOf(const pc::ProgramEnd& end, const HostOptions& options) {
+  switch (end.how) {
+    case pc::ProgramEnd::How::kReturned:
+      break;
+    case pc::ProgramEnd::How::kHalted:
+      return {end.status, true, "", 0};
+    case pc::ProgramEnd::How::kRunError:
+      return {end.status, true, pc::RunErrorReport(end.error), 0};
+    case pc::ProgramEnd::How::kEnded:
+      return {end.status, false, end.status == kTimedOut ? TimedOutLine(options) : "", 0};
   }
+  return {};
 }
 
 // The display holds the program's last screen; a seek key that ends the
-// hold is typed as during the run (it throws its SeekRequest, or, in a
-// run that refuses seeks, leaves the screen held). How long it held, in
-// host ns.
-std::int64_t WaitOnLastScreen(pc::Display& display) {
+// hold is typed as during the run (it asks for its seek, or, in a run that
+// refuses seeks, leaves the screen held). How long it held, in host ns.
+std::int64_t WaitOnLastScreen(pc::Display& display, int status) {
   const auto holding = std::chrono::steady_clock::now();
-  while (const std::optional<std::uint16_t> seek = display.KeepLastScreen(pc::machine))
+  while (const std::optional<std::uint16_t> seek = display.KeepLastScreen(pc::machine, status)) {
     pc::KeyTyped(*seek);
+    if (pc::SeekAsked()) break;
+  }
   return std::chrono::nanoseconds(std::chrono::steady_clock::now() - holding).count();
 }
 
-// Runs the program, and holds its last screen when it ends by itself; a
-// seek key, during the run or the hold, makes the run again from its
-// start, unseen up to the instant asked for, and shows it from there.
+// Runs the program on its own stack, and holds its last screen when it
+// ends by itself; a seek, during the run or the hold, goes back to the
+// run's saved point before the instant asked for (platform/rewind.h),
+// unseen from there to the instant, and shows it from there.
 Outcome Run(const ProgramInfo& info, Entry entry, const HostOptions& options) {
-  for (bool sought = false;; sought = true) {
-    try {
-      pc::StartClock();
-      Outcome outcome = RunEntry(entry, options);
-      // A run that ends before --start-at has nothing to show or record; a
-      // seek past the end, or a start in the run's last refresh, shows the
-      // end.
-      if (!sought && options.run.start && pc::machine.time < *options.run.start &&
-          PendingEndSignal() == 0)
-        return EndedBeforeTheStart(options, info.name);
-      pc::ShowFromNow();
-      if (outcome.byProgram) outcome.lastScreenShown = WaitOnLastScreen(*pc::session.display);
-      return outcome;
-    } catch (const pc::SeekRequest& seek) {
-      pc::RestartRun(seek);
-      if (info.reset != nullptr) info.reset();
-      RouteConsole(options);
-    }
+  const std::uint32_t seeksBefore = pc::clock.seeks;
+  pc::StartClock();
+  pc::BeginRun(entry);
+  for (;;) {
+    Outcome outcome = OutcomeOf(pc::PlayRun(), options);
+    // A run that ends before --start-at has nothing to show or record; a
+    // seek past the end, or a start in the run's last refresh, shows the
+    // end.
+    if (pc::clock.seeks == seeksBefore && options.run.start &&
+        pc::machine.time < *options.run.start && PendingEndSignal() == 0)
+      return EndedBeforeTheStart(options, info.name);
+    pc::ShowFromNow();
+    if (!outcome.byProgram) return outcome;
+    outcome.lastScreenShown = WaitOnLastScreen(*pc::session.display, outcome.status);
+    if (!pc::SeekAsked()) return outcome;
   }
 }
 
@@ -380,9 +385,10 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
 int RunProgram(int argc, char** argv, const ProgramInfo& info, Entry entry) {
   const int status = RunProgram(std::vector<std::string>(argv + 1, argv + argc), info, entry);
 #ifdef __EMSCRIPTEN__
-  // Once ASYNCIFY has unwound main, its return value reaches nobody;
-  // exit() hands the status to the page.
-  std::exit(status);
+  // Once ASYNCIFY has unwound main, its return value reaches nobody; the
+  // exit hands the status to the page, even though the switches between
+  // the program's fiber and the host have left the runtime kept alive.
+  emscripten_force_exit(status);
 #else
   EndByPendingSignal();
 #endif

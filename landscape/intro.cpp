@@ -10,7 +10,7 @@
 
 namespace landscape {
 
-MorphTable* MorphPoints = nullptr;
+PC_DATA MorphTable* MorphPoints = nullptr;
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 namespace landscape {
 
-std::uint8_t* HeightMap = nullptr;
+PC_DATA std::uint8_t* HeightMap = nullptr;
 
 namespace {
 

@@ -8,12 +8,12 @@
 
 namespace landscape {
 
-std::array<std::array<ReliefPoint, kGridSize>, kGridSize> ReliefGrid{};
-std::uint16_t windowLeft = 0;
-std::uint16_t windowTop = 0;
-std::int8_t driftX = 0;
-std::int8_t driftY = 0;
-std::int32_t frameCount = 0;
+PC_DATA std::array<std::array<ReliefPoint, kGridSize>, kGridSize> ReliefGrid{};
+PC_DATA std::uint16_t windowLeft = 0;
+PC_DATA std::uint16_t windowTop = 0;
+PC_DATA std::int8_t driftX = 0;
+PC_DATA std::int8_t driftY = 0;
+PC_DATA std::int32_t frameCount = 0;
 
 void ProjectPoint(int row, int column, std::uint8_t height) {
   ReliefPoint& point = GridPoint(row, column);

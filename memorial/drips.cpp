@@ -7,9 +7,9 @@
 
 namespace memorial {
 
-std::array<Drop, kDropCount> Drops;
-std::uint16_t dripCount;
-std::uint16_t spawnAttempts;
+PC_DATA std::array<Drop, kDropCount> Drops;
+PC_DATA std::uint16_t dripCount;
+PC_DATA std::uint16_t spawnAttempts;
 
 namespace {
 

@@ -96,10 +96,10 @@ void DrawPass(bool mirrored) {
 
 const std::array<std::uint8_t, kStripWidth* kStripHeight> ChomperStrip = BuildStrip();
 
-std::int16_t paradeStep;
-std::uint8_t chomperFrame;
-bool closing;
-std::uint8_t hold;
+PC_DATA std::int16_t paradeStep;
+PC_DATA std::uint8_t chomperFrame;
+PC_DATA bool closing;
+PC_DATA std::uint8_t hold;
 
 void StartParade() {
   paradeStep = 0;

@@ -5,7 +5,7 @@
 
 namespace memorial {
 
-bool notFinished;
+PC_DATA bool notFinished;
 
 bool KeyWaiting() { return pc::KeyWaiting(); }
 

@@ -8,9 +8,12 @@
 //
 // API: play(), pause(), seek(seconds), currentTime, duration, paused,
 // ended, run (the address of the run so far), program; events play, pause,
-// seeked, timeupdate, ended, key and branch (detail.time in seconds),
-// differs (detail.words: where this run plays differently from the one its
-// address names), runchange (the address changed). The page adds what
+// seeked, timeupdate, ended (the program ended; its run stays, to seek in
+// and to play again), key and branch (detail.time in seconds; a branch is
+// the first key or speed change after a seek, which replaces the run's
+// future, with the core's words), differs (detail.words: where this run
+// plays differently from the one its address names), runchange (the
+// address changed). The page adds what
 // only it needs: useMap(bytes, seed) for landscape's map, snapshotAt for
 // its tests, and the program's messages in the `message` event.
 import { loadModule } from './module.js';
@@ -38,7 +41,7 @@ export class LanternPlayer extends HTMLElement {
     this.$ = this.controls.$;
     this.loaded = null;
     this.current = null;   // the run playing (or paused)
-    this.finished = null;  // the run that has ended, which the timeline still goes about in
+    this.finished = null;  // the run whose module has exited (stopped, timed out or broken)
     this.posterRun = null;
     this.startAt = null;   // where play starts, once a seek before play set it (ns)
     this.pageMap = null;   // the page's own map for landscape: {bytes, seed}
@@ -76,14 +79,16 @@ export class LanternPlayer extends HTMLElement {
 
   // ---- the contract: methods and properties ----
 
+  // Plays the run: from the poster, on from a pause, again from the start
+  // once the program has ended (the same run), or anew once it is over.
   play() {
     if (!this.loaded) return;
-    if (this.current) {
-      if (this.current.paused) this.current.type(' ');
+    if (this.current && this.current.status !== null) {
+      this.current.seek(0, performance.now());
       return;
     }
-    if (this.finished) {
-      this.again(this.finished, 0, performance.now());
+    if (this.current) {
+      if (this.current.paused) this.current.type(' ');
       return;
     }
     this.begin({ startAt: this.startAt ?? undefined });
@@ -102,7 +107,7 @@ export class LanternPlayer extends HTMLElement {
   get currentTime() { return this.shownRun() ? this.shownRun().time / 1e9 : (this.startAt ?? 0) / 1e9; }
   get duration() { return this.extent() / 1e9; }
   get paused() { return !this.isPlaying(); }
-  get ended() { return !this.current && this.finished !== null; }
+  get ended() { return this.current ? this.current.status !== null : this.finished !== null; }
   get program() { return this.named?.program ?? null; }
 
   // The address of the run so far (its query, as the module names it), or
@@ -127,7 +132,7 @@ export class LanternPlayer extends HTMLElement {
   }
 
   shownRun() { return this.current ?? this.finished ?? this.posterRun; }
-  isPlaying() { return Boolean(this.current && !this.current.paused); }
+  isPlaying() { return Boolean(this.current && this.current.running && !this.current.paused); }
 
   // The run the address names, as the module reads it, ready to start:
   // null (and said) when it names none that this player has.
@@ -196,10 +201,9 @@ export class LanternPlayer extends HTMLElement {
     this.start({ ...setup, startAt });
   }
 
-  start(setup, earlier = null, askedAt = null) {
+  start(setup) {
     const run = new Run(this.loaded, this.screen, setup, this.runHooks());
-    if (earlier) run.continues(earlier, askedAt);
-    else this.events = null;
+    this.events = null;
     this.current = run;
     this.finished = null;
     this.dispatch('runstart', { run });
@@ -215,23 +219,14 @@ export class LanternPlayer extends HTMLElement {
     this.stateChanged();
   }
 
-  // A run that has ended, shown again from `ns` in a fresh instance made
-  // from its start with its events before that instant (as a seek in a
-  // live run keeps them), unseen, and live from there: the same run.
-  again(run, ns, askedAt) {
-    this.start(run.againAt(ns), run, askedAt);
-  }
-
+  // The run shown from `ns`: the module goes back in it, or on, and keeps
+  // its future (a program that has ended too).
   seekTo(ns, askedAt) {
     if (this.current) {
       this.current.seek(ns, askedAt);
       return;
     }
-    if (this.finished) {
-      this.again(this.finished, ns, askedAt);
-      return;
-    }
-    if (!this.loaded || !this.named) return;
+    if (this.finished || !this.loaded || !this.named) return;
     // Before play a seek moves the poster, and play starts there.
     this.startAt = ns;
     this.drawPoster(ns, () => {
@@ -253,7 +248,13 @@ export class LanternPlayer extends HTMLElement {
       machine: (run) => {
         if (run === this.current) this.stateChanged();
       },
-      ended: (run) => this.runEnded(run),
+      ended: (run) => this.programEnded(run),
+      exited: (run) => this.runExited(run),
+      branched: (run, at, words) => {
+        if (run !== this.current) return;
+        this.tell(words);
+        this.dispatch('branch', { time: at / 1e9, words });
+      },
       differs: (words) => this.differs(words),
       print: (line) => this.dispatch('message', { line }),
       text: (lines) => this.textShown(lines),
@@ -272,34 +273,37 @@ export class LanternPlayer extends HTMLElement {
   }
 
   // The run's keys, speed changes or shared run changed: the key marks,
-  // the address, and the events that tell of a key and of a branch.
+  // the address, and the event that tells of a key entered.
   eventsChanged(run) {
     if (run !== this.current) return;
-    const before = this.events ?? { keys: [], speeds: [] };
+    const before = this.events ?? { keys: [] };
     const keys = run.keyTimes;
-    const extends_ = before.keys.every((time, i) => keys[i] === time) &&
-      before.speeds.every(([time, percent], i) => run.speeds[i]?.[0] === time && run.speeds[i][1] === percent);
-    if (!extends_) {
-      const at = run.time / 1e9;
-      this.dispatch('branch', { time: at, words: `A new run from ${at.toFixed(1)} s.` });
-    } else if (keys.length > before.keys.length) {
+    if (keys.length > before.keys.length && before.keys.every((time, i) => keys[i] === time)) {
       this.dispatch('key', { time: keys[keys.length - 1] / 1e9 });
     }
-    this.events = { keys: [...keys], speeds: [...run.speeds] };
+    this.events = { keys: [...keys] };
     this.controls.showMarks();
     this.controls.showTimeline(true);
     this.addressChanged();
   }
 
-  runEnded(run) {
-    if (run === this.posterRun || run !== this.current) return;
-    this.current = null;
-    if (run.problem) this.tell(`${run.program} broke off: ${run.problem}`);
-    else this.finished = run;
+  // The program has ended by itself: its module holds the last screen,
+  // and the timeline still goes about in the run.
+  programEnded(run) {
+    if (run !== this.current) return;
     this.stateChanged();
-    this.controls.showTimeline(true);
-    this.controls.show();
     this.dispatch('ended');
+  }
+
+  // The run's module has exited: the run is over.
+  runExited(run) {
+    if (run !== this.current) return;
+    const held = run.problem === null && this.ended;
+    this.current = null;
+    this.finished = run;
+    if (run.problem) this.tell(`${run.program} broke off: ${run.problem}`);
+    this.stateChanged();
+    if (!held && !run.problem) this.dispatch('ended');
   }
 
   addressChanged() {

@@ -58,7 +58,9 @@ function showRun() {
   const run = window.pageRun;
   if (!run) return;
   if (run.problem) say(`${run.program} broke off: ${run.problem}`, true);
-  else if (run.status !== null) {
+  else if (run.status !== null && !run.exited) {
+    say(`${commandLine(run)} ended with exit status ${run.status}: the timeline still goes about in it.`);
+  } else if (run.status !== null) {
     say(run.stopRequested ? `${commandLine(run)} stopped.` : `${commandLine(run)} ended with exit status ${run.status}.`);
   } else if (run.paused) say(`${commandLine(run)} is paused: any key or Play goes on.`);
   else say(`${commandLine(run)} is ${run.shared ? 'replaying a shared run' : 'running'}.`);

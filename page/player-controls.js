@@ -173,10 +173,8 @@ export class Controls {
       : (ctrlOnly && Object.hasOwn(ctrlHostKeys, event.key) ? ctrlHostKeys[event.key] : null);
     const run = this.player.current;
     if (!run) {
-      if (this.player.finished && hostKey === 'SeekBack') this.player.again(this.player.finished, Math.max(0, this.player.finished.time - 5e9), event.timeStamp);
-      else if (this.player.finished && hostKey === 'SeekStart') this.player.again(this.player.finished, 0, event.timeStamp);
-      else if (!this.player.finished && (event.key === 'Enter' || event.key === ' ')) this.player.play();
-      else return;
+      if (event.key !== 'Enter' && event.key !== ' ') return;
+      this.player.play();
       event.preventDefault();
       return;
     }

@@ -20,20 +20,19 @@ function toBase64(bytes) {
 }
 
 export class Run {
-  // `setup`: {program, args, query, again, map, mapSeed, shared, startAt,
-  // poster, snapshotAt}; `query` the address the run replays (--replay),
-  // or `again` {from, keys, speeds}: the ended run `from` made again with
-  // its keys and speed changes before `startAt`; `shared` what the address
-  // names while the run replays its events; `startAt` the instant it is
-  // shown from (ns; made unseen up to there); `poster`: the run only shows
-  // its picture at startAt and ends. `hooks` the player's: refreshed(run),
-  // eventsChanged(run), arrived(run), machine(run), ended(run),
-  // differs(words), print(line), text(lines).
+  // `setup`: {program, args, query, map, mapSeed, shared, startAt, poster,
+  // snapshotAt}; `query` the address the run replays (--replay); `shared`
+  // what the address names while the run replays its events; `startAt`
+  // the instant it is shown from (ns; made unseen up to there); `poster`:
+  // the run only shows its picture at startAt and ends. `hooks` the
+  // player's: refreshed(run), eventsChanged(run), arrived(run),
+  // machine(run), ended(run) (the program ended; the run stays, for
+  // seeks), exited(run), branched(run, time, words), differs(words),
+  // print(line), text(lines).
   constructor(loaded, screen, setup, hooks) {
     this.loaded = loaded;
     this.screen = screen;
     this.hooks = hooks;
-    const from = setup.again?.from;
     Object.assign(this, {
       program: setup.program,
       args: setup.args,
@@ -41,7 +40,8 @@ export class Run {
       mapSeed: setup.mapSeed ?? null,  // mkland's seed of the map, when it made it from one
       poster: setup.poster === true,
       snapshotAt: setup.snapshotAt ?? new Set(),
-      status: null,     // the exit status once it has ended
+      status: null,     // the exit status once the program has ended (null again when sought)
+      exited: false,    // the module has exited: the run is over
       problem: null,    // why it stopped, when it broke
       refreshes: 0,
       speed: 100,       // percent, as the machine reports it
@@ -50,17 +50,18 @@ export class Run {
       time: setup.startAt ?? 0,  // the emulated instant of the refresh shown last (ns)
       furthest: 0,      // the latest instant shown
       address: null,    // the run so far, as the module names it (its query)
-      keyTimes: setup.again ? setup.again.keys : [],  // the instants of the keys so far (ns)
+      keyTimes: [],     // the instants of the keys so far (ns)
+      keysEntered: 0,   // how many of the run's keys have happened, as the module last said
+      branchedAt: null,  // a new run branched there (ns), its words still to come
       speeds: [],       // the speed changes so far: [ns, percent] each
       speedCount: 0,
-      seed: from?.seed ?? null,  // the run's seed, speed at the start, time-out (ns) and console
-      startSpeed: from?.startSpeed ?? 100,
-      timeout: from?.timeout ?? null,
-      console: from?.console ?? 'screen',
+      seed: null,       // the run's seed, speed at the start, time-out (ns) and console
+      startSpeed: 100,
+      timeout: null,
+      console: 'screen',
       shared: setup.shared?.events && !setup.poster ? setup.shared : null,  // while it is replayed
       seeks: 0,         // seeks the module has taken
       seekAskedAt: null,  // performance.now() of the input that asked for the pending seek
-      shownAtSeek: setup.startAt !== undefined,  // its first refresh shown is a seek's
       arrivals: [],     // for each seek: {time, refresh, checksum, ms} where it showed the run
       arrivedPicture: null,  // the canvas there, after the latest seek
       timeline: [],     // for each refresh: its number, page time (ms), busy time (ms)
@@ -70,16 +71,11 @@ export class Run {
     this.start(setup);
   }
 
-  // The host options of the run: --replay of its address, or those of a
-  // run made again.
+  // The host options of the run: --replay of its address, shown from
+  // `startAt` when it is given.
   hostOptions(setup) {
     const at = setup.startAt === undefined ? [] : [`--start-at=${this.loaded.secondsText(setup.startAt)}`];
-    if (!setup.again) return [`--replay=${setup.query}`, ...at];
-    const options = [`--seed=${this.seed}`, `--speed=${this.startSpeed}`, `--console=${this.console}`, ...at];
-    if (this.timeout !== null) options.push(`--timeout=${this.loaded.secondsText(this.timeout)}`);
-    const { keys } = setup.again;
-    if (keys.length > 0) options.push(`--keys=${keys.map((ns) => this.loaded.secondsText(ns)).join(',')}`);
-    return [...options, '--', ...this.args];
+    return [`--replay=${setup.query}`, ...at];
   }
 
   start(setup) {
@@ -93,13 +89,16 @@ export class Run {
       onExit: (status) => this.ended(status),
       onAbort: (what) => this.ended(null, what),
     };
-    module.web = this.display(module, setup.again ? setup.again.speeds : []);
+    module.web = this.display(module);
+    // For tests: the memory that seeking keeps in the run's module (bytes).
+    this.seekingBytes = () => module._web_seeking_bytes();
     this.hooks.text('');
     this.loaded.start(module).catch((error) => this.ended(null, error));
   }
 
+  // The program runs (it has not ended, or a seek took it back).
   get running() {
-    return this.status === null && this.problem === null;
+    return this.status === null && !this.exited;
   }
 
   // A key for the program, by its KeyboardEvent.key name or a host key's
@@ -121,26 +120,6 @@ export class Run {
 
   stop() {
     this.stopRequested = true;
-  }
-
-  // The setup of this run, ended, made again in a fresh instance from its
-  // start with its events before `ns` and shown from there.
-  againAt(ns) {
-    const showFrom = this.loaded.firstRetraceFrom(ns);
-    return {
-      program: this.program, args: this.args, map: this.map, mapSeed: this.mapSeed,
-      snapshotAt: this.snapshotAt, startAt: ns,
-      again: {
-        from: this, keys: this.keyTimes.filter((time) => time < showFrom),
-        speeds: this.speeds.filter(([time]) => time < showFrom),
-      },
-    };
-  }
-
-  // Takes over from `earlier`, the ended run this one is made again from:
-  // it is the same run, and its seeks and its extent go on.
-  continues(earlier, askedAt) {
-    Object.assign(this, { arrivals: earlier.arrivals, furthest: earlier.furthest, seekAskedAt: askedAt });
   }
 
   // The run's events changed (a key, a speed change, a seek): the module's
@@ -167,8 +146,6 @@ export class Run {
     this.seekAskedAt = null;
     this.arrivals.push({ time, refresh, checksum: module._web_machine_checksum() >>> 0, ms });
     this.arrivedPicture = this.screen.capture();
-    // The keys after the instant are gone: the run is the visitor's from here.
-    this.shared = null;
     this.hooks.arrived(this);
   }
 
@@ -181,7 +158,7 @@ export class Run {
   }
 
   // Module.web of the run: what browser.cpp calls.
-  display(module, speedChanges) {
+  display(module) {
     return {
       draw: (pointer, width, height) => {
         this.screen.draw(module.HEAPU8.subarray(pointer, pointer + width * height * 4), width, height);
@@ -195,15 +172,20 @@ export class Run {
           this.stopRequested = true;
           return;
         }
+        // Sought from the held last screen, the run goes on.
+        if (this.status !== null) {
+          this.status = null;
+          this.hooks.machine(this);
+        }
         this.timeline.push(refresh, performance.now(), busyMs);
         if (this.snapshotAt.has(refresh)) this.snapshots[`f${refresh}`] = this.screen.capture();
-        const sought = seeks !== this.seeks || this.shownAtSeek;
+        const sought = seeks !== this.seeks;
         if (sought) {
-          this.shownAtSeek = false;
           this.seeks = seeks;
           this.arrived(module, refresh, time);
         }
-        if (sought || this.address === null || keys !== this.keyTimes.length || speeds !== this.speedCount) {
+        if (sought || this.address === null || keys !== this.keysEntered || speeds !== this.speedCount) {
+          this.keysEntered = keys;
           this.speedCount = speeds;
           this.eventsChanged(module);
         }
@@ -211,6 +193,7 @@ export class Run {
         this.machineIs(false, speed);
         this.hooks.refreshed(this);
       },
+      held: (status, time) => this.programEnded(status, time),
       // The end's instant, and the events up to it, the last key's among
       // them when no refresh was shown after it.
       finished: (time) => {
@@ -224,20 +207,53 @@ export class Run {
         if (input === undefined || (typeof input === 'number' && keysTaken)) return null;
         return this.inputs.shift();
       },
-      speedChanges,
-      notice: (words) => this.poster || this.hooks.differs(words),
+      // A new run branched after a seek: the rest of the run the address
+      // named is gone, and the visitor's run goes on from here; the notice
+      // that follows says so.
+      branched: (time) => {
+        this.branchedAt = time;
+        this.furthest = time;
+        if (this.shared) this.sharedRunReached();
+      },
+      notice: (words) => {
+        if (this.poster) return;
+        if (this.branchedAt === null) {
+          this.hooks.differs(words);
+          return;
+        }
+        const at = this.branchedAt;
+        this.branchedAt = null;
+        this.eventsChanged(module);
+        this.hooks.branched(this, at, words);
+      },
       endRequested: () => this.stopRequested,
     };
   }
 
-  ended(status, problem) {
-    if (!this.running) return;
+  // The program has ended by itself: the module holds its last screen,
+  // and seeks still go about in the run (a poster's run ends there).
+  programEnded(status, time) {
     this.snapshots.exit = this.screen.capture();
+    this.status = status;
+    this.time = time;
+    this.furthest = Math.max(this.furthest, time);
+    if (this.poster) {
+      this.stopRequested = true;
+      return;
+    }
+    this.hooks.ended(this);
+  }
+
+  // The module has exited: the run is over.
+  ended(status, problem) {
+    if (this.exited) return;
+    this.exited = true;
+    if (this.status === null) this.snapshots.exit = this.screen.capture();
     // Ended before its last event: the run so far is the visitor's all the same.
     if (this.shared) this.sharedRunReached();
     if (problem) this.problem = String(problem);
     else this.status = status;
-    this.hooks.ended(this);
+    this.hooks.exited(this);
   }
 
   // Refreshes a second and script time per refresh from refresh `from` to `to`.

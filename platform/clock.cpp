@@ -5,6 +5,8 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/pc.h"
+#include "platform/rewind.h"
 #include "platform/session.h"
 
 namespace pc {
@@ -70,8 +72,12 @@ void SetSpeed(int speedPercent) {
 }
 
 void ChangeSpeed(int speedPercent) {
+  BeforeTypedEvent();
   SetSpeed(speedPercent);
-  session.speedLog.push_back({machine.time, speedPercent});
+  auto& log = session.speedLog;
+  log.insert(log.begin() + static_cast<std::ptrdiff_t>(session.speedsMade++),
+             {machine.time, speedPercent});
+  session.speedsReached = std::max(session.speedsReached, session.speedsMade);
 }
 
 int SpeedStep(int speedPercent, int direction) {
@@ -110,11 +116,15 @@ void HoldToWallClock() {
   std::this_thread::sleep_until(std::chrono::steady_clock::time_point(due));
 }
 
-// What the person typed and asked since the last refresh.
+// What the person typed and asked since the last refresh; keys typed after
+// a seek key in the same refresh go with the run left behind.
 void TakeInput(Display& display) {
   std::vector<std::uint16_t> keys;
   display.TakeKeys(keys);
-  for (std::uint16_t key : keys) KeyTyped(key);
+  for (std::uint16_t key : keys) {
+    if (clock.seekTo) break;
+    KeyTyped(key);
+  }
   ChecksumKeysEntered();
   int status = 0;
   if (display.EndRequested(status)) throw EndOfRun{status};
@@ -128,8 +138,12 @@ bool RunIsUnseen() {
   return false;
 }
 
+// Refresh n begins: a saved point of the run may be kept first, then the
+// display and the observers see it, the person's keys are taken, and a
+// seek asked meanwhile is made.
 void ShowRefresh() {
   ++machine.refreshes;
+  KeepPoint();
   if (RunIsUnseen()) {
     if (clock.endRequest != 0) throw EndOfRun{clock.endRequest};
     return;
@@ -141,14 +155,16 @@ void ShowRefresh() {
   }
   for (Observer* observer : session.observers) observer->Refresh(machine);
   if (clock.endRequest != 0) throw EndOfRun{clock.endRequest};
-  if (display == nullptr) return;
-  TakeInput(*display);
-  // Paused, the machine and its time stand still until a key comes.
-  while (clock.paused) {
-    display->Idle(machine);
-    if (clock.endRequest != 0) throw EndOfRun{clock.endRequest};
+  if (display != nullptr) {
     TakeInput(*display);
+    // Paused, the machine and its time stand still until a key or a seek comes.
+    while (clock.paused && !clock.seekTo) {
+      display->Idle(machine);
+      if (clock.endRequest != 0) throw EndOfRun{clock.endRequest};
+      TakeInput(*display);
+    }
   }
+  MakeAskedSeek();
 }
 
 // The run ends at its time-out, and without one where the clock ends: a
@@ -160,10 +176,10 @@ std::int64_t RunEnd() {
 
 std::int64_t NextEventTime() {
   std::int64_t next = std::min(RetraceStart(machine.refreshes + 1), RunEnd());
-  if (!session.scriptedKeys.empty() && session.scriptedKeys.front() < next)
-    next = session.scriptedKeys.front();
-  if (!session.scriptedSpeeds.empty() && session.scriptedSpeeds.front().time < next)
-    next = session.scriptedSpeeds.front().time;
+  if (session.keysEntered < session.keyLog.size())
+    next = std::min(next, session.keyLog[session.keysEntered]);
+  if (session.speedsMade < session.speedLog.size())
+    next = std::min(next, session.speedLog[session.speedsMade].time);
   return next;
 }
 
@@ -179,20 +195,29 @@ void PassEvents() {
     // the refresh; one scripted for the same instant enters with it, so
     // that a run's keys replay exactly from their logged times.
     if (at >= RetraceStart(machine.refreshes + 1)) ShowRefresh();
-    while (!session.scriptedKeys.empty() && session.scriptedKeys.front() <= at) {
-      session.scriptedKeys.pop_front();
-      EnterKey(kSpaceBar);
+    while (session.keysEntered < session.keyLog.size() &&
+           session.keyLog[session.keysEntered] <= at) {
+      EnterRunKey(kSpaceBar);
     }
     ChecksumKeysEntered();
     // A logged speed change came from a key taken at a refresh: made again
     // at the same instant, after it.
-    while (!session.scriptedSpeeds.empty() && session.scriptedSpeeds.front().time <= at) {
-      ChangeSpeed(session.scriptedSpeeds.front().speedPercent);
-      session.scriptedSpeeds.pop_front();
+    while (session.speedsMade < session.speedLog.size() &&
+           session.speedLog[session.speedsMade].time <= at) {
+      SetSpeed(session.speedLog[session.speedsMade++].speedPercent);
+      session.speedsReached = std::max(session.speedsReached, session.speedsMade);
     }
     clock.nextEvent = NextEventTime();
   }
   machine.time = now;
+}
+
+void ShowFrom(std::int64_t showFrom, bool paused) {
+  session.showFrom = showFrom;
+  session.pausedWhenShown = paused;
+  session.waitingObservers.insert(session.waitingObservers.end(), session.observers.begin(),
+                                  session.observers.end());
+  session.observers.clear();
 }
 
 void ShowFromNow() {
@@ -208,10 +233,14 @@ void RequestEnd(int status) {
   if (clock.endRequest == 0) clock.endRequest = status;
 }
 
+std::string TenthsText(std::int64_t time) {
+  const std::int64_t tenths = time / 100'000'000;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
 std::string SeekNote() {
   if (clock.seekRefused != nullptr) return clock.seekRefused;
-  const std::int64_t tenths = session.showFrom / 100'000'000;
-  return "at " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+  return "at " + TenthsText(session.showFrom) + " s";
 }
 
 void StartClock() {
@@ -221,9 +250,7 @@ void StartClock() {
   if (session.showFrom == 0) {
     ShowFromNow();
   } else {
-    session.waitingObservers.insert(session.waitingObservers.end(), session.observers.begin(),
-                                    session.observers.end());
-    session.observers.clear();
+    ShowFrom(session.showFrom, false);
   }
   clock.nextEvent = NextEventTime();
   // Keys scripted at time 0 are already waiting at start.

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/machine.h"
@@ -74,19 +75,31 @@ bool InRetrace(std::int64_t time);
 // The first instant after `time` at which the retrace bit changes.
 std::int64_t NextRetraceChange(std::int64_t time);
 
-// The clock's state: the cost of each service at the machine's speed, the
-// next event (a retrace starts, a scripted key arrives, the run times out),
-// and what the person asked of the machine. A seek starts the run again
-// but keeps the count of seeks, so that a display tells each one.
-struct Clock {
+// The machine's part of the clock, which a saved point of the run keeps:
+// the cost of each service at the machine's speed, the next event (a
+// retrace starts, a scripted key arrives, the run times out).
+struct ClockMark {
   std::int64_t cost[static_cast<int>(Service::kCount)] = {};
   std::int64_t nextEvent = 0;
-  std::uint64_t calls = 0;                    // services charged so far (tells polls in a row)
+  std::uint64_t calls = 0;  // services charged so far (tells polls in a row)
+  int speedPercent = 100;   // of the default machine
+  // The status port's last poll: the call it was and the bit it read.
+  std::uint64_t lastPollCall = 0;
+  bool lastPollBit = false;
+};
+
+// The clock's state: the machine's part, and what the person asked of the
+// machine and the process: a seek keeps the count of seeks, so that a
+// display tells each one.
+struct Clock : ClockMark {
   volatile std::sig_atomic_t endRequest = 0;  // RequestEnd's status, 0: none
-  int speedPercent = 100;                     // of the default machine
   bool paused = false;                        // stopped by the Pause key
   std::uint32_t seeks = 0;                    // seek keys taken, in this process
   const char* seekRefused = nullptr;          // why the latest one did nothing, or nullptr
+  // A seek asked and not made yet: the instant, and whether the machine
+  // was paused (it stays paused there).
+  std::optional<std::int64_t> seekTo;
+  bool seekPaused = false;
 };
 extern Clock clock;
 
@@ -118,7 +131,13 @@ void ChargeMany(Service service, std::int64_t count);
 // Advances to emulated time `time`, passing every event on the way.
 void AdvanceTo(std::int64_t time);
 
-// A keystroke enters the BIOS buffer now (and the session's key log).
+// The run's next keystroke enters the BIOS buffer now (a scripted one, or
+// one that entered at this instant before a seek back).
+void EnterRunKey(std::uint16_t key);
+
+// A keystroke the person typed enters the BIOS buffer now, and the run's
+// keys (after a seek, the first replaces the run's future: see
+// BeforeTypedEvent, platform/rewind.h).
 void EnterKey(std::uint16_t key);
 
 // The keys that entered since the last call, all at this instant, get the
@@ -128,27 +147,37 @@ void ChecksumKeysEntered();
 
 // A key the person typed, as the BIOS takes it: Pause stops the machine
 // until the next key (which is swallowed), the speed keys change its speed,
-// the seek keys throw a SeekRequest (platform/session.h), any other
-// keystroke enters the buffer.
+// the seek keys ask for a seek (SeekTo), any other keystroke enters the
+// buffer.
 void KeyTyped(std::uint16_t key);
 
-// The run is made again up to emulated time `to` (held within the run's
-// bounds) and shown from there, as a seek key does: throws a SeekRequest
-// (platform/session.h) unless this run refuses seeks. For displays that
-// seek to any instant (the page's timeline).
+// Asks to see the run at emulated time `to` (held within the run's
+// bounds), as a seek key does, unless this run refuses seeks: the seek is
+// made at the end of this refresh (platform/rewind.h), or, once the
+// program has ended, by the start-up. For displays that seek to any
+// instant (the page's timeline).
 void SeekTo(std::int64_t to);
+
+// The run is made unseen from now until the retrace at `showFrom`: the
+// observers wait, and a machine paused now is paused there (`paused`).
+void ShowFrom(std::int64_t showFrom, bool paused);
 
 // The run is shown from now on: the observers see it again, the wall
 // clock holds it from here, and a seek made while paused stops the machine
 // (at showFrom, or at the end of a run that ended before it).
 void ShowFromNow();
 
+// "12.4": an emulated instant in tenths of a second, as the displays tell
+// where a seek went or where the run branched.
+std::string TenthsText(std::int64_t time);
+
 // What the latest seek key did, for a display to tell: "at 12.5 s", or why
 // it did nothing.
 std::string SeekNote();
 
-// The machine takes another speed now, as a speed key does (and the
-// session logs it).
+// The machine takes another speed now, as a speed key does: the run's
+// speed changes take it (after a seek, the first replaces the run's
+// future, as a key does).
 void ChangeSpeed(int speedPercent);
 
 // Asks the run to end at the next refresh with exit status `status` (not

@@ -12,4 +12,6 @@ void Display::Idle(const Machine&) {
   std::this_thread::sleep_for(std::chrono::nanoseconds(PeriodStart(1)));
 }
 
+void Display::RunBranched(std::int64_t at) { Notice("a new run from " + TenthsText(at) + " s"); }
+
 }  // namespace pc

@@ -59,12 +59,15 @@ class Display {
   // True when emulated time must be held to the wall clock.
   virtual bool Paced() const { return false; }
 
-  // The program has ended by itself: keep its last screen before the
-  // person until they dismiss it (the window does; others need not). A
-  // seek key that ends the hold instead (kSeekBackKey, kSeekStartKey) is
-  // returned: the start-up takes it as the PC takes it during the run.
-  virtual std::optional<std::uint16_t> KeepLastScreen(const Machine& state) {
+  // The program has ended by itself with exit status `status`: keep its
+  // last screen before the person until they dismiss it (the window and
+  // the page do; others need not). A seek key that ends the hold instead
+  // (kSeekBackKey, kSeekStartKey) is returned: the start-up takes it as
+  // the PC takes it during the run; a display that seeks to any instant
+  // calls SeekTo itself and returns nothing.
+  virtual std::optional<std::uint16_t> KeepLastScreen(const Machine& state, int status) {
     (void)state;
+    (void)status;
     return std::nullopt;
   }
 
@@ -75,6 +78,11 @@ class Display {
   // Something the person should know, shown a few seconds where the
   // display has a place for it (the window's title).
   virtual void Notice(const std::string& text) { (void)text; }
+
+  // A key or speed change typed after a seek replaced the run's future
+  // from emulated time `at` (platform/rewind.h). By default a notice says
+  // so: "a new run from 12.4 s".
+  virtual void RunBranched(std::int64_t at);
 
   // True when the display names the run so far as it goes (the page's
   // address), which needs the machine's checksum at every key.
@@ -95,6 +103,10 @@ class Observer {
   virtual void BeforeModeSwitch(const Machine& state) { (void)state; }
   // The program has ended; the machine as it was left.
   virtual void Exit(const Machine& state) { (void)state; }
+  // A key or speed change typed after a seek replaced the run's future
+  // from emulated time `at` (platform/rewind.h): what was made of the run
+  // after `at` belongs to a run that is no more.
+  virtual void RunBranched(std::int64_t at) { (void)at; }
 };
 
 }  // namespace pc

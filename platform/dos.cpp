@@ -11,12 +11,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <vector>
 
 #include "platform/checksum.h"
 #include "platform/clock.h"
+#include "platform/pc.h"
 #include "platform/session.h"
 
 namespace pc {
@@ -26,9 +26,12 @@ DosState dos;
 namespace {
 
 constexpr std::uint32_t kHeapSize = 560 * 1024;  // what a DOS 5 PC leaves free
+constexpr std::uint32_t kParagraph = 16;         // DOS hands out memory in paragraphs
 constexpr std::uint16_t kOutOfMemory = 203;
 
-std::deque<std::vector<std::uint8_t>> heapBlocks;
+// The heap at one place for the whole process, as a PC's memory is: the
+// program's pointers into it hold over a seek, which puts its bytes back.
+alignas(kParagraph) std::uint8_t heap[kHeapSize];
 std::vector<int> openFiles;  // host descriptors, by handle
 // The first file the program opens holds the run's data.
 constexpr FileHandle kDataFile = 0;
@@ -117,8 +120,30 @@ void CloseFiles() {
   for (int descriptor : openFiles)
     if (descriptor >= 0) close(descriptor);
   openFiles.clear();
-  heapBlocks.clear();
 }
+
+DosMark MarkDos() {
+  DosMark mark{dos.randSeed, dos.heapUsed, dos.dataChecksum, dos.dataRead, {}};
+  for (const int descriptor : openFiles) mark.fileOffsets.push_back(lseek(descriptor, 0, SEEK_CUR));
+  return mark;
+}
+
+void ReturnDosTo(const DosMark& mark) {
+  dos.randSeed = mark.randSeed;
+  dos.heapUsed = mark.heapUsed;
+  dos.dataChecksum = mark.dataChecksum;
+  dos.dataRead = mark.dataRead;
+  // The files opened since are closed; those open then read on from where
+  // they were.
+  while (openFiles.size() > mark.fileOffsets.size()) {
+    if (openFiles.back() >= 0) close(openFiles.back());
+    openFiles.pop_back();
+  }
+  for (std::size_t i = 0; i < openFiles.size(); ++i)
+    if (openFiles[i] >= 0) lseek(openFiles[i], mark.fileOffsets[i], SEEK_SET);
+}
+
+MemoryRegion HeapInUse() { return {heap, dos.heapUsed}; }
 
 void Delay(std::uint16_t milliseconds) {
   AdvanceTo(machine.time + std::int64_t{milliseconds} * 1000000);
@@ -132,15 +157,6 @@ std::uint32_t TimeOfDaySeed() {
 }
 
 void Randomize() { dos.randSeed = dos.seed ? *dos.seed : TimeOfDaySeed(); }
-
-std::uint16_t Random(std::uint16_t n) {
-  Charge(Service::kRandom);
-  if (dos.randomSource) return dos.randomSource(n);
-  // A linear congruential generator in fixed 32-bit arithmetic; the high
-  // bits, scaled to n, give the draw.
-  dos.randSeed = dos.randSeed * 1664525u + 1013904223u;
-  return static_cast<std::uint16_t>((std::uint64_t{dos.randSeed} * n) >> 32);
-}
 
 std::string FirstArgument() {
   const std::string& tail = dos.commandTail;
@@ -205,9 +221,13 @@ std::uint16_t BlockRead(FileHandle file, std::uint8_t* buffer, std::uint16_t cou
 
 std::uint8_t* GetMem(std::uint16_t size) {
   Charge(Service::kDosCall);
-  if (dos.heapUsed + size > kHeapSize) RaiseRunError(kOutOfMemory, RunTimeUnit::kHeap);
-  dos.heapUsed += size;
-  return heapBlocks.emplace_back(size).data();
+  const std::uint32_t paragraphs = (std::uint32_t{size} + kParagraph - 1) / kParagraph;
+  if (dos.heapUsed + paragraphs * kParagraph > kHeapSize)
+    RaiseRunError(kOutOfMemory, RunTimeUnit::kHeap);
+  std::uint8_t* block = heap + dos.heapUsed;
+  dos.heapUsed += paragraphs * kParagraph;
+  std::fill_n(block, size, std::uint8_t{0});
+  return block;
 }
 
 [[noreturn]] void Halt(std::uint8_t code) { throw ProgramExit{code}; }

@@ -2,11 +2,15 @@
 // generator's state, the heap, and the run-time's error report.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/pages.h"
 
 namespace pc {
 
@@ -15,7 +19,7 @@ struct DosState {
   std::optional<std::uint32_t> seed;                         // --seed, else the time of day
   std::uint32_t randSeed = 0;                                // the generator's state
   std::function<std::uint16_t(std::uint16_t)> randomSource;  // tests only
-  std::uint32_t heapUsed = 0;
+  std::uint32_t heapUsed = 0;  // bytes of the heap handed out, whole paragraphs
   // The host folder that DOS sees as its current folder (--dos-dir). A file
   // the program looks for and that folder lacks, in any letter case, is
   // looked for in `fallbackFolder` (the files installed beside the programs,
@@ -55,5 +59,19 @@ std::string RunErrorReport(const RunTimeError& error);
 
 // Closes every file the program opened (at the end of a run).
 void CloseFiles();
+
+// DOS's part of a saved point of the run: the generator, how much of the
+// heap is in use (its bytes are HeapInUse()), the data read so far, and
+// where each open file reads on.
+struct DosMark {
+  std::uint32_t randSeed;
+  std::uint32_t heapUsed;
+  std::optional<std::uint32_t> dataChecksum;
+  bool dataRead;
+  std::vector<off_t> fileOffsets;
+};
+DosMark MarkDos();
+void ReturnDosTo(const DosMark& mark);
+MemoryRegion HeapInUse();
 
 }  // namespace pc

@@ -6,6 +6,8 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
+#include "platform/rewind.h"
 #include "platform/session.h"
 
 namespace pc {
@@ -24,21 +26,33 @@ std::uint16_t KeyBuffer::Pop() {
   return key;
 }
 
-void EnterKey(std::uint16_t key) {
-  session.keyLog.push_back(machine.time);
+void EnterRunKey(std::uint16_t key) {
+  ++session.keysEntered;
+  session.keysReached = std::max(session.keysReached, session.keysEntered);
   machine.keys.Push(key);
 }
 
+void EnterKey(std::uint16_t key) {
+  BeforeTypedEvent();
+  auto& log = session.keyLog;
+  log.insert(log.begin() + static_cast<std::ptrdiff_t>(session.keysEntered), machine.time);
+  EnterRunKey(key);
+}
+
+// A key entering again after a seek back leaves the machine as it did: its
+// checksum is known.
 void ChecksumKeysEntered() {
-  if (!session.checksumsAtKeys || session.keyChecksums.size() >= session.keyLog.size()) return;
-  session.keyChecksums.resize(session.keyLog.size(), MachineChecksum(machine));
+  std::vector<std::uint32_t>& sums = session.keyChecksums;
+  if (!session.checksumsAtKeys || sums.size() >= session.keysEntered) return;
+  sums.resize(session.keysEntered, MachineChecksum(machine));
 }
 
 void SeekTo(std::int64_t to) {
   ++clock.seeks;
   clock.seekRefused = session.seekRefusal;
   if (clock.seekRefused != nullptr) return;
-  throw SeekRequest{std::clamp<std::int64_t>(to, 0, kLongestRun), clock.paused};
+  clock.seekTo = std::clamp<std::int64_t>(to, 0, kLongestRun);
+  clock.seekPaused = clock.paused;
 }
 
 namespace {
@@ -76,11 +90,6 @@ void KeyTyped(std::uint16_t key) {
     return;
   }
   EnterKey(key);
-}
-
-bool KeyWaiting() {
-  Charge(Service::kKeyTest);
-  return !machine.keys.Empty();
 }
 
 std::uint16_t ReadKey() {

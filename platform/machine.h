@@ -4,11 +4,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
-#include "platform/pc.h"
-
 namespace pc {
+
+constexpr std::uint8_t kGraphicsMode = 0x13;  // 320x200, 256 colours
+constexpr std::uint8_t kTextMode = 0x03;      // 80x25 colour text
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr std::size_t kFrameSize = 64000;
+constexpr std::size_t kTextSize = 4000;  // 80 x 25 x (character, attribute)
 
 // The space bar's keystroke: what a scripted key types.
 constexpr std::uint16_t kSpaceBar = 0x3920;

@@ -11,16 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine.h"
+
+// The program's data segment: every global variable of a program is
+// declared PC_DATA. The run keeps copies of these bytes with the machine
+// (platform/rewind.h), so that a seek finds the program as it was.
+#define PC_DATA [[gnu::section("pc_program_data")]]
+
 namespace pc {
 
 // ---- Display ---------------------------------------------------------------
-
-constexpr std::uint8_t kGraphicsMode = 0x13;  // 320x200, 256 colours
-constexpr std::uint8_t kTextMode = 0x03;      // 80x25 colour text
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 200;
-constexpr std::size_t kFrameSize = 64000;
-constexpr std::size_t kTextSize = 4000;  // 80 x 25 x (character, attribute)
 
 constexpr std::uint16_t kDacWriteIndex = 0x3C8;
 constexpr std::uint16_t kDacData = 0x3C9;
@@ -40,11 +40,11 @@ std::uint8_t In(std::uint16_t port);
 
 // Video BIOS read-pixel service: the byte at 16-bit offset 320 * row + column
 // of the frame buffer (so column -1 or 320 reach the neighbouring rows).
-std::uint8_t ReadPixel(std::uint16_t column, std::uint16_t row);
+inline std::uint8_t ReadPixel(std::uint16_t column, std::uint16_t row);
 
 // Direct frame-buffer write at segment A000h; an offset at or past 64000
 // lies outside the picture and is dropped.
-void PokeFrame(std::uint16_t offset, std::uint8_t colour);
+inline void PokeFrame(std::uint16_t offset, std::uint8_t colour);
 
 // Block copy into the frame buffer from offset 0 (at most 64000 bytes).
 void CopyToFrame(const std::uint8_t* source, std::size_t count);
@@ -55,7 +55,7 @@ void PokeText(std::uint16_t offset, std::uint8_t value);
 // ---- Keyboard --------------------------------------------------------------
 
 // True while a keystroke waits in the BIOS buffer; never removes it.
-bool KeyWaiting();
+inline bool KeyWaiting();
 
 // Waits for a keystroke and removes it: scan code high, ASCII low.
 std::uint16_t ReadKey();
@@ -80,7 +80,7 @@ void Delay(std::uint16_t milliseconds);
 void Randomize();
 
 // A uniform integer from 0 to n - 1 (n >= 1).
-std::uint16_t Random(std::uint16_t n);
+inline std::uint16_t Random(std::uint16_t n);
 
 // The first run of characters above code 32 in the DOS command tail.
 std::string FirstArgument();
@@ -113,3 +113,6 @@ std::uint8_t* GetMem(std::uint16_t size);
 [[noreturn]] void Halt(std::uint8_t code);
 
 }  // namespace pc
+
+// The services of the innermost loops, inline.
+#include "platform/inline_services.h"

@@ -1,8 +1,6 @@
 // The run in progress, and the machine, DOS and session as at its start.
 #include "platform/session.h"
 
-#include <utility>
-
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -12,12 +10,7 @@ namespace pc {
 
 Session session;
 
-namespace {
-
-// The machine, DOS and the session as at the start of a run of `run` with
-// the events of `events`, made unseen up to `showFrom`.
-void StartRun(const Run& run, const Run& events, const std::string& dosFolder,
-              const std::string& fallbackFolder, std::int64_t showFrom, bool paused) {
+void ResetRun(const Run& run, const std::string& dosFolder, const std::string& fallbackFolder) {
   PowerOn();
   dos = DosState{};
   dos.commandTail = run.commandTail;
@@ -26,48 +19,32 @@ void StartRun(const Run& run, const Run& events, const std::string& dosFolder,
   dos.fallbackFolder = fallbackFolder;
   session = Session{};
   session.run = run;
-  session.scriptedKeys.assign(events.keys.begin(), events.keys.end());
-  session.scriptedSpeeds.assign(events.speedChanges.begin(), events.speedChanges.end());
+  session.keyLog = run.keys;
+  session.speedLog = run.speedChanges;
   session.timeout = run.timeout.value_or(-1);
-  session.showFrom = FirstRetraceFrom(showFrom);
-  session.pausedWhenShown = paused;
+  session.showFrom = FirstRetraceFrom(run.start.value_or(0));
   SetSpeed(run.speedPercent);
   clock.endRequest = 0;
   clock.paused = false;
+  clock.seekTo.reset();
   consoleRouting = ConsoleRouting{};  // DOS standard output to the screen
   TakeCrtAttributeFromScreen();
 }
 
-}  // namespace
-
-void ResetRun(const Run& run, const std::string& dosFolder, const std::string& fallbackFolder) {
-  StartRun(run, run, dosFolder, fallbackFolder, run.start.value_or(0), false);
+std::vector<std::int64_t> KeysSoFar() {
+  const auto& log = session.keyLog;
+  return {log.begin(), log.begin() + static_cast<std::ptrdiff_t>(session.keysReached)};
 }
 
-void RestartRun(const SeekRequest& seek) {
-  Display* display = session.display;
-  std::vector<Observer*> observers = session.observers;
-  observers.insert(observers.end(), session.waitingObservers.begin(),
-                   session.waitingObservers.end());
-  const char* seekRefusal = session.seekRefusal;
-  const bool checksumsAtKeys = session.checksumsAtKeys;
-  const std::int64_t showFrom = FirstRetraceFrom(seek.to);
-  Run events;
-  for (const std::int64_t key : session.keyLog) {
-    if (key < showFrom) events.keys.push_back(key);
-  }
-  for (const SpeedChange& change : session.speedLog) {
-    if (change.time < showFrom) events.speedChanges.push_back(change);
-  }
-  const Run run = session.run;
-  const std::string dosFolder = dos.folder;
-  const std::string fallbackFolder = dos.fallbackFolder;
-  CloseFiles();
-  StartRun(run, events, dosFolder, fallbackFolder, showFrom, seek.paused);
-  session.checksumsAtKeys = checksumsAtKeys;
-  session.display = display;
-  session.observers = std::move(observers);
-  session.seekRefusal = seekRefusal;
+std::vector<SpeedChange> SpeedChangesSoFar() {
+  const auto& log = session.speedLog;
+  return {log.begin(), log.begin() + static_cast<std::ptrdiff_t>(session.speedsReached)};
+}
+
+std::optional<std::uint32_t> LastKeyChecksum() {
+  const std::size_t keys = session.keysReached;
+  if (keys == 0 || session.keyChecksums.size() < keys) return std::nullopt;
+  return session.keyChecksums[keys - 1];
 }
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos.h"
+#include "platform/pc.h"
 #include "platform/session.h"
 
 namespace pc::testing {
@@ -25,8 +26,9 @@ void SetRandomSource(std::function<std::uint16_t(std::uint16_t)> source) {
 void PressKey(std::uint16_t key) { EnterKey(key); }
 
 void PressKeyAt(std::int64_t nanoseconds) {
-  auto& keys = session.scriptedKeys;
-  keys.insert(std::upper_bound(keys.begin(), keys.end(), nanoseconds), nanoseconds);
+  auto& keys = session.keyLog;
+  const auto future = keys.begin() + static_cast<std::ptrdiff_t>(session.keysEntered);
+  keys.insert(std::upper_bound(future, keys.end(), nanoseconds), nanoseconds);
   clock.nextEvent = std::min(clock.nextEvent, nanoseconds);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/pc.h"
 #include "platform/session.h"
 
 namespace pc {
@@ -86,6 +87,7 @@ void PowerOn() {
 }
 
 void SetVideoMode(std::uint8_t mode) {
+  ++session.modeSwitches;
   for (pc::Observer* observer : session.observers) observer->BeforeModeSwitch(machine);
   Charge(Service::kModeSet);
   machine.mode = mode;
@@ -125,31 +127,18 @@ std::uint8_t In(std::uint16_t port) {
   // Once two polls in a row would read the same bit, the clock goes
   // straight to the first poll that sees it change: the loop ends at the
   // same emulated instant as polling one by one, at a fraction of the work.
-  static std::uint64_t lastCall = 0;
-  static bool lastBit = false;
-  const bool polledJustBefore = clock.calls == lastCall;
+  const bool polledJustBefore = clock.calls == clock.lastPollCall;
   Charge(Service::kPortIn);
   bool bit = InRetrace(machine.time);
-  if (polledJustBefore && bit == lastBit) {
+  if (polledJustBefore && bit == clock.lastPollBit) {
     const std::int64_t cost = clock.cost[static_cast<int>(Service::kPortIn)];
     const std::int64_t polls = (NextRetraceChange(machine.time) - machine.time + cost - 1) / cost;
     ChargeMany(Service::kPortIn, polls);
     bit = InRetrace(machine.time);
   }
-  lastCall = clock.calls;
-  lastBit = bit;
+  clock.lastPollCall = clock.calls;
+  clock.lastPollBit = bit;
   return bit ? kRetraceBit : 0;
-}
-
-std::uint8_t ReadPixel(std::uint16_t column, std::uint16_t row) {
-  Charge(Service::kPixelRead);
-  const auto offset = static_cast<std::uint16_t>(row * 320 + column);
-  return offset < kFrameSize ? machine.frame[offset] : 0;
-}
-
-void PokeFrame(std::uint16_t offset, std::uint8_t colour) {
-  Charge(Service::kFrameWrite);
-  if (offset < kFrameSize) machine.frame[offset] = colour;
 }
 
 // Byte i of the copy is written when i + 1 byte times have passed, so a

@@ -1,20 +1,21 @@
 // The web display: the machine in a page's canvas. The program stays the
 // blocking loop it is; at every refresh the display draws the picture and
-// then gives the browser its turn with emscripten_sleep (ASYNCIFY unwinds
-// the program's stack and rewinds it later), sleeping until the page's
-// clock reaches the refresh's emulated time, as a window holds it to the
-// wall clock. A blocking sleep in the clock would freeze the page instead,
-// so the display is not Paced(), and a paused machine yields to the page
-// in Idle.
+// then gives the browser its turn (pc::SleepOutsideProgram: the program's
+// fiber is switched out and the host's stack sleeps, ASYNCIFY unwinding
+// both and rewinding them later), until the page's clock reaches the
+// refresh's emulated time, as a window holds it to the wall clock. A
+// blocking sleep in the clock would freeze the page instead, so the
+// display is not Paced(), and a paused machine yields to the page in Idle.
+// Once the program has ended the display keeps its last screen, and the
+// page's timeline and seek keys still go about in the run.
 //
 // The page (page/page.js) hands the program Module.web: it
 // puts the pixels into the canvas, holds the text screen as text, keeps
 // the figures and snapshots of the run, queues the page's keys and seeks
 // (its timeline goes to any instant, through the core's pc::SeekTo, as the
-// seek keys do), gives the speed changes of a run made again after its
-// end, says what a replayed run's watch tells and tells when the visitor
-// stopped the run. A shared run comes to the program as --replay of its
-// address. The page reads what an address names, the run so far and its
+// seek keys do), says what the run tells (a replayed run's watch, a new
+// run branched after a seek) and tells when the visitor stopped the run. A shared run comes to the
+// program as --replay of its address. The page reads what an address names, the run so far and its
 // address, and the checksums of the map and the machine through the
 // functions exported below: it parses and writes no address itself.
 #include "host/browser/browser.h"
@@ -41,6 +42,8 @@
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/picture.h"
+#include "platform/program_stack.h"
+#include "platform/rewind.h"
 #include "platform/session.h"
 
 // RGBA pixels into the canvas, at the picture's own size.
@@ -51,9 +54,9 @@ EM_JS(void, PageDraw, (const std::uint32_t* pixels, int width, int height),
 EM_JS(void, PageText, (const char* text), { Module['web']['text'](UTF8ToString(text)); });
 
 // Refresh `refresh` at emulated time `time` (ns) is on the canvas; the
-// program worked `busyMs` for it, the machine runs at `speedPercent`, the
-// run has logged `keys` keys and `speeds` speed changes, and the process
-// has taken `seeks` seeks.
+// program worked `busyMs` for it, the machine runs at `speedPercent`, `keys`
+// of the run's keys and `speeds` of its speed changes have happened, and
+// the process has taken `seeks` seeks.
 EM_JS(void, PageRefreshed,
       (double refresh, double time, double busyMs, int speedPercent, int keys, int speeds,
        int seeks),
@@ -83,16 +86,19 @@ EM_JS(int, PageNextInput, (char* name, int size, int keysTaken, double* seekTo),
   return 2;
 });
 
-// A shared run's speed changes, which no host option carries: how many,
-// and each one's emulated instant (ns) and speed.
-EM_JS(int, PageSpeedChanges, (), { return Module['web']['speedChanges'].length; });
-EM_JS(double, PageSpeedChangeTime, (int i), { return Module['web']['speedChanges'][i][0]; });
-EM_JS(int, PageSpeedChangePercent, (int i), { return Module['web']['speedChanges'][i][1]; });
-
 EM_JS(int, PageEndRequested, (), { return Module['web']['endRequested']() ? 1 : 0; });
 
-// Something the visitor should know of the run (a replayed run's watch).
+// The program has ended by itself with `status` at emulated time `time`
+// (ns); the run stays, for seeks.
+EM_JS(void, PageHeld, (int status, double time), { Module['web']['held'](status, time); });
+
+// Something the visitor should know of the run (a replayed run's watch, a
+// new run branched after a seek).
 EM_JS(void, PageNotice, (const char* text), { Module['web']['notice'](UTF8ToString(text)); });
+
+// A new run branched at emulated time `time` (ns): the run's future that
+// the timeline showed is gone (the notice that follows says so).
+EM_JS(void, PageBranched, (double time), { Module['web']['branched'](time); });
 
 namespace host {
 namespace {
@@ -148,42 +154,56 @@ constexpr std::uint32_t CanvasPixel(std::uint32_t rgb) {
   return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
 }
 
-// A shared run's speed changes become the run's scripted ones, as its
-// keys come with --keys: made before the clock starts, they are the run's
-// events from its start, logged as they happen and so kept over a seek.
-void ScriptPageSpeedChanges() {
-  const int count = PageSpeedChanges();
-  for (int i = 0; i < count; ++i) {
-    pc::session.scriptedSpeeds.push_back(
-        {static_cast<std::int64_t>(PageSpeedChangeTime(i)), PageSpeedChangePercent(i)});
-  }
-}
+// The seek keys that go about in a run that has ended: ahead of its end
+// there is nothing.
+bool SeeksBack(std::uint16_t key) { return key == pc::kSeekBackKey || key == pc::kSeekStartKey; }
 
 class BrowserDisplay final : public pc::Display {
  public:
-  BrowserDisplay() { ScriptPageSpeedChanges(); }
-
   void Show(const pc::Machine& machine) override {
     Draw(machine, pc::CursorShown(machine.refreshes));
     PageRefreshed(static_cast<double>(machine.refreshes), static_cast<double>(machine.time),
                   emscripten_get_now() - resumedAt_, pc::clock.speedPercent,
-                  static_cast<int>(pc::session.keyLog.size()),
-                  static_cast<int>(pc::session.speedLog.size()), static_cast<int>(pc::clock.seeks));
+                  static_cast<int>(pc::session.keysEntered),
+                  static_cast<int>(pc::session.speedsMade), static_cast<int>(pc::clock.seeks));
     HoldToPageClock(machine.refreshes, machine.time);
   }
 
-  // The page's keys, then a seek when one waits: it makes the run again
-  // (pc::SeekTo throws) once the keys taken before it have been typed.
+  // The page's keys, or a seek when one waits once the keys taken before
+  // it have been typed: the inputs after it wait for the run it shows.
   void TakeKeys(std::vector<std::uint16_t>& keys) override {
     char name[16];
     double seekTo = 0;
     while (int input = PageNextInput(name, sizeof name, keys.empty() ? 0 : 1, &seekTo)) {
       if (input == 2) {
         pc::SeekTo(static_cast<std::int64_t>(seekTo));
-        continue;
+        return;
       }
       if (std::optional<std::uint16_t> key = KeystrokeForName(name)) keys.push_back(*key);
     }
+  }
+
+  // The last screen stays until the visitor starts another run or stops
+  // this one, or seeks: the timeline's seek is asked here, a seek key is
+  // handed to the start-up. Other keys reach nobody.
+  std::optional<std::uint16_t> KeepLastScreen(const pc::Machine& machine, int status) override {
+    Draw(machine, false);
+    PageHeld(status, static_cast<double>(machine.time));
+    char name[16];
+    double seekTo = 0;
+    while (PageEndRequested() == 0) {
+      while (int input = PageNextInput(name, sizeof name, 0, &seekTo)) {
+        if (input == 2) {
+          pc::SeekTo(static_cast<std::int64_t>(seekTo));
+          if (pc::SeekAsked()) return std::nullopt;
+          continue;
+        }
+        const std::optional<std::uint16_t> key = KeystrokeForName(name);
+        if (key && SeeksBack(*key)) return key;
+      }
+      pc::SleepOutsideProgram(static_cast<unsigned>(pc::PeriodStart(1) / 1000000));
+    }
+    return std::nullopt;
   }
 
   bool EndRequested(int& status) const override {
@@ -196,7 +216,7 @@ class BrowserDisplay final : public pc::Display {
   // page's time given to the browser.
   void Idle(const pc::Machine&) override {
     PagePaused(pc::clock.speedPercent);
-    emscripten_sleep(static_cast<unsigned>(pc::PeriodStart(1) / 1000000));
+    pc::SleepOutsideProgram(static_cast<unsigned>(pc::PeriodStart(1) / 1000000));
     resumedAt_ = emscripten_get_now();
   }
 
@@ -209,6 +229,11 @@ class BrowserDisplay final : public pc::Display {
   bool ShowsFinalText() const override { return true; }
 
   void Notice(const std::string& text) override { PageNotice(text.c_str()); }
+  // The page hears of the branch, then its words (the notice).
+  void RunBranched(std::int64_t at) override {
+    PageBranched(static_cast<double>(at));
+    pc::Display::RunBranched(at);
+  }
 
   bool Visible() const override { return true; }
   bool NamesRun() const override { return true; }
@@ -243,7 +268,7 @@ class BrowserDisplay final : public pc::Display {
     pageStart_ = following ? pc::PacedStart(pageStart_, now, time) : now - time;
     lastRefresh_ = refresh;
     const double wait = static_cast<double>(pageStart_ + time - now) / 1e6;
-    emscripten_sleep(wait > 0 ? static_cast<unsigned>(std::lround(wait)) : 0);
+    pc::SleepOutsideProgram(wait > 0 ? static_cast<unsigned>(std::lround(wait)) : 0);
     resumedAt_ = emscripten_get_now();
   }
 
@@ -407,9 +432,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE std::uint32_t web_machine_checksum() {
   return pc::MachineChecksum(pc::machine);
 }
 
-// The instant a run sought to emulated time `ns` is shown from: the first
-// refresh's retrace there, as pc::SeekTo and --start-at take it. The page
-// makes a run that has ended again with the events before that instant.
-extern "C" EMSCRIPTEN_KEEPALIVE double web_first_retrace_from(double ns) {
-  return static_cast<double>(pc::FirstRetraceFrom(static_cast<std::int64_t>(ns)));
+// The memory that seeking keeps now (bytes), which the page's test tells.
+extern "C" EMSCRIPTEN_KEEPALIVE double web_seeking_bytes() {
+  return static_cast<double>(pc::CurrentRewindFigures().bytes);
 }

@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "host/capture/file.h"
 #include "host/capture/png.h"
 #include "platform/clock.h"
 #include "platform/picture.h"
+#include "platform/session.h"
 
 namespace host {
 
@@ -50,23 +53,47 @@ class Snapshotter final : public Output {
       Write(Name("f%06lld", n), machine);
   }
 
+  // Named by the run's own count of mode switches, so that a switch has
+  // the same name however the run came to it (straight, after a seek,
+  // started later).
   void BeforeModeSwitch(const pc::Machine& machine) override {
-    Write(Name("mode-%lld", ++modeSwitches_), machine);
+    Write(Name("mode-%lld", pc::session.modeSwitches), machine);
   }
 
   void Exit(const pc::Machine& machine) override { Write("exit", machine); }
 
+  // The snapshots of the future that a new run replaced go: the folder
+  // holds one run.
+  void RunBranched(std::int64_t at) override {
+    for (auto written = written_.begin(); written != written_.end();) {
+      if (written->second > at && !Failed()) Remove(written->first);
+      written = written->second > at ? written_.erase(written) : std::next(written);
+    }
+  }
+
  private:
   void Write(const std::string& name, const pc::Machine& machine) {
     if (Failed()) return;
-    if (const std::optional<WriteFailure> failure = WriteSnapshotFiles(dir_, name, machine))
+    if (const std::optional<WriteFailure> failure = WriteSnapshotFiles(dir_, name, machine)) {
       Fail(failure->file, failure->why, "no more snapshots are written");
+      return;
+    }
+    written_[name] = machine.time;
+  }
+
+  void Remove(const std::string& name) {
+    for (const char* ending : {".state", ".png"}) {
+      const std::string path = dir_ + "/" + name + ending;
+      std::error_code failed;
+      if (!std::filesystem::remove(path, failed) && failed)
+        Fail(path, failed.message(), "no more snapshots are written or removed");
+    }
   }
 
   std::string dir_;
   std::int64_t every_;
   std::set<std::int64_t> refreshes_;
-  long long modeSwitches_ = 0;
+  std::map<std::string, std::int64_t> written_;  // each snapshot written, by the instant it shows
 };
 
 }  // namespace

@@ -20,17 +20,13 @@ std::string Hex8(std::uint32_t value) {
 
 }  // namespace
 
-ReplayWatch::ReplayWatch(pc::Run run) : run_(std::move(run)), seeks_(pc::clock.seeks) {
+ReplayWatch::ReplayWatch(pc::Run run) : run_(std::move(run)) {
   if (run_.version == PROJECT_VERSION) run_.version.clear();
   if (run_.keys.empty()) run_.check.reset();
 }
 
 void ReplayWatch::Look(const pc::Machine& machine, bool ended) {
   if (done_) return;
-  if (pc::clock.seeks != seeks_) {
-    done_ = true;
-    return;
-  }
   if (!mapChecked_ && run_.map && pc::dos.dataChecksum && (pc::dos.dataRead || ended)) {
     mapChecked_ = true;
     if (*pc::dos.dataChecksum != *run_.map) {

@@ -15,14 +15,16 @@ namespace host {
 // machine at the last key, there; the run ending before its last key,
 // unless a time-out ended it. A run made by another version says so with
 // what its last key tells: the same up to there, or where it differs. A
-// seek, which drops the keys after its instant, leaves the run the
-// person's: nothing is told after it.
+// seek keeps the run's keys, and the watch goes on; a key typed after it,
+// which replaces the run's future, leaves the run the person's: nothing
+// is told after it.
 class ReplayWatch final : public pc::Observer {
  public:
   explicit ReplayWatch(pc::Run run);
 
   void Refresh(const pc::Machine& machine) override { Look(machine, false); }
   void Exit(const pc::Machine& machine) override { Look(machine, true); }
+  void RunBranched(std::int64_t) override { done_ = true; }
 
   // Says on standard error what was told, naming `program`.
   void Say(const char* program) const;
@@ -33,7 +35,6 @@ class ReplayWatch final : public pc::Observer {
 
   pc::Run run_;
   bool mapChecked_ = false;
-  std::uint32_t seeks_;  // pc::clock.seeks when the run began
   bool done_ = false;
   std::string told_;
 };

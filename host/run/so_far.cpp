@@ -14,16 +14,14 @@ namespace host {
 
 pc::Run RunSoFar(std::optional<std::int64_t> cutShortAt) {
   pc::Run run = pc::session.run;
-  run.keys = pc::session.keyLog;
-  run.speedChanges = pc::session.speedLog;
+  run.keys = pc::KeysSoFar();
+  run.speedChanges = pc::SpeedChangesSoFar();
   run.console =
       pc::consoleRouting.dosStdout != nullptr ? pc::Console::kStdout : pc::Console::kScreen;
   if (cutShortAt) run.timeout = cutShortAt;
   run.map = pc::dos.dataChecksum;
   run.version = PROJECT_VERSION;
-  const std::vector<std::uint32_t>& checks = pc::session.keyChecksums;
-  run.check.reset();
-  if (!run.keys.empty() && checks.size() == run.keys.size()) run.check = checks.back();
+  run.check = pc::LastKeyChecksum();
   return run;
 }
 

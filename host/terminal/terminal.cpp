@@ -46,6 +46,7 @@ constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[2J\x1b[?7h\x1b[?25h\x1b[?
 constexpr std::string_view kSaveCursor = "\0337";
 constexpr std::string_view kRestoreCursor = "\0338";
 constexpr std::chrono::seconds kNoteLinger{2};
+constexpr std::chrono::seconds kNoticeLinger{5};  // a new run, a replay that differs: read
 
 // A terminal says it takes 24-bit colour in COLORTERM; others get the
 // nearest of the 256 colours that nearly all terminals have.
@@ -122,9 +123,16 @@ class TerminalDisplay final : public pc::Display {
 
   void Finish(const pc::Machine&) override { Restore(); }
 
+  // The last row says it a while, before the machine's own note.
+  void Notice(const std::string& text) override {
+    notice_ = text;
+    noticeUntil_ = SeekClock::now() + kNoticeLinger;
+  }
+
  private:
-  // What the last row says now: for a while after a seek key or a speed
-  // key, where the run went or its speed; while paused, that it is.
+  // What the last row says now: for a while after a notice, that; for a
+  // while after a seek key or a speed key, where the run went or its
+  // speed; while paused, that it is.
   std::string NoteNow() {
     const SeekClock::time_point now = SeekClock::now();
     if (pc::clock.seeks != seeksNoted_) {
@@ -135,6 +143,7 @@ class TerminalDisplay final : public pc::Display {
       speedNoted_ = pc::clock.speedPercent;
       speedNoteUntil_ = now + kNoteLinger;
     }
+    if (now < noticeUntil_) return notice_;
     const bool seek = now < seekNoteUntil_;
     const bool speedChanged = now < speedNoteUntil_;
     if (!seek && !speedChanged && !pc::clock.paused) return "";
@@ -229,6 +238,8 @@ class TerminalDisplay final : public pc::Display {
   std::uint32_t seeksNoted_ = 0;  // the seeks told on the last row so far
   int speedNoted_ = pc::clock.speedPercent;
   SeekClock::time_point seekNoteUntil_;
+  std::string notice_;
+  SeekClock::time_point noticeUntil_;
   SeekClock::time_point speedNoteUntil_;
 };
 

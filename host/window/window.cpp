@@ -165,7 +165,7 @@ class WindowDisplay final : public pc::Display {
   // close or a signal that ends the run, or until a seek key, which goes
   // on with the run made again. Keys typed for the ended program reach
   // nobody.
-  std::optional<std::uint16_t> KeepLastScreen(const pc::Machine& machine) override {
+  std::optional<std::uint16_t> KeepLastScreen(const pc::Machine& machine, int) override {
     ended_ = true;
     cursorOn_ = false;
     redraw_ = true;

@@ -1,13 +1,16 @@
-// Seeking: a run sought to T is the same machine as a run that went
-// straight to T, snapshot for snapshot, in every phase of both programs,
-// and goes on from there as that run does; --start-at shows the same
-// machine, and a recording made with it starts with the picture at T.
+// Seeking: a run sought to T is the same run, snapshot for snapshot, in
+// every phase of both programs: the machine at T is the one a straight run
+// has there, and the run goes on from there with its own keys and speed
+// changes as that run does; a key typed after the seek makes the run the
+// straight run with the keys before T and that one. --start-at shows the
+// same machine, and a recording made with it starts with the picture at T.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,19 +25,18 @@
 #include "platform/picture.h"
 #include "platform/session.h"
 #include "tests/host/capture/runs.h"
+#include "tests/host/seek_support.h"
 #include "tests/support/pictures.h"
 #include "tests/support/process.h"
-#include "tests/support/terrain.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::int64_t Ns(double seconds) { return std::llround(seconds * 1e9); }
+using seektest::Ns;
 
 // What the test does at the first refresh at or after `at` seconds: types
 // `key` (a seek key among them), or with no key asks for a seek straight
-// to `seekTo`, the request a seek key makes.
+// to `seekTo`, as the page's timeline does.
 struct Step {
   double at;
   std::uint16_t key;
@@ -53,11 +55,19 @@ class Script : public pc::Observer {
     wentBack = wentBack || machine.time < last_;
     last_ = machine.time;
     if (!kept && (sought_ || machine.time >= keepFrom_)) kept = host::TakeSnapshot(machine);
+    // A seek is made at the end of the refresh: the steps after it wait
+    // for the run it shows.
     while (next_ < steps_.size() && machine.time >= Ns(steps_[next_].at)) {
       const Step step = steps_[next_++];
-      if (step.key == 0 || step.key >= pc::kSeekBackKey) sought_ = true;
-      if (step.key == 0) throw pc::SeekRequest{Ns(step.seekTo), false};
-      pc::KeyTyped(step.key);
+      if (step.key == 0) {
+        pc::SeekTo(Ns(step.seekTo));
+      } else {
+        pc::KeyTyped(step.key);
+      }
+      if (step.key == 0 || step.key >= pc::kSeekBackKey) {
+        sought_ = true;
+        break;
+      }
     }
   }
 
@@ -67,7 +77,10 @@ class Script : public pc::Observer {
     soFar = host::RunSoFar();
   }
 
+  void RunBranched(std::int64_t at) override { branches.push_back(at); }
+
   std::optional<host::Snapshot> kept;
+  std::vector<std::int64_t> branches;  // where the run's future was replaced
   host::Snapshot exit;
   pc::Run soFar;          // as a recording or the page would name it at the end
   std::string noteAtEnd;  // what a display would say of the latest seek
@@ -110,17 +123,7 @@ void ExpectSame(const host::Snapshot& got, const host::Snapshot& expected, const
 }
 
 // Each test in a folder of its own holding a map, as the current folder.
-class SeekTest : public testing::Test {
- protected:
-  SeekTest() : home_(fs::current_path()) {
-    testsupport::WriteRollingTerrain(dir_.path() / "LANDSCAP.DTA");
-    fs::current_path(dir_.path());
-  }
-  ~SeekTest() override { fs::current_path(home_); }
-
-  testsupport::TempDir dir_;
-  fs::path home_;
-};
+class SeekTest : public testing::Test, protected seektest::MapFolder {};
 
 struct SeekCase {
   const char* name;
@@ -155,11 +158,13 @@ std::int64_t Target(const SeekCase& c, std::int64_t at) {
 
 class SeekExactTest : public SeekTest, public testing::WithParamInterface<SeekCase> {};
 
-// The sought run, the run that went straight there with the events before
-// it (and none after, as after the seek), and the run started there with
-// --start-at: the same machine at T and at the end (a run that ends before
-// T refuses --start-at).
-TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
+// The sought run and the straight run: with nothing typed after the seek
+// they are the same run, its keys and speed changes all kept; with a key
+// typed after it, the straight run has the events before T and that key.
+// --start-at (when no typed speed change is needed) shows the same (a run
+// that ends before T refuses --start-at). The same machine at T and at the
+// end.
+TEST_P(SeekExactTest, SoughtRunIsTheStraightRun) {
   const SeekCase& c = GetParam();
   const std::int64_t to = Target(c, pc::FirstRetraceFrom(Ns(c.seekAt)));
   const std::int64_t shownFrom = pc::FirstRetraceFrom(to);
@@ -175,13 +180,14 @@ TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
   Script seeking(steps, INT64_MAX);
   const int status = RunHeadless(c.landscape, sought, seeking);
 
+  // A key typed after the seek enters at the refresh it was typed in, and
+  // replaces what the run did after T.
   std::vector<Step> before;
-  if (c.faster && pc::FirstRetraceFrom(Ns(*c.faster)) < shownFrom)
-    before.push_back({*c.faster, pc::kFasterKey});
-  // The key typed after the seek enters at the refresh it was typed in.
   std::vector<double> keys;
+  const auto kept = [&](double at) { return !c.typed || Ns(at) < shownFrom; };
+  if (c.faster && kept(*c.faster)) before.push_back({*c.faster, pc::kFasterKey});
   for (const double key : c.keys) {
-    if (Ns(key) < shownFrom) keys.push_back(key);
+    if (kept(key)) keys.push_back(key);
   }
   if (c.typed) keys.push_back(static_cast<double>(pc::FirstRetraceFrom(Ns(*c.typed))) / 1e9);
   std::vector<std::string> straight = common;
@@ -214,6 +220,9 @@ TEST_P(SeekExactTest, SoughtRunIsTheRunThatWentStraightThere) {
   if (startable && !endsBefore) ExpectSame(starting.exit, going.exit, "at the end, started there");
   EXPECT_FALSE(going.wentBack);
   EXPECT_EQ(seeking.wentBack, to < pc::FirstRetraceFrom(Ns(c.seekAt)));
+  const bool replaced = c.typed && to < pc::FirstRetraceFrom(Ns(c.seekAt));
+  EXPECT_EQ(seeking.branches.size(), replaced ? 1u : 0u);
+  EXPECT_TRUE(going.branches.empty());
 }
 
 // memorial (seed 3, a key at 30 s): single drips until about 19 s, the
@@ -243,6 +252,98 @@ INSTANTIATE_TEST_SUITE_P(
                     SeekCase{"landscape_closing_page", true, {}, {16}, {}, 20, 0, 23.71},
                     SeekCase{"landscape_past_the_end", true, {}, {16}, {}, 20, 0, 30}),
     [](const testing::TestParamInfo<SeekCase>& param) { return std::string(param.param.name); });
+
+// The snapshot folder's files: name to bytes.
+std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(file),
+                                               std::istreambuf_iterator<char>()};
+  }
+  return files;
+}
+
+// Says which files of `got` and `want` differ, are missing or extra.
+std::string FolderDifference(const std::map<std::string, std::string>& got,
+                             const std::map<std::string, std::string>& want) {
+  std::string said;
+  for (const auto& [name, bytes] : want) {
+    const auto found = got.find(name);
+    if (found == got.end())
+      said += " missing " + name + ";";
+    else if (found->second != bytes)
+      said += " " + name + " differs;";
+  }
+  for (const auto& [name, bytes] : got)
+    if (want.count(name) == 0) said += " extra " + name + ";";
+  return said;
+}
+
+// The folder of snapshots holds one run, named as a straight run names it:
+// mode-K by the run's own count of mode switches (the same after a seek
+// back to the start, and with --start-at, which leaves the unseen first
+// switch out); and after a key typed following a seek back, exactly the
+// files of the straight run with that key, those of the replaced future
+// removed.
+struct FolderCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<std::string> sought;    // options of the sought run
+  std::vector<std::string> straight;  // options of the straight run
+  double shownFrom = 0;               // the sought run's snapshots begin here
+};
+
+// The files of the snapshots taken at or after `from` (ns).
+std::map<std::string, std::string> ShownFrom(std::map<std::string, std::string> files,
+                                             std::int64_t from) {
+  for (auto file = files.begin(); file != files.end();) {
+    const std::string name = file->first;
+    const std::string base = name.substr(0, name.rfind('.'));
+    const auto state = files.find(base + ".state");
+    const auto snapshot = state == files.end()
+                              ? std::nullopt
+                              : host::DecodeSnapshot({state->second.begin(), state->second.end()});
+    file = snapshot && snapshot->time < from ? files.erase(file) : std::next(file);
+  }
+  return files;
+}
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
+
+class SeekFolderTest : public SeekTest, public testing::WithParamInterface<FolderCase> {};
+
+TEST_P(SeekFolderTest, TheSnapshotFolderHoldsTheStraightRunsFiles) {
+  const FolderCase& c = GetParam();
+  const std::vector<std::string> common = {"--timeout=45", "--snapshot-every=200"};
+  std::vector<std::string> sought = common;
+  sought.push_back("--snapshot-dir=sought");
+  sought.insert(sought.end(), c.sought.begin(), c.sought.end());
+  Script seeking(c.steps, INT64_MAX);
+  const int status = RunHeadless(false, sought, seeking);
+  std::vector<std::string> straight = common;
+  straight.push_back("--snapshot-dir=straight");
+  straight.insert(straight.end(), c.straight.begin(), c.straight.end());
+  Script going({}, INT64_MAX);
+  EXPECT_EQ(RunHeadless(false, straight, going), status);
+  const auto want = ShownFrom(FolderFiles(dir_.path() / "straight"), Ns(c.shownFrom));
+  ASSERT_TRUE(want.count("mode-2.state") != 0) << "the straight run switched modes once";
+  EXPECT_EQ(FolderDifference(FolderFiles(dir_.path() / "sought"), want), "");
+}
+
+// memorial (seed 3, a key at 30 s): graphics at 0 s (mode-1), the closing
+// page's text mode at about 32.1 s (mode-2). The key typed at 10 s after
+// the seek back to the start ends the first drips.
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SeekFolderTest,
+    testing::Values(
+        FolderCase{"seek_back_to_the_start", {{20, kStart}}, {"--keys=30"}, {"--keys=30"}},
+        FolderCase{"started_later", {}, {"--keys=30", "--start-at=10"}, {"--keys=30"}, 10},
+        FolderCase{"key_typed_after_a_seek_back",
+                   {{20, kStart}, {10, kSpace}},
+                   {"--keys=30"},
+                   {"--keys=" + host::SecondsText(pc::FirstRetraceFrom(Ns(10)))}}),
+    [](const testing::TestParamInfo<FolderCase>& param) { return std::string(param.param.name); });
 
 // A seek while recording does nothing but say why: the recording shows one
 // run, its time going forward, and carries the options that make it again.

@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/testing.h"
 #include "tests/landscape/fixture.h"
 #include "tests/support/pictures.h"

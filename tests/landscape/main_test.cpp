@@ -10,6 +10,7 @@
 
 #include "landscape/landscape.h"
 #include "landscape/tables.h"
+#include "platform/pc.h"
 #include "platform/testing.h"
 #include "tests/landscape/fixture.h"
 #include "tests/support/pictures.h"

@@ -10,6 +10,7 @@
 #include "landscape/intro.h"
 #include "landscape/landscape.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/testing.h"
 #include "tests/landscape/fixture.h"
 

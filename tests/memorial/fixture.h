@@ -14,6 +14,7 @@
 
 #include "memorial/memorial.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/testing.h"
 #include "tests/support/pictures.h"
 #include "tests/support/screen.h"

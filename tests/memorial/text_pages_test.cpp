@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc.h"
 #include "platform/session.h"
 #include "tests/memorial/fixture.h"
 #include "tests/memorial/pages.h"

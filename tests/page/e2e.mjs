@@ -9,7 +9,10 @@
 // player (player.mjs), the page as files (files.mjs), the table of
 // addresses the native test reads too (addresses.mjs), the run named by
 // the address and sought on the timeline (timeline.mjs), with its seeks'
-// figures, and the player in a page of someone's own (embed.mjs). Cases run side by side,
+// figures, seeking in runs of an hour and a day (rewind.mjs), with its
+// figures: the seeks' times, the memory kept and the unseen run's speed
+// beside the native program's, and the player in a page of someone's own
+// (embed.mjs). Cases run side by side,
 // each in a browser context of its own. Prints the refreshes a second and the script time per refresh in
 // the rain and the flight.
 //
@@ -28,6 +31,7 @@ import { fileCases, kOneFile } from './files.mjs';
 import { embedCases } from './embed.mjs';
 import { compare, Native, snapshotFile } from './native.mjs';
 import { playerCases } from './player.mjs';
+import { rewindCases } from './rewind.mjs';
 import { timelineCases } from './timeline.mjs';
 
 const [pageDir, nativeDir, workDir, serverScript, addressTable] = process.argv.slice(2);
@@ -193,7 +197,9 @@ async function main() {
     // The longest cases first, so that the short ones fill in beside them.
     results = await sideBySide([
       ...cases.map((test, index) => () => exactly(browser, url, test, index)),
-      ...timelineCases.map((test) => async () => ({ name: test.name, ...await test.run(browser, url, native) })),
+      ...[...rewindCases, ...timelineCases].map((test) => async () => ({
+        name: test.name, ...await test.run(browser, url, native),
+      })),
       ...[...playerCases, ...fileCases, ...addressCases(addressTable), ...embedCases].map((test) => async () => ({
         name: test.name, problems: await test.run(browser, url, native, files),
       })),

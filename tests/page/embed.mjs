@@ -14,7 +14,8 @@ import { pathToFileURL } from 'node:url';
 
 import { clickControl, kLaptop, kPhone, noticeNow, waitForEnd, waitForRefresh, withPage } from './browser.mjs';
 import { kOneFile } from './files.mjs';
-import { compare, refreshFrom, snapshotFile } from './native.mjs';
+import { compare, snapshotFile } from './native.mjs';
+import { refreshFrom } from './timeline.mjs';
 
 const kShortWait = { timeout: 30000, polling: 50 };
 const kPlayers = 'players.html';
@@ -167,7 +168,7 @@ const apiCase = {
     await page.keyboard.press('y');
     const branch = await waitForEvent(page, 'branch', from);
     expect('the branch after a seek back', branch.detail.time >= 2 && branch.detail.time < 3 &&
-      /^A new run from \d+\.\d s\.$/.test(branch.detail.words), branch);
+      /^a new run from \d+\.\d s$/.test(branch.detail.words), branch);
 
     // A run that ends: pause, then ended; play starts it again.
     from = await eventCount(page);
@@ -214,8 +215,9 @@ const twoAtOnceCase = {
 };
 
 // Each control, focused, keeps its keys: the run's keys stay none. After
-// the run's end, Home on the timeline starts it again from 0 with the
-// focus kept on the timeline, so the arrows after it stay the timeline's.
+// the run's end, Home on the timeline shows it again from 0 with the focus
+// kept on the timeline, so the arrows after it stay the timeline's (a key
+// would make a new run there).
 const kControlKeys = [
   { control: 'play', keys: ['a', 'ArrowLeft', 'ArrowDown', 'Home', 'Escape', 'F2'] },
   { control: 'timeline', keys: ['ArrowRight', 'ArrowLeft', 'PageUp', 'Home', 'End', 'a', 'Enter', ' '] },
@@ -251,8 +253,9 @@ const keyboardCase = {
     await page.waitForTimeout(300);
     const focused = await page.evaluate(() => document.querySelector('lantern-player').shadowRoot.activeElement?.id);
     if (focused !== 'timeline') problems.push(`after Home at the end the focus is on ${focused}`);
-    const keys = await page.evaluate(() => window.pageRun.keyTimes.length);
-    if (keys !== 0) problems.push(`50 arrows after Home on the timeline typed ${keys} keys`);
+    // A key typed after the seek would have made a new run, said so.
+    const said = await noticeNow(page);
+    if (/new run/.test(said)) problems.push(`50 arrows after Home on the timeline made a new run: "${said}"`);
   }),
 };
 

@@ -137,20 +137,5 @@ export function compare(picture, base, refresh, savedAs) {
     `${Math.floor(first / picture.width)}): page ${hex(rgb, first)}, native ${hex(native.rgb, first)}`;
 }
 
-// The clock's refresh schedule (platform/clock.h), in exact integers.
-const kRefreshNumerator = 14368000000n;
-const kRefreshDenominator = 1007n;
-const kRetraceLength = 63600n;
-export const retraceStart = (n) => Number((BigInt(n) * kRefreshNumerator) / kRefreshDenominator - kRetraceLength);
-
-// The refresh a run shown from `ns` shows first: the first whose retrace
-// starts at or after it (refresh 1 for 0, the run's first refresh).
-export function refreshFrom(ns) {
-  let n = Math.max(1, Math.floor(ns / 14268124));
-  while (n > 1 && retraceStart(n - 1) >= ns) --n;
-  while (retraceStart(n) < ns) ++n;
-  return n;
-}
-
 // The snapshot file of refresh `refresh` (null: the end).
 export const snapshotFile = (refresh) => (refresh === null ? 'exit' : `f${String(refresh).padStart(6, '0')}`);

@@ -1,21 +1,35 @@
 // The run as the page names it and goes about in it: the timeline's seeks
 // against straight native runs in every phase of both programs (the
-// machine's checksum and the picture at the instant), Ctrl+Left and
-// Ctrl+Right and the keys typed after a seek, the slider by its label and
-// by keyboard,
+// machine's checksum and the picture at the instant), Ctrl+Left and Ctrl+Right
+// and the keys typed after a seek, the slider by its label and by keyboard,
 // a run shared by its address and replayed to the same last screen, and
 // what the page says of an address made by another version, with another
 // machine at its last key or over another map; after the run's end, the
-// timeline and Ctrl+Left against straight native runs. Each case is {name,
+// timeline and Back against straight native runs. Each case is {name,
 // run(browser, url, native)} resolving to {problems, notes}; the notes are
 // the figures of the seeks (from the input to the picture on the canvas).
 import fs from 'node:fs';
 import path from 'node:path';
 
 import { clickControl, keptPicture, kLaptop, noticeNow, waitForEnd, waitForRefresh, withPage } from './browser.mjs';
-import { compare, refreshFrom, retraceStart, snapshotFile } from './native.mjs';
+import { compare, snapshotFile } from './native.mjs';
 
 const kShortWait = { timeout: 30000, polling: 20 };
+
+// The clock's refresh schedule (platform/clock.h), in exact integers.
+const kRefreshNumerator = 14368000000n;
+const kRefreshDenominator = 1007n;
+const kRetraceLength = 63600n;
+const retraceStart = (n) => Number((BigInt(n) * kRefreshNumerator) / kRefreshDenominator - kRetraceLength);
+
+// The refresh a run shown from `ns` shows first: the first whose retrace
+// starts at or after it (refresh 1 for 0, the run's first refresh).
+export function refreshFrom(ns) {
+  let n = Math.max(1, Math.floor(ns / 14268124));
+  while (n > 1 && retraceStart(n - 1) >= ns) --n;
+  while (retraceStart(n) < ns) ++n;
+  return n;
+}
 
 const seconds = (text) => Math.round(Number(text) * 1e9);
 
@@ -31,10 +45,27 @@ function crc32(bytes, crc = 0) {
   for (const byte of bytes) c = (kCrcTable[(c ^ byte) & 0xff] ^ (c >>> 8)) >>> 0;
   return ~c >>> 0;
 }
-function stateChecksum(state) {
+export function stateChecksum(state) {
   const parts = [state.subarray(6, 7), state.subarray(28, 28 + 64000), state.subarray(64028, 64028 + 768),
     state.subarray(64796, 64796 + 4000), state.subarray(7, 10), state.subarray(12, 28)];
   return parts.reduce((crc, part) => crc32(part, crc), 0);
+}
+
+// What is wrong with a seek's arrival (`label`) against the native
+// snapshots in `shots`, which must show refresh `refresh`: the refresh
+// shown, the machine's checksum, and the picture when one was kept (a
+// differing one saved as `savedAs`).
+export function arrivalProblems(label, arrived, refresh, shots, picture, savedAs) {
+  if (arrived.refresh !== refresh) return [`${label}: shown from refresh ${arrived.refresh}, not ${refresh}`];
+  const problems = [];
+  const base = path.join(shots, snapshotFile(refresh));
+  const nativeChecksum = stateChecksum(fs.readFileSync(`${base}.state`));
+  if (arrived.checksum !== nativeChecksum) {
+    problems.push(`${label}: the machine's checksum ${arrived.checksum.toString(16)}, native ${nativeChecksum.toString(16)}`);
+  }
+  const problem = picture && compare(picture, base, refresh, savedAs);
+  if (problem) problems.push(`${label}: ${problem}`);
+  return problems;
 }
 
 const runNow = (page) => page.evaluate(() => ({
@@ -44,15 +75,15 @@ const runNow = (page) => page.evaluate(() => ({
 const addressParam = (page, name) => new URL(page.url()).searchParams.get(name);
 
 // Waits for the seek after `count` arrivals to show the run; resolves to its arrival.
-async function arrival(page, count) {
-  await page.waitForFunction((n) => window.pageRun.arrivals.length > n, count, kShortWait);
+async function arrival(page, count, wait = kShortWait) {
+  await page.waitForFunction((n) => window.pageRun.arrivals.length > n, count, wait);
   return page.evaluate((n) => window.pageRun.arrivals[n], count);
 }
 
 // The timeline dragged or clicked to about `ns`, as its input event tells
 // it; resolves to the seek's arrival and the instant sought, which the
 // slider holds to its step.
-async function seekWithTimeline(page, ns) {
+export async function seekWithTimeline(page, ns, wait = kShortWait) {
   const count = (await runNow(page)).arrivals;
   const sought = await page.evaluate((value) => {
     const slider = $p('timeline');
@@ -61,7 +92,7 @@ async function seekWithTimeline(page, ns) {
     slider.dispatchEvent(new Event('input', { bubbles: true }));
     return Math.round(Number(slider.value) * 1e9);
   }, ns / 1e9);
-  return { sought, arrived: await arrival(page, count) };
+  return { sought, arrived: await arrival(page, count, wait) };
 }
 
 // Seeks in every phase of each program, in an order that goes back and
@@ -112,17 +143,8 @@ function seekCase(table) {
         at: [...new Set(refreshes)] }, folder, await native.mkland([]));
       seeks.forEach(({ what, ns, arrived, picture }, i) => {
         const label = `${what} at ${(ns / 1e9).toFixed(3)} s`;
-        if (arrived.refresh !== refreshes[i]) {
-          problems.push(`${label}: shown from refresh ${arrived.refresh}, not ${refreshes[i]}`);
-          return;
-        }
-        const base = path.join(expected.shots, snapshotFile(refreshes[i]));
-        const nativeChecksum = stateChecksum(fs.readFileSync(`${base}.state`));
-        if (arrived.checksum !== nativeChecksum) {
-          problems.push(`${label}: the machine's checksum ${arrived.checksum.toString(16)}, native ${nativeChecksum.toString(16)}`);
-        }
-        const problem = compare(picture, base, refreshes[i], path.join(folder, `page-seek-${i}.png`));
-        if (problem) problems.push(`${label}: ${problem}`);
+        problems.push(...arrivalProblems(label, arrived, refreshes[i], expected.shots, picture,
+          path.join(folder, `page-seek-${i}.png`)));
         if (ns <= 60e9) notes.push(`${table.program}: a seek to ${(ns / 1e9).toFixed(1)} s (${what}) on the canvas after ${arrived.ms.toFixed(1)} ms`);
       });
       return { problems, notes };
@@ -131,11 +153,12 @@ function seekCase(table) {
 }
 
 // After a run's end the timeline still shows the whole run, its slider
-// and Ctrl+Left go about in it and Ctrl+Right does nothing: each step goes
-// from the end to an instant (the slider to T seconds, or 5 s back), where a fresh
-// instance shows the run made again from its address; the machine there
-// is a straight native run's. A step after the run's keys keeps them, and
-// the run goes on to its end again for the next step.
+// and Back go about in it and Ahead does nothing: each step goes from the
+// end to an instant (the slider to T seconds, or Back 5 s from the instant
+// the program ended), where the module that holds the ended run shows it
+// again; the machine there is a straight native run's. The run keeps its
+// keys, before and after the instant, and goes on to its end again for the
+// next step.
 const kAfterEndTables = [
   { program: 'memorial', seed: 5, keys: '20', steps: [['the parade', 20.5], ['the rain', 15]] },
   { program: 'landscape', seed: 5, keys: '12', steps: [['5 s back from the end', 'back']] },
@@ -187,8 +210,7 @@ function afterEndCase(table) {
               step.expected = refreshFrom(step.sought);
             }
             steps.push({ what, ...step, picture: await keptPicture(page, 'seek') });
-            const kept = step.sought > seconds(table.keys) ? table.keys : null;
-            if (addressParam(page, 'keys') !== kept) found.push(`${what}: the address says keys=${addressParam(page, 'keys')}, not ${kept}`);
+            if (addressParam(page, 'keys') !== table.keys) found.push(`${what}: the address says keys=${addressParam(page, 'keys')}, not ${table.keys}`);
           }
         });
       if (steps.length < table.steps.length) return { problems, notes: [] };
@@ -197,17 +219,8 @@ function afterEndCase(table) {
       const notes = [];
       steps.forEach(({ what, sought, arrived, expected: refresh, picture }, i) => {
         const label = `${what} at ${(sought / 1e9).toFixed(3)} s`;
-        if (arrived.refresh !== refresh) {
-          problems.push(`${label}: shown from refresh ${arrived.refresh}, not ${refresh}`);
-          return;
-        }
-        const base = path.join(expected.shots, snapshotFile(refresh));
-        const nativeChecksum = stateChecksum(fs.readFileSync(`${base}.state`));
-        if (arrived.checksum !== nativeChecksum) {
-          problems.push(`${label}: the machine's checksum ${arrived.checksum.toString(16)}, native ${nativeChecksum.toString(16)}`);
-        }
-        const problem = compare(picture, base, refresh, path.join(folder, `page-after-end-${i}.png`));
-        if (problem) problems.push(`${label}: ${problem}`);
+        problems.push(...arrivalProblems(label, arrived, refresh, expected.shots, picture,
+          path.join(folder, `page-after-end-${i}.png`)));
         notes.push(`${table.program}: after the end, ${what} on the canvas after ${arrived.ms.toFixed(1)} ms`);
       });
       return { problems, notes };
@@ -215,10 +228,11 @@ function afterEndCase(table) {
   };
 }
 
-// Ctrl+Right and Ctrl+Left on the picture go 5 s from the instant the
-// machine takes them; a paused run stays paused there; a key typed after
-// a seek back replaces the one typed after that instant (a key ends
-// memorial's drips and rain, so it comes last).
+// Back and Ahead go 5 s from the instant the machine takes them, the
+// desktop's Ctrl+Left as well; a paused run stays paused there; after a
+// seek back the run keeps the key typed after that instant, until a key
+// typed there replaces it, which the page says once (a key ends memorial's
+// drips and rain, so it comes last).
 const backAheadCase = {
   name: 'memorial: Ctrl+Right and Ctrl+Left, paused or not; a key after a seek back replaces the later one',
   async run(browser, url) {
@@ -251,21 +265,26 @@ const backAheadCase = {
       await step('Ctrl+Right again', ahead, 1);
       await page.keyboard.press('Pause');
       await page.waitForFunction(() => window.pageRun.paused, null, kShortWait);
-      const after = await step('Ctrl+Left, paused', back, -1);
+      const after = await step('Ctrl+Left, paused', () => page.keyboard.press('Control+ArrowLeft'), -1);
       await page.waitForTimeout(300);
       const still = await runNow(page);
       if (!still.paused || still.refreshes !== after.refreshes) found.push(`after a seek while paused the run goes on: ${JSON.stringify(still)}`);
       await step('Ctrl+Right, paused', ahead, 1);
-      if (!(await runNow(page)).paused) found.push('Ctrl+Right while paused resumed the run');
+      if (!(await runNow(page)).paused) found.push('Ahead while paused resumed the run');
       await clickControl(page, '#play');
       await page.waitForFunction(() => !window.pageRun.paused, null, kShortWait);
       if (addressParam(page, 'keys') !== null) found.push(`the key that resumed the run is in the address: keys=${addressParam(page, 'keys')}`);
       const typed = await typeKey();
       await page.focus('#canvas');
       await step('Ctrl+Left', back, -1);
-      if (addressParam(page, 'keys') !== null) found.push(`after Ctrl+Left the address keeps keys=${addressParam(page, 'keys')} from ${typed / 1e9} s`);
-      const retyped = await typeKey();
-      if (retyped >= typed) found.push(`the key typed after Ctrl+Left lies at ${retyped / 1e9} s, not before the one it replaces`);
+      if (seconds(addressParam(page, 'keys')) !== typed) found.push(`after Back the address says keys=${addressParam(page, 'keys')}, not the key at ${typed / 1e9} s`);
+      await clickControl(page, '#key');
+      await page.waitForFunction((old) => new URL(location.href).searchParams.get('keys') !== old,
+        addressParam(page, 'keys'), kShortWait);
+      const retyped = seconds(addressParam(page, 'keys'));
+      if (retyped >= typed) found.push(`the key typed after Back lies at ${retyped / 1e9} s, not before the one it replaces`);
+      const said = await noticeNow(page);
+      if (!/^a new run from \d+\.\d s$/.test(said)) found.push(`after the key that replaced the later one the page says "${said}"`);
     });
     return { problems };
   },

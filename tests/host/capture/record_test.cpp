@@ -848,6 +848,8 @@ TEST(Recorder, CommentAndAgainLineNameTheRunByItsAddress) {
     pc::session.keyLog = {pc::RetraceStart(3)};
     pc::session.keyChecksums = {0x00c0ffee};
     pc::session.speedLog = {{pc::RetraceStart(5), 200}};
+    pc::session.keysReached = 1;  // the run has come to both
+    pc::session.speedsReached = 1;
     recording->Exit(*machine);
     recording->SayAgain();
     comment = format.comment;  // the recording owns the format

@@ -145,15 +145,15 @@ TEST_P(VideoEnd, KillAtTheEndLeavesNothingBeside) {
                   "--keys=10",       "--snapshot-dir=snaps", "--record=" + file};
   if (!Small().empty()) command.argv.push_back(Small().substr(1));
   command.folder = dir.string();
-  ASSERT_TRUE(testsupport::Wait(testsupport::Spawn(command), 120));
-  const auto whole = static_cast<double>(fs::file_size(dir / file));
-  for (const double part : {0.05, 0.25, 0.5, 0.75}) {
+  for (const double part : {0.1, 0.4, 0.7}) {
     fs::remove(dir / file);
     fs::remove_all(dir / "snaps");
     const pid_t child = testsupport::Spawn(command);
     ASSERT_GT(child, 0);
     for (int wait = 0; wait < 60000 && !fs::exists(dir / "snaps" / "exit.state"); ++wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The copy grows to about the size of the file the run wrote.
+    const auto whole = static_cast<double>(fs::file_size(dir / file));
     const std::set<std::string> during = FilesOpenIn(child, dir, dir / file);
     bool copying = false;
     for (int wait = 0; wait < 200000 && !copying && waitpid(child, nullptr, WNOHANG) == 0; ++wait) {

@@ -9,8 +9,10 @@
 # the text page says so. Ctrl-Z in a shell with job control suspends the
 # run, giving the terminal back, and fg takes it up again. The seek keys
 # tell the time reached on the last row, the speed keys the speed, and a
-# pause that it is; none of them reaches the program. A terminal that grew
-# during the picture keeps none of it on the shell's screen.
+# pause that it is; none of them reaches the program. A seek keeps the
+# run's keys after its instant, until a key typed replaces them. A
+# terminal that grew during the picture keeps none of it on the shell's
+# screen.
 #
 # usage: terminal_tmux_test.sh MEMORIAL
 set -u
@@ -266,4 +268,52 @@ Ctrl+F12 twice|C-F12 C-F12|400% speed
 pause by Ctrl+S|C-s|paused: a key goes on
 pause reported as a key|-H 1b 5b 35 37 33 36 32 75|paused: a key goes on
 KEYS
+
+# Seeking rewinds the run. The key that ends the scene, scripted, replayed
+# from an address or typed, comes again at its instant after a seek back
+# before it: the program ends by itself with status 0 (without the key the
+# run would rain until its time-out), and where the key is scripted with
+# the same end as a straight headless run. A key typed after a seek back
+# replaces the scripted one: the last row says that a new run goes on,
+# and the run ends by that key, earlier.
+work=$(mktemp -d)
+trap 'tmux_ kill-server 2>/dev/null; rm -rf "$sockets" "$work"' EXIT
+version=$("$memorial" --version | cut -d' ' -f2)
+(cd "$work" && "$memorial" --display=none --console=screen --seed=1 --keys=7 --timeout=30 \
+  --snapshot-dir=straight >/dev/null) || fail "rewind: the straight run failed"
+while IFS='|' read -r name options typed seek; do
+  new_server
+  rm -rf "$work/snaps"
+  tmux_ new-session -d -s test -x 120 -y 40 -c "$work" \
+    "$memorial --display=terminal --timeout=30 --snapshot-dir=snaps $options; echo status=\$?; sleep 600" ||
+    fail "$name: tmux did not start"
+  wait_for '[ "$(alternate)" = 1 ] && screen | grep -q "[▀▄]"' 100 || fail "$name: no picture"
+  sleep 2
+  [ "$typed" = before ] && { tmux_ send-keys -t test x; sleep 0.5; }
+  tmux_ send-keys -t test "$seek"
+  wait_for 'last_row | grep -Eq "^ at [0-9]+\.[0-9] s "' 20 || fail "$name: the last row tells no seek"
+  if [ "$typed" = after ]; then
+    tmux_ send-keys -t test x
+    wait_for 'last_row | grep -Eq "^ a new run from [0-9]+\.[0-9] s "' 20 ||
+      fail "$name: the last row does not tell the new run"
+  fi
+  wait_for 'pane | grep -q "^status="' 300 || fail "$name: the run did not end"
+  pane | grep -q "^status=0$" || fail "$name: the key did not come again (status other than 0)"
+  case $name in
+    scripted* | replayed*)
+      cmp -s "$work/snaps/exit.state" "$work/straight/exit.state" ||
+        fail "$name: the run's end differs from the straight run's"
+      ;;
+    *after*)
+      cmp -s "$work/snaps/exit.state" "$work/straight/exit.state" &&
+        fail "$name: the run ended as the scripted key would have it"
+      ;;
+  esac
+  echo "ok: $name"
+done <<REWIND
+scripted key, Ctrl+Home before it|--seed=1 --keys=7||C-Home
+replayed key, Ctrl+Home before it|'--replay=?program=memorial&seed=1&speed=100&keys=7&version=$version'||C-Home
+typed key, Ctrl+Left before it|--seed=1|before|C-Left
+a key typed after Ctrl+Home|--seed=1 --keys=7|after|C-Home
+REWIND
 exit 0

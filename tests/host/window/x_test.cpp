@@ -375,55 +375,95 @@ TEST_F(WindowX, SeekKeysWhileRecordingAreRefusedInTheTitle) {
   EXPECT_NE(ReadFile(folder_ / "stderr.txt").find("to record this run again"), std::string::npos);
 }
 
-// A seek key on the screen the ended program left: where it goes, and the
-// title's note of it.
-struct HeldSeek {
+// How the key that ends the scene comes: scripted, replayed from an
+// address, or typed in the window.
+struct EndingKey {
   const char* name;
-  const char* key;
-  const char* note;         // a regular expression
-  double shownFromSeconds;  // the instant the note tells
+  std::vector<std::string> options;
+  bool typed;
 };
 
-void PrintTo(const HeldSeek& seek, std::ostream* out) { *out << seek.name; }
+void PrintTo(const EndingKey& key, std::ostream* out) { *out << key.name; }
 
-class WindowXHeldSeek : public WindowX, public ::testing::WithParamInterface<HeldSeek> {};
+class WindowXHeldSeek : public WindowX, public ::testing::WithParamInterface<EndingKey> {
+ protected:
+  std::string Snapshot(const char* name) { return ReadFile(folder_ / "snaps" / name); }
+};
 
-// The scripted key ends the scene at 6 s, and the program at 8.09 s. Once
-// it has ended, Ctrl+Right (nothing lies ahead) leaves the screen held;
-// the seek key makes the run again and shows it live from where the title
-// says, the scene back, until a key ends the program again.
-TEST_P(WindowXHeldSeek, SeekKeyOnTheEndedProgramShowsTheRunAgain) {
-  const HeldSeek& seek = GetParam();
-  const std::string window =
-      Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120", "--keys=6", "--snapshot-dir=snaps"});
+// The key ends the scene and the program about 2.1 s later; once it has
+// ended, Ctrl+Right (nothing lies ahead) leaves the screen held, and
+// Ctrl+Left shows the run from 5 s before its end: the key comes again at
+// its instant and the program ends again by itself, with the same last
+// screen and status as before and as a straight headless run.
+TEST_P(WindowXHeldSeek, CtrlLeftOnTheEndedProgramShowsItsEndingAgain) {
+  const EndingKey& key = GetParam();
+  std::vector<std::string> options = key.options;
+  options.insert(options.end(), {"--timeout=120", "--snapshot-dir=snaps"});
+  const std::string window = Run(MEMORIAL_PROGRAM, options);
   ASSERT_FALSE(window.empty());
+  if (key.typed) {
+    EXPECT_TRUE(Shows(window, kGroundColours, 500, 20));
+    PressKey(window, "space");
+  }
   ASSERT_TRUE(TitleSays("^memorial has ended", 30));
+  const std::string ending = Snapshot("mode-2.state");  // the switch to the closing page
+  ASSERT_FALSE(ending.empty());
   PressKey(window, "ctrl+Right");
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "Ctrl+Right closed the window";
   EXPECT_TRUE(TitleSays("^memorial has ended", 1));
 
-  PressKey(window, seek.key);
-  EXPECT_TRUE(TitleSays(std::string("^memorial \\(at ") + seek.note + " s\\)$", 10));
+  PressKey(window, "ctrl+Left");
+  EXPECT_TRUE(TitleSays("^memorial \\(at [0-9]+\\.[0-9] s\\)$", 10));
   EXPECT_TRUE(Shows(window, kGroundColours, 500, 10));
-  EXPECT_TRUE(TitleSays("^memorial$", 10));  // the note gone, the run going on
-
-  PressKey(window, "space");
-  EXPECT_TRUE(TitleSays("^memorial has ended", 30));
+  ASSERT_TRUE(TitleSays("^memorial has ended", 30)) << "the key did not come again";
+  EXPECT_TRUE(Snapshot("mode-2.state") == ending) << "the ending came at another instant";
   ASSERT_TRUE(testsupport::AskToClose(server_, window));
   EXPECT_EQ(EndStatus(10), 0) << ReadFile(folder_ / "stderr.txt");
-  // The program's end after the key typed once the note had gone.
-  const auto exit = host::ReadSnapshotFile((folder_ / "snaps" / "exit.state").string());
-  ASSERT_TRUE(exit.has_value());
-  EXPECT_EQ(exit->mode, 0x03);
-  EXPECT_GE(exit->time, std::llround((seek.shownFromSeconds + 3) * 1e9));
+  if (key.typed) return;
+  std::vector<std::string> straight = {MEMORIAL_PROGRAM, "--display=none", "--console=screen",
+                                       "--timeout=120",
+                                       "--snapshot-dir=" + (folder_ / "straight").string()};
+  straight.insert(straight.end(), key.options.begin(), key.options.end());
+  ASSERT_TRUE(testsupport::Capture(straight, {}, 30).has_value());
+  EXPECT_TRUE(Snapshot("exit.state") == ReadFile(folder_ / "straight" / "exit.state"))
+      << "the run's end differs from the straight run's";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, WindowXHeldSeek,
-    ::testing::Values(HeldSeek{"ctrl+Home from the start", "ctrl+Home", "0\\.0", 0},
-                      HeldSeek{"ctrl+Left 5 s before the end", "ctrl+Left", "3\\.0", 3.09}),
-    testsupport::CaseName<HeldSeek>);
+    ::testing::Values(
+        EndingKey{"scripted", {"--seed=7", "--keys=6"}, false},
+        EndingKey{"replayed",
+                  {"--replay=?program=memorial&seed=7&speed=100&keys=6&version=" PROJECT_VERSION},
+                  false},
+        EndingKey{"typed", {"--seed=7"}, true}),
+    testsupport::CaseName<EndingKey>);
+
+// After a seek from the held screen to the start, a key typed replaces the
+// run's future: the title says once that a new run goes on from there,
+// the snapshot of the replaced future is gone, and the program ends by
+// the new key, earlier.
+TEST_F(WindowX, KeyTypedAfterASeekMakesANewRun) {
+  const std::string window = Run(MEMORIAL_PROGRAM, {"--seed=7", "--timeout=120", "--keys=6",
+                                                    "--snapshot-dir=snaps", "--snapshot-at=7.5"});
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(TitleSays("^memorial has ended", 30));
+  ASSERT_TRUE(fs::exists(folder_ / "snaps" / "f000526.state"));
+  PressKey(window, "ctrl+Home");
+  EXPECT_TRUE(TitleSays("^memorial \\(at 0\\.0 s\\)$", 10));
+  PressKey(window, "space");
+  EXPECT_TRUE(TitleSays("^memorial: a new run from [0-9]+\\.[0-9] s$", 10));
+  ASSERT_TRUE(TitleSays("^memorial has ended", 30));
+  EXPECT_FALSE(fs::exists(folder_ / "snaps" / "f000526.state"))
+      << "the snapshot of the replaced future is still there";
+  ASSERT_TRUE(testsupport::AskToClose(server_, window));
+  EXPECT_EQ(EndStatus(10), 0) << ReadFile(folder_ / "stderr.txt");
+  const auto exit = host::ReadSnapshotFile((folder_ / "snaps" / "exit.state").string());
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_EQ(exit->mode, 0x03);
+  EXPECT_LT(exit->time, 6'000'000'000) << "the program ended by the scripted key";
+}
 
 // --scale=N opens the window at N x 320x240; --scale=9 asks for 2880x2160
 // on this screen of 1280x1024, and the window opens at the largest scale

@@ -97,7 +97,6 @@ class LoadedModule {
   }
 
   upscaleFactor = (...sizes) => this.tools._web_upscale_factor(...sizes);
-  firstRetraceFrom = (ns) => this.tools._web_first_retrace_from(ns);
 
   // The instant (ns) a poster of `program`'s run shows unless it names one.
   posterInstant(program) {

@@ -46,15 +46,22 @@ build=$(cd "$build" && pwd)
 page=$build/page
 log=$build/page-build.log
 
-for tool in cmake ninja emcmake em++ chromium python3; do
-  command -v "$tool" >/dev/null || { echo "$0: $tool not found (the web build needs emscripten, cmake, ninja, chromium and python3)" >&2; exit 1; }
+for tool in cmake ninja emcmake em++ chromium python3 npm pigz; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool not found (the web build needs emscripten, cmake, ninja, chromium, python3, npm and pigz)" >&2; exit 1; }
 done
 # Debian's emscripten finds its node modules there.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+# The module's glue script goes through the closure compiler of
+# emscripten's own release (Debian's is older than emscripten takes), from
+# npm into the build folder.
+closure=$build/closure/node_modules/.bin/google-closure-compiler
+export EM_CLOSURE_COMPILER="$closure"
 
 # Chained, since `set -e` does not hold inside a function called by `if`.
 steps() {
-  emcmake cmake -S "$source" -B "$build/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+  { [ -x "$closure" ] || npm install --prefix "$build/closure" --no-audit --no-fund --no-save \
+      google-closure-compiler@20220104.0.0; } &&
+    emcmake cmake -S "$source" -B "$build/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
     ninja -C "$build/wasm" loaders
 }
 
@@ -68,12 +75,16 @@ else
   steps
 fi
 
-# The page's own files, as they are; its icons are the programs'.
-sources="index.html style.css page.js screen.js maps.js manifest.webmanifest"
+# The page's own files, as they are (its scripts, the player's among
+# them, but the service worker and what the module's glue holds); its
+# icons are the programs'.
+sources="index.html lantern-player.html style.css manifest.webmanifest
+  $(cd "$here" && ls -- *.js | grep -vxe sw.js -e module-files.js)"
 icons="memorial.svg landscape.svg"
 rm -rf "$page"
 mkdir -p "$page"
 for file in $sources; do cp "$here/$file" "$page/"; done
+python3 "$here/lean.py" "$page"/*.js
 for file in $icons; do cp "$source/share/$file" "$page/"; done
 cp "$build/wasm/page/loaders.js" "$build/wasm/page/loaders.wasm" "$page/"
 
@@ -93,8 +104,7 @@ rm "$page/render-icon.html"
 
 # The service worker keeps these for visits offline; its version changes
 # with them, so that a new page replaces the old one.
-kept="./ index.html style.css page.js screen.js maps.js loaders.js loaders.wasm manifest.webmanifest
-  $icons landscape-192.png landscape-512.png"
+kept="./ $(echo $sources) loaders.js loaders.wasm $icons landscape-192.png landscape-512.png"
 version=$(cd "$page" && cat $(echo "$kept" | tr ' ' '\n' | grep -v '^\./$') | sha256sum | cut -c1-16)
 {
   printf 'const kPage = { version: '"'%s'"', files: [' "$version"
@@ -103,20 +113,30 @@ version=$(cd "$page" && cat $(echo "$kept" | tr ' ' '\n' | grep -v '^\./$') | sh
   cat "$here/sw.js"
 } >"$page/sw.js"
 
-# The page in one file, to play from disk.
+# The page and the player's frame in one file each, to play from disk.
 single=memorial-landscape.html
-python3 "$here/one-file.py" "$page" >"$page/$single"
+python3 "$here/one-file.py" "$page" index.html >"$page/$single"
+python3 "$here/one-file.py" "$page" lantern-player.html >"$page/lantern-player-one-file.html"
 
 # Gzipped copies beside the files that compress, which serve.py sends to
-# the browsers that take them.
+# the browsers that take them: pigz -11 packs as zopfli does, some 5%
+# smaller than gzip -9 in the same format.
 for file in "$page"/*; do
-  case $file in *.png) ;; *) gzip -9 -k -n "$file" ;; esac
+  case $file in *.png) ;; *) pigz -11 -k -n "$file" ;; esac
 done
+
+# The first load of the player and of the page, held to their budget.
+if ! python3 "$here/weight.py" "$page" >"$build/page-weight.txt"; then
+  cat "$build/page-weight.txt" >&2
+  echo "$0: the page is heavier than its budget" >&2
+  exit 1
+fi
 
 if $quiet; then
   echo "$page"
   exit 0
 fi
+cat "$build/page-weight.txt"
 echo
 echo "The page (bytes, and gzipped as the server sends them):"
 total=0

@@ -130,7 +130,7 @@ export class MapMaker {
   async fromPgm(file, head) {
     const path = this.text(this.module._map_picked_file_path());
     try {
-      this.module.FS.writeFile(path, head);
+      this.module.files.writeFile(path, head);
       let made = this.readPgm(file.name);
       if (made.problem && made.began && head.length < file.size) {
         await this.writeFile(path, file);
@@ -139,20 +139,20 @@ export class MapMaker {
       if (made.problem) return { problem: `${made.problem}.` };
       return { map: made.map, about: `Your picture ${file.name} is the map.` };
     } finally {
-      this.module.FS.unlink(path);
+      this.module.files.unlink(path);
     }
   }
 
   // `blob` into the module's file `path`, a slice at a time.
   async writeFile(path, blob) {
-    const stream = this.module.FS.open(path, 'w');
+    const stream = this.module.files.open(path, 'w');
     try {
       for (let at = 0; at < blob.size; at += kSliceBytes) {
         const slice = await bytesOf(blob.slice(at, at + kSliceBytes));
-        this.module.FS.write(stream, slice, 0, slice.length);
+        this.module.files.write(stream, slice, 0, slice.length);
       }
     } finally {
-      this.module.FS.close(stream);
+      this.module.files.close(stream);
     }
   }
 

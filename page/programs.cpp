@@ -2,6 +2,9 @@
 // of the module for every run, with the program's name first on the
 // command line, so that each run begins from its program's first state as
 // a process would.
+#include <emscripten.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -11,17 +14,32 @@
 
 namespace {
 
+// `poster`: the emulated instant (ns) a player's poster shows when the run
+// names none, one where the program is at work rather than the black
+// screen it starts on: memorial's pile of drops, landscape's flight.
 struct Program {
   host::ProgramInfo info;
   host::Entry entry;
+  std::int64_t poster;
 };
 
 constexpr Program kPrograms[] = {
-    {{"memorial", memorial::kSummary, "", memorial::ResetMemorial}, memorial::MemorialMain},
-    {{"landscape", landscape::kSummary, "", landscape::ResetLandscape}, landscape::LandscapeMain},
+    {{"memorial", memorial::kSummary, "", memorial::ResetMemorial},
+     memorial::MemorialMain,
+     8'000'000'000},
+    {{"landscape", landscape::kSummary, "", landscape::ResetLandscape},
+     landscape::LandscapeMain,
+     10'000'000'000},
 };
 
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE double web_poster_instant(const char* name) {
+  for (const Program& program : kPrograms) {
+    if (std::string_view(name) == program.info.name) return static_cast<double>(program.poster);
+  }
+  return 0;
+}
 
 // loaders PROGRAM [host options] [program arguments]
 int main(int argc, char** argv) {

@@ -11,9 +11,10 @@ RUN_PACKAGES="cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev
 # pages and desktop entries, the Debian package built and checked.
 TEST_PACKAGES="clang-format libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick tmux python3
   ffmpeg util-linux man-db desktop-file-utils debhelper dpkg-dev lintian"
-# To build and test the web page (npm installs the test's playwright-core;
-# chromium also draws the page's PNG icons).
-WEB_PACKAGES="emscripten chromium npm python3"
+# To build and test the web page (npm installs the closure compiler for
+# the module's glue and the test's playwright-core; chromium also draws
+# the page's PNG icons; pigz packs the gzipped copies).
+WEB_PACKAGES="emscripten chromium npm python3 pigz"
 # To fuzz mkland's picture reader (clang's libFuzzer; not used by ./check).
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
 

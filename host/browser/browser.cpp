@@ -40,6 +40,7 @@
 #include "host/shared/textdump.h"
 #include "platform/checksum.h"
 #include "platform/clock.h"
+#include "platform/dos.h"
 #include "platform/picture.h"
 #include "platform/program_stack.h"
 #include "platform/rewind.h"
@@ -47,10 +48,10 @@
 
 // RGBA pixels into the canvas, at the picture's own size.
 EM_JS(void, PageDraw, (const std::uint32_t* pixels, int width, int height),
-      { Module['web'].draw(pixels, width, height); });
+      { Module['web']['draw'](pixels, width, height); });
 
 // The characters of the text screen as UTF-8 lines; empty outside text mode.
-EM_JS(void, PageText, (const char* text), { Module['web'].text(UTF8ToString(text)); });
+EM_JS(void, PageText, (const char* text), { Module['web']['text'](UTF8ToString(text)); });
 
 // Refresh `refresh` at emulated time `time` (ns) is on the canvas; the
 // program worked `busyMs` for it, the machine runs at `speedPercent`, `keys`
@@ -59,18 +60,23 @@ EM_JS(void, PageText, (const char* text), { Module['web'].text(UTF8ToString(text
 EM_JS(void, PageRefreshed,
       (double refresh, double time, double busyMs, int speedPercent, int keys, int speeds,
        int seeks),
-      { Module['web'].refreshed(refresh, time, busyMs, speedPercent, keys, speeds, seeks); });
+      { Module['web']['refreshed'](refresh, time, busyMs, speedPercent, keys, speeds, seeks); });
+
+// The run has ended at emulated time `time` (ns), which a program waiting
+// for a key may reach with no refresh shown since: its events are final,
+// and the page reads them before the module exits.
+EM_JS(void, PageFinished, (double time), { Module['web']['finished'](time); });
 
 // The machine stands paused at `speedPercent` (called once per refresh
 // period while it does).
-EM_JS(void, PagePaused, (int speedPercent), { Module['web'].paused(speedPercent); });
+EM_JS(void, PagePaused, (int speedPercent), { Module['web']['paused'](speedPercent); });
 
 // The next of the page's inputs: a key by its KeyboardEvent.key name or
 // one of the host keys' names into `name` (1), or a seek to the emulated
 // instant `*seekTo` (ns; 2); 0 when none is waiting. A seek waits in the
 // page while keys taken before it are still to be typed (`keysTaken`).
 EM_JS(int, PageNextInput, (char* name, int size, int keysTaken, double* seekTo), {
-  const input = Module['web'].nextInput(keysTaken != 0);
+  const input = Module['web']['nextInput'](keysTaken != 0);
   if (input == null) return 0;
   if (typeof input == 'string') {
     stringToUTF8(input, name, size);
@@ -80,19 +86,19 @@ EM_JS(int, PageNextInput, (char* name, int size, int keysTaken, double* seekTo),
   return 2;
 });
 
-EM_JS(int, PageEndRequested, (), { return Module['web'].endRequested() ? 1 : 0; });
+EM_JS(int, PageEndRequested, (), { return Module['web']['endRequested']() ? 1 : 0; });
 
 // The program has ended by itself with `status` at emulated time `time`
 // (ns); the run stays, for seeks.
-EM_JS(void, PageHeld, (int status, double time), { Module['web'].held(status, time); });
+EM_JS(void, PageHeld, (int status, double time), { Module['web']['held'](status, time); });
 
 // Something the visitor should know of the run (a replayed run's watch, a
 // new run branched after a seek).
-EM_JS(void, PageNotice, (const char* text), { Module['web'].notice(UTF8ToString(text)); });
+EM_JS(void, PageNotice, (const char* text), { Module['web']['notice'](UTF8ToString(text)); });
 
 // A new run branched at emulated time `time` (ns): the run's future that
-// the timeline showed is gone.
-EM_JS(void, PageBranched, (double time), { Module['web'].branched(time); });
+// the timeline showed is gone (the notice that follows says so).
+EM_JS(void, PageBranched, (double time), { Module['web']['branched'](time); });
 
 namespace host {
 namespace {
@@ -216,13 +222,17 @@ class BrowserDisplay final : public pc::Display {
 
   // The page keeps what the program left on the screen; nothing blinks
   // once it has ended.
-  void Finish(const pc::Machine& machine) override { Draw(machine, false); }
+  void Finish(const pc::Machine& machine) override {
+    Draw(machine, false);
+    PageFinished(static_cast<double>(machine.time));
+  }
   bool ShowsFinalText() const override { return true; }
 
   void Notice(const std::string& text) override { PageNotice(text.c_str()); }
+  // The page hears of the branch, then its words (the notice).
   void RunBranched(std::int64_t at) override {
-    pc::Display::RunBranched(at);
     PageBranched(static_cast<double>(at));
+    pc::Display::RunBranched(at);
   }
 
   bool Visible() const override { return true; }
@@ -342,8 +352,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_upscale_factor(int width, int height, in
 // What the address `address` names, as JSON for the page: {"problem"}
 // with the words that refuse it, or the run's {"program", "args", "seed",
 // "speed", "timeout" (ns), "mapseed", "map", "events" (whether it has keys
-// or speed changes to replay), "last" (the instant of the last of them,
-// ns)}, null where it has none.
+// or speed changes to replay), "keys" (their instants, ns), "last" (the
+// instant of the last of them, ns)}, null where it has none.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_run_of(const char* address) {
   std::string why;
   const std::optional<pc::Run> run = host::ReadRunAddress(address, why);
@@ -357,7 +367,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_run_of(const char* address) {
       ",\"seed\":" + host::Json(run->seed) + ",\"speed\":" + std::to_string(run->speedPercent) +
       ",\"timeout\":" + host::Json(run->timeout) + ",\"mapseed\":" + host::Json(run->mapSeed) +
       ",\"map\":" + host::Json(run->map) + ",\"events\":" + (events ? "true" : "false") +
-      ",\"last\":" + std::to_string(last) + "}");
+      ",\"keys\":" + host::Json(run->keys) + ",\"last\":" + std::to_string(last) + "}");
 }
 
 // The run so far, as JSON for the page: {"address" (its query, naming the
@@ -379,6 +389,34 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_run_so_far(double mapSeed) {
 // Emulated ns as seconds the way the host options read them.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_seconds_text(double ns) {
   return host::ForThePage(host::SecondsText(static_cast<std::int64_t>(ns)));
+}
+
+// The address of a fresh run of `program` with the command tail `tail`
+// (a program the page's visitor chose), with the seed, speed and time-out
+// of the run `address` names (none: ""); a run it names no seed for takes
+// the time of day's, as the PC does.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_fresh_run(const char* address, const char* program,
+                                                          const char* tail) {
+  std::string why;
+  const std::optional<pc::Run> named =
+      *address != '\0' ? host::ReadRunAddress(address, why) : std::nullopt;
+  pc::Run run;
+  run.program = program;
+  run.commandTail = tail;
+  if (named) {
+    run.seed = named->seed;
+    run.speedPercent = named->speedPercent;
+    run.timeout = named->timeout;
+  }
+  if (!run.seed) run.seed = pc::TimeOfDaySeed();
+  return host::ForThePage(host::RunAddress(run));
+}
+
+// Decimal seconds as the host options read them, in emulated ns; -1 for
+// anything else (a player's poster= takes them).
+extern "C" EMSCRIPTEN_KEEPALIVE double web_seconds_of(const char* text) {
+  const std::optional<std::int64_t> ns = host::ParseSeconds(text);
+  return ns ? static_cast<double>(*ns) : -1;
 }
 
 // The CRC-32 of the `size` bytes of a map at `bytes`, as a run that reads

@@ -8,7 +8,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { kLaptop, waitForEnd, whenLoaded, withPage } from './browser.mjs';
+import { kLaptop, noticeNow, waitForEnd, whenLoaded, withPage } from './browser.mjs';
 
 const kShortWait = { timeout: 30000, polling: 50 };
 
@@ -42,7 +42,7 @@ function addressCase(row, index) {
           await page.goto(url);
           await whenLoaded(page);
           await page.setInputFiles('#map-file', { name: 'LANDSCAP.DTA', mimeType: 'application/octet-stream', buffer: map });
-          await page.waitForFunction(() => /keeps it/.test(document.getElementById('map-status').textContent), null, kShortWait);
+          await page.waitForFunction(() => /keeps it/.test($p('map-status').textContent), null, kShortWait);
         }
         await page.goto(`${url}${row.address}`);
         await whenLoaded(page);
@@ -53,7 +53,7 @@ function addressCase(row, index) {
         }
         const run = await waitForEnd(page, 60000);
         if (run.status !== row.status) found.push(`the page's run ended with ${JSON.stringify(run)}, not ${row.status}`);
-        const notice = await page.textContent('#notice');
+        const notice = await noticeNow(page);
         const told = notice === '' ? [] : notice.split('\n');
         const wanted = row.said === null ? [] : [row.said];
         if (JSON.stringify(told) !== JSON.stringify(wanted)) found.push(`the page says ${JSON.stringify(told)}`);

@@ -39,6 +39,11 @@ export const kPhone = { viewport: { width: 390, height: 844 }, deviceScaleFactor
 // errors among them.
 export async function withPage(browser, options, address, use) {
   const context = await browser.newContext(options);
+  // $p(id): the element of the page, or of its first player's shadow root.
+  await context.addInitScript(() => {
+    window.$p = (id) => document.getElementById(id) ??
+      document.querySelector('lantern-player')?.shadowRoot?.getElementById(id) ?? null;
+  });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -51,6 +56,19 @@ export async function withPage(browser, options, address, use) {
     await context.close();
   }
   return problems;
+}
+
+// What the player's notice on the picture says ('' while it says nothing).
+export const noticeNow = (page) => page.evaluate(() => {
+  const notice = $p('notice');
+  return notice.hidden ? '' : notice.firstChild.textContent;
+});
+
+// Clicks one of the player's controls as a person does: the pointer over
+// the picture first, which shows the controls while the run plays.
+export async function clickControl(page, selector) {
+  await page.hover('#screen');
+  await page.click(selector);
 }
 
 export const whenLoaded = (page) => page.waitForSelector('#run-landscape:not([disabled])');

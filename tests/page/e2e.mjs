@@ -5,13 +5,14 @@
 // the page holds at the end the final page the native run writes out.
 // Also a key typed on the page, the visitor's own maps of odd sizes (read
 // no further than a map's bytes) with nothing fetched after loading, and
-// memorial on the page in one file opened from disk; the player's cases
-// (player.mjs), the page as files (files.mjs), the table of addresses the
-// native test reads too (addresses.mjs), the run named by the address and
-// sought on the timeline (timeline.mjs), with its seeks' figures, and
-// seeking in runs of an hour and a day (rewind.mjs), with its figures: the
-// seeks' times, the memory kept and the unseen run's speed beside the
-// native program's. Cases run side by side,
+// memorial on the page in one file opened from disk; the page as a
+// player (player.mjs), the page as files (files.mjs), the table of
+// addresses the native test reads too (addresses.mjs), the run named by
+// the address and sought on the timeline (timeline.mjs), with its seeks'
+// figures, seeking in runs of an hour and a day (rewind.mjs), with its
+// figures: the seeks' times, the memory kept and the unseen run's speed
+// beside the native program's, and the player in a page of someone's own
+// (embed.mjs). Cases run side by side,
 // each in a browser context of its own. Prints the refreshes a second and the script time per refresh in
 // the rain and the flight.
 //
@@ -27,6 +28,7 @@ import { addressCases } from './addresses.mjs';
 import { countReads, keptPicture, kLaptop, kMostRead, launch, serve, waitForEnd, waitForRefresh, whenLoaded,
   withPage } from './browser.mjs';
 import { fileCases, kOneFile } from './files.mjs';
+import { embedCases } from './embed.mjs';
 import { compare, Native, snapshotFile } from './native.mjs';
 import { playerCases } from './player.mjs';
 import { rewindCases } from './rewind.mjs';
@@ -198,7 +200,7 @@ async function main() {
       ...[...rewindCases, ...timelineCases].map((test) => async () => ({
         name: test.name, ...await test.run(browser, url, native),
       })),
-      ...[...playerCases, ...fileCases, ...addressCases(addressTable)].map((test) => async () => ({
+      ...[...playerCases, ...fileCases, ...addressCases(addressTable), ...embedCases].map((test) => async () => ({
         name: test.name, problems: await test.run(browser, url, native, files),
       })),
     ], 8);

@@ -18,7 +18,8 @@ export const kOneFile = 'memorial-landscape.html';
 const kShortWait = { timeout: 15000, polling: 50 };
 
 // The page's files that compress, as the page loads them.
-const kCompressed = ['/', '/style.css', '/page.js', '/screen.js', '/maps.js', '/loaders.js', '/loaders.wasm'];
+const kCompressed = ['/', '/style.css', '/page.js', '/lantern-player.js', '/module.js', '/player-run.js',
+  '/player-controls.js', '/player-style.js', '/screen.js', '/maps.js', '/loaders.js', '/loaders.wasm'];
 
 // `address` fetched without Accept-Encoding: {encoding, body}.
 const plainGet = (address) => new Promise((resolve, reject) => {
@@ -60,7 +61,8 @@ async function installability(page) {
 
 // The first visit installs the service worker; then, with the server gone
 // and the browser offline, a reload loads the page and the credits play to
-// their end. No request ever goes to another origin.
+// their end, and the player's frame shows its poster. No request ever goes
+// to another origin.
 const offlineCase = {
   name: 'after a first visit: installable, and with the server gone it loads and plays offline',
   async run(browser, url, native, { pageDir, serverScript }) {
@@ -86,6 +88,10 @@ const offlineCase = {
         if (!/^memorial \/\? ended/.test(await page.textContent('#status'))) {
           problems.push(`offline, the page says "${await page.textContent('#status')}"`);
         }
+        // The player's frame, which the page's service worker keeps too.
+        await page.goto(`${ownUrl}lantern-player.html?program=memorial&seed=5&poster=2`);
+        await page.waitForFunction(() => document.querySelector('lantern-player').posterRun?.status === 0,
+          null, kShortWait).catch(() => problems.push('offline, the player\'s frame shows no poster'));
       });
     } finally {
       server.kill();

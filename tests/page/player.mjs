@@ -1,17 +1,19 @@
 // The page as a player for visitors: the controls in view on a laptop's
-// and a phone's page, the picture scaled crisply, the text screen as text,
-// a tap or the "Press a key" button as a keystroke, Pause and Resume with
-// the toolbar standing still, the speed keys and the address's speed,
-// Restart and Stop, maps made in the page as mkland makes them and
-// refused as it refuses them, the visitor's own map kept over visits, the
-// names that are no programs, the message without WebAssembly. Each case
-// is {name, run(browser, url, native, files)} resolving to its problems.
+// and a phone's page, the picture scaled crisply and filling the player,
+// the text screen as text and said in the live region, the key button
+// (clicked, or tapped once a tap showed the controls) as a keystroke,
+// Pause and Play with the toolbar standing still, the speed keys and the
+// address's speed, a program chosen again, maps made in the page as
+// mkland makes them and refused as it refuses them, the visitor's own map
+// kept over visits, the names that are no programs, the message without
+// WebAssembly. Each case is {name, run(browser, url, native, files)}
+// resolving to its problems.
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { countReads, keptPicture, kLaptop, kMostRead, kPhone, mapFlown, waitForEnd, waitForRefresh, whenLoaded,
-  withPage } from './browser.mjs';
+import { clickControl, countReads, keptPicture, kLaptop, kMostRead, kPhone, mapFlown, noticeNow, waitForEnd,
+  waitForRefresh, whenLoaded, withPage } from './browser.mjs';
 import { kOneFile } from './files.mjs';
 import { compare, snapshotFile } from './native.mjs';
 import { encodePng, pngClaiming } from './png.mjs';
@@ -23,15 +25,17 @@ const boxes = (page, selectors) => page.evaluate((list) => ({
   viewport: { width: innerWidth, height: innerHeight },
   scroll: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
   boxes: list.map((selector) => {
-    const box = document.querySelector(selector).getBoundingClientRect();
+    const element = document.querySelector(selector) ??
+      document.querySelector('lantern-player').shadowRoot.querySelector(selector);
+    const box = element.getBoundingClientRect();
     return { selector, left: box.left, top: box.top, right: box.right, bottom: box.bottom };
   }),
 }), selectors);
 
 const kControls = ['#chooser [data-program="memorial"]:not([data-args])',
   '#chooser [data-program="landscape"]', '#chooser [data-args="/?"]', '#run-memorial',
-  '#run-credits', '#run-landscape', '#press', '#pause', '#slower', '#speed', '#faster', '#restart', '#stop',
-  '#fullscreen', '#new-map', 'label.file'];
+  '#run-credits', '#run-landscape', '#embed', '#help-button', '#play', '#timeline', '#key', '#slower', '#speed',
+  '#faster', '#share', '#fullscreen', '#new-map', 'label.file'];
 
 // Everything to start and steer the programs lies inside the viewport, the
 // page does not scroll, and the canvas is a 4:3 box.
@@ -64,7 +68,7 @@ async function inView(page) {
 // by less than two.
 async function crisp(page) {
   const { canvas, box } = await page.evaluate(() => {
-    const element = document.getElementById('canvas');
+    const element = $p('canvas');
     const rect = element.getBoundingClientRect();
     return {
       canvas: { width: element.width, height: element.height },
@@ -92,8 +96,10 @@ function firstTextRow(stateFile) {
 
 // On each page: in view before a run; the credits started from the
 // screen's own chooser, their first line (as the native run shows it) in
-// the page's text, the picture crisp, and the key that ends them typed by
-// the "Press a key" button or, on a touch screen, a tap on the picture.
+// the page's text and said in the player's live region, the picture
+// crisp and filling the player's box, and the key that ends them typed by
+// the key button, clicked or, on a touch screen, tapped once a tap on
+// the picture has shown the controls.
 function layoutCase(what, options, press) {
   return {
     name: `${what}: the controls in view, the credits as text, crisp, a key by ${press}`,
@@ -107,10 +113,16 @@ function layoutCase(what, options, press) {
         problems.push(...await inView(page));
         const credits = '#chooser [data-args="/?"]';
         await (options.hasTouch ? page.tap(credits) : page.click(credits));
-        await page.waitForFunction((line) => document.getElementById('screen-text').textContent
+        await page.waitForFunction((line) => $p('screen-text').textContent
           .startsWith(`${line}\n`), firstLine, kShortWait);
+        const said = await page.evaluate(() => $p('said').textContent);
+        if (said !== `A text page: ${firstLine.trim()}`) problems.push(`the live region says "${said}"`);
         problems.push(...await crisp(page));
-        await (press === 'a tap' ? page.tap('#screen') : page.click('#press'));
+        problems.push(...await fills(page));
+        if (press === 'a tap') {
+          await page.tap('#screen');
+          await page.tap('#key');
+        } else await clickControl(page, '#key');
         const run = await waitForEnd(page, kShortWait.timeout);
         if (run.status !== 0) problems.push(`the credits ended with ${JSON.stringify(run)}`);
       });
@@ -118,17 +130,33 @@ function layoutCase(what, options, press) {
   };
 }
 
+// The picture fills the player's box (on a phone too): the canvas's box
+// is the player's, to a pixel.
+async function fills(page) {
+  const { canvas, player } = await page.evaluate(() => {
+    const box = (element) => {
+      const rect = element.getBoundingClientRect();
+      return { width: rect.width, height: rect.height };
+    };
+    return { canvas: box($p('canvas')), player: box(document.querySelector('lantern-player')) };
+  });
+  if (Math.abs(canvas.width - player.width) > 1 || Math.abs(canvas.height - player.height) > 1) {
+    return [`the picture is ${canvas.width}x${canvas.height} in a player of ${player.width}x${player.height}`];
+  }
+  return [];
+}
+
 // The visible canvas as it is now, to tell whether it moved.
-const canvasNow = (page) => page.evaluate(() => document.getElementById('canvas').toDataURL());
+const canvasNow = (page) => page.evaluate(() => $p('canvas').toDataURL());
 const refreshesNow = (page) => page.evaluate(() => window.pageRun.refreshes);
 const speedShown = (page) => page.evaluate(() => ({
-  machine: window.pageRun.speed, shown: document.getElementById('speed').textContent,
+  machine: window.pageRun.speed, shown: $p('speed').textContent,
 }));
 
 async function expectSpeed(page, percent, how, problems) {
   try {
     await page.waitForFunction((p) => window.pageRun.speed === p &&
-      document.getElementById('speed').textContent === `${p}%`, percent, kShortWait);
+      $p('speed').textContent === `${p}%`, percent, kShortWait);
   } catch {
     problems.push(`${how}: the speed is ${JSON.stringify(await speedShown(page))}, not ${percent}%`);
   }
@@ -136,21 +164,22 @@ async function expectSpeed(page, percent, how, problems) {
 
 // The toolbar's controls where they lie, relative to the toolbar.
 const toolbarNow = (page) => page.evaluate(() => {
-  const bar = document.querySelector('[role="toolbar"]').getBoundingClientRect();
-  return [...document.querySelectorAll('[role="toolbar"] > *')].map((control) => {
+  const toolbar = document.querySelector('lantern-player').shadowRoot.querySelector('[role="toolbar"]');
+  const bar = toolbar.getBoundingClientRect();
+  return [...toolbar.children].map((control) => {
     const box = control.getBoundingClientRect();
     return `${control.id} at (${box.left - bar.left}, ${box.top - bar.top})`;
   }).join(', ');
 });
 
 // Pause (the desktop's key) stops the machine: the canvas and the refresh
-// count stand still, the toolbar's controls stay where they are. Resume
+// count stand still, the toolbar's controls stay where they are. Play
 // goes on with the very run a native one makes without any key (so the
 // key that resumed it was swallowed). Then the speed keys and buttons,
-// Restart (a fresh run, the old one ended as by a closed window) and Stop,
-// which the page calls so.
+// and the program chosen again: a fresh run, the old one ended as by a
+// closed window.
 const controlsCase = {
-  name: 'memorial: Pause and Resume, the speed keys and buttons, Restart, Stop',
+  name: 'memorial: Pause and Play, the speed keys and buttons, the program chosen again',
   async run(browser, url, native) {
     const folder = path.join(native.workDir, 'controls');
     const expected = await native.program({ program: 'memorial', options: { seed: 5, timeout: '5' }, at: [300] },
@@ -159,8 +188,8 @@ const controlsCase = {
       await waitForRefresh(page, 60);
       const toolbar = await toolbarNow(page);
       await page.keyboard.press('Pause');
-      await page.waitForFunction(() => /is paused/.test(document.getElementById('status').textContent) &&
-        document.getElementById('pause').textContent === 'Resume', null, kShortWait);
+      await page.waitForFunction(() => /is paused/.test($p('status').textContent) &&
+        $p('play').getAttribute('aria-label') === 'Play', null, kShortWait);
       const pausedToolbar = await toolbarNow(page);
       if (pausedToolbar !== toolbar) problems.push(`paused, the toolbar moved from ${toolbar} to ${pausedToolbar}`);
       await page.waitForTimeout(200);
@@ -168,32 +197,29 @@ const controlsCase = {
       await page.waitForTimeout(700);
       if (await refreshesNow(page) !== refreshes) problems.push('the refreshes went on while paused');
       if (await canvasNow(page) !== canvas) problems.push('the canvas changed while paused');
-      await page.click('#pause');
+      await clickControl(page, '#play');
       await waitForRefresh(page, 300);
       const picture = await keptPicture(page, 'f300');
       const problem = picture ? compare(picture, path.join(expected.shots, snapshotFile(300)), 300,
         path.join(folder, 'page-f000300.png')) : 'the page kept no picture';
       if (problem) problems.push(`f300 after the pause: ${problem}`);
 
+      await page.focus('#canvas');
       await page.keyboard.press('Control+F12');
       await expectSpeed(page, 200, 'Ctrl+F12', problems);
-      await page.click('#slower');
-      await page.click('#slower');
+      await clickControl(page, '#slower');
+      await clickControl(page, '#slower');
       await expectSpeed(page, 50, 'Slower twice', problems);
-      await page.click('#faster');
+      await clickControl(page, '#faster');
       await expectSpeed(page, 100, 'Faster', problems);
+      await page.focus('#canvas');
       await page.keyboard.press('Control+F11');
       await expectSpeed(page, 50, 'Ctrl+F11', problems);
 
       await page.evaluate(() => { window.firstRun = window.pageRun; });
-      await page.click('#restart');
+      await page.click('#run-memorial');
       await page.waitForFunction(() => window.pageRun !== window.firstRun && window.pageRun.refreshes >= 20 &&
         window.firstRun.status === 0 && window.pageRun.speed === 100, null, kShortWait);
-      await page.click('#stop');
-      const run = await waitForEnd(page, kShortWait.timeout);
-      if (run.status !== 0) problems.push(`Stop ended the run with ${JSON.stringify(run)}`);
-      const said = await page.textContent('#status');
-      if (said !== 'memorial stopped.') problems.push(`after Stop the page says "${said}"`);
     });
   },
 };
@@ -215,19 +241,17 @@ const speedCase = {
 };
 
 // Another program chosen while one runs stops it (status 0, as a closed
-// window) and starts; Stop ends that one.
+// window) and starts.
 const switchCase = {
-  name: 'another program chosen while one runs, then Stop',
+  name: 'another program chosen while one runs',
   run: (browser, url) => withPage(browser, kLaptop, `${url}?program=memorial&seed=5`, async (page, problems) => {
     await waitForRefresh(page, 100);
     await page.evaluate(() => { window.firstRun = window.pageRun; });
     await page.click('#run-landscape');
     await page.waitForFunction(() => window.pageRun.program === 'landscape' &&
       window.pageRun.refreshes >= 50, null, kShortWait);
-    await page.click('#stop');
-    await waitForEnd(page, kShortWait.timeout);
-    const statuses = await page.evaluate(() => [window.firstRun.status, window.pageRun.status]);
-    if (!statuses.every((status) => status === 0)) problems.push(`exit statuses ${statuses}`);
+    const status = await page.evaluate(() => window.firstRun.status);
+    if (status !== 0) problems.push(`memorial ended with exit status ${status}`);
   }),
 };
 
@@ -332,7 +356,7 @@ const mapCases = [
       if (test.status && !test.status.test(status)) problems.push(`the page says "${status}"`);
       if (test.pick) {
         await page.setInputFiles('#map-file', test.pick);
-        await page.waitForFunction((name) => document.getElementById('map-status').textContent
+        await page.waitForFunction((name) => $p('map-status').textContent
           .includes(name), test.pick.name, kShortWait);
       }
       if (test.start || !test.pick) await page.click(test.start ?? '#run-landscape');
@@ -368,7 +392,7 @@ const limitCase = {
       await countReads(page);
       await page.setInputFiles('#map-file', { name, mimeType: 'image/png', buffer: fs.readFileSync(file) });
       await page.waitForFunction((picked) => {
-        const said = document.getElementById('map-status').textContent;
+        const said = $p('map-status').textContent;
         return said.includes(picked) && !said.startsWith('Reading');
       }, name, kShortWait);
       const said = await page.textContent('#map-status');
@@ -433,7 +457,7 @@ const noSuchProgram = {
     for (const name of ['__proto__', 'valueOf', 'constructor', 'toString', 'hasOwnProperty', 'nosuch']) {
       problems.push(...await withPage(browser, kLaptop, `${url}?program=${name}`, async (page, found) => {
         await whenLoaded(page);
-        const said = await page.textContent('#status');
+        const said = await noticeNow(page);
         if (said !== `There is no program "${name}" here: memorial or landscape.`) found.push(`${name}: "${said}"`);
         if (await page.evaluate(() => window.pageRun !== undefined)) found.push(`${name}: a run started`);
       }));

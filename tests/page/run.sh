@@ -14,11 +14,13 @@ skip() {
   echo "web page test skipped: $*" >&2
   exit 77
 }
-for tool in emcmake em++ chromium node npm python3 cmake ninja; do
+for tool in emcmake em++ chromium node npm python3 pigz cmake ninja; do
   command -v "$tool" >/dev/null || skip "$tool not found"
 done
 
 page=$("$root/page/build-page.sh" "$build" --build-only)
+# The test's page of three players lies beside the player's files.
+cp "$here/players.html" "$page/"
 {
   cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DLOADERS_TESTS=OFF -DLOADERS_BENCH=OFF &&

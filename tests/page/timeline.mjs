@@ -1,6 +1,6 @@
 // The run as the page names it and goes about in it: the timeline's seeks
 // against straight native runs in every phase of both programs (the
-// machine's checksum and the picture at the instant), Back and Ahead 5 s
+// machine's checksum and the picture at the instant), Ctrl+Left and Ctrl+Right
 // and the keys typed after a seek, the slider by its label and by keyboard,
 // a run shared by its address and replayed to the same last screen, and
 // what the page says of an address made by another version, with another
@@ -11,7 +11,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { keptPicture, kLaptop, waitForEnd, waitForRefresh, withPage } from './browser.mjs';
+import { clickControl, keptPicture, kLaptop, noticeNow, waitForEnd, waitForRefresh, withPage } from './browser.mjs';
 import { compare, snapshotFile } from './native.mjs';
 
 const kShortWait = { timeout: 30000, polling: 20 };
@@ -86,7 +86,7 @@ async function arrival(page, count, wait = kShortWait) {
 export async function seekWithTimeline(page, ns, wait = kShortWait) {
   const count = (await runNow(page)).arrivals;
   const sought = await page.evaluate((value) => {
-    const slider = document.getElementById('timeline');
+    const slider = $p('timeline');
     slider.max = String(Math.max(Number(slider.max), value));
     slider.value = String(value);
     slider.dispatchEvent(new Event('input', { bubbles: true }));
@@ -131,7 +131,7 @@ function seekCase(table) {
           };
           for (const [what, at] of table.before) await seekAndKeep(what, seconds(at));
           await seekWithTimeline(page, seconds(table.keyAt));
-          await page.click('#press');
+          await clickControl(page, '#key');
           await page.waitForFunction(() => new URL(location.href).searchParams.has('keys'), null, kShortWait);
           keyText = addressParam(page, 'keys');
           for (const [what, after] of table.after) await seekAndKeep(what, seconds(keyText) + seconds(after));
@@ -161,28 +161,27 @@ function seekCase(table) {
 // next step.
 const kAfterEndTables = [
   { program: 'memorial', seed: 5, keys: '20', steps: [['the parade', 20.5], ['the rain', 15]] },
-  { program: 'landscape', seed: 5, keys: '12', steps: [['Back 5 s from the end', 'back']] },
+  { program: 'landscape', seed: 5, keys: '12', steps: [['5 s back from the end', 'back']] },
 ];
 
 // What the page shows of a run that has ended: its problems.
 async function endShown(page) {
   const shown = await page.evaluate(() => {
-    const slider = document.getElementById('timeline');
+    const slider = $p('timeline');
     return {
-      slider: !slider.disabled, back: !document.getElementById('back').disabled,
-      ahead: !document.getElementById('ahead').disabled, max: Number(slider.max),
-      marks: document.getElementById('key-marks').children.length, time: window.pageRun.time,
+      slider: !slider.disabled, share: !$p('share').disabled, max: Number(slider.max),
+      marks: $p('key-marks').children.length, time: window.pageRun.time,
     };
   });
   const problems = [];
-  if (!shown.slider || !shown.back || shown.ahead) problems.push(`after the end: ${JSON.stringify(shown)}`);
+  if (!shown.slider || !shown.share) problems.push(`after the end: ${JSON.stringify(shown)}`);
   if (shown.max < shown.time / 1e9 - 0.1) problems.push(`the timeline ends at ${shown.max} s, the run at ${shown.time / 1e9} s`);
   return { problems, marks: shown.marks };
 }
 
 function afterEndCase(table) {
   return {
-    name: `${table.program}: after the end, the timeline and Back against straight native runs`,
+    name: `${table.program}: after the end, the timeline and Ctrl+Left against straight native runs`,
     async run(browser, url, native) {
       const folder = path.join(native.workDir, `after-end-${table.program}`);
       const options = { seed: table.seed, keys: table.keys };
@@ -195,6 +194,7 @@ function afterEndCase(table) {
             found.push(...shown);
             const keys = addressParam(page, 'keys');
             if (marks !== keys.split(',').length) found.push(`${what}: ${marks} key marks for keys=${keys}`);
+            await page.focus('#canvas');
             await page.keyboard.press('Control+ArrowRight');
             await page.waitForTimeout(200);
             if (await page.evaluate(() => window.pageRun.status === null)) found.push('Ctrl+Right past the end started the run again');
@@ -202,7 +202,7 @@ function afterEndCase(table) {
             let step;
             if (to === 'back') {
               const count = (await runNow(page)).arrivals;
-              await page.click('#back');
+              await page.keyboard.press('Control+ArrowLeft');
               const arrived = await arrival(page, count);
               step = { sought: arrived.time, arrived, expected: refreshFrom(Math.max(0, end - 5e9)) };
             } else {
@@ -234,7 +234,7 @@ function afterEndCase(table) {
 // typed there replaces it, which the page says once (a key ends memorial's
 // drips and rain, so it comes last).
 const backAheadCase = {
-  name: 'memorial: Back and Ahead 5 s and Ctrl+Left, paused or not; a key after a seek back replaces the later one',
+  name: 'memorial: Ctrl+Right and Ctrl+Left, paused or not; a key after a seek back replaces the later one',
   async run(browser, url) {
     const problems = await withPage(browser, kLaptop, `${url}?program=memorial&seed=5`, async (page, found) => {
       // 5 s from the instant the step was taken: at the earliest the one
@@ -253,33 +253,37 @@ const backAheadCase = {
         return after;
       };
       const typeKey = async () => {
-        await page.click('#press');
+        await clickControl(page, '#key');
         await page.waitForFunction(() => new URL(location.href).searchParams.has('keys'), null, kShortWait);
         return seconds(addressParam(page, 'keys'));
       };
       await waitForRefresh(page, 100);
-      await step('Ahead 5 s', () => page.click('#ahead'), 1);
-      await step('Ahead 5 s again', () => page.click('#ahead'), 1);
+      await page.focus('#canvas');
+      const ahead = () => page.keyboard.press('Control+ArrowRight');
+      const back = () => page.keyboard.press('Control+ArrowLeft');
+      await step('Ctrl+Right', ahead, 1);
+      await step('Ctrl+Right again', ahead, 1);
       await page.keyboard.press('Pause');
       await page.waitForFunction(() => window.pageRun.paused, null, kShortWait);
       const after = await step('Ctrl+Left, paused', () => page.keyboard.press('Control+ArrowLeft'), -1);
       await page.waitForTimeout(300);
       const still = await runNow(page);
       if (!still.paused || still.refreshes !== after.refreshes) found.push(`after a seek while paused the run goes on: ${JSON.stringify(still)}`);
-      await step('Ahead 5 s, paused', () => page.click('#ahead'), 1);
+      await step('Ctrl+Right, paused', ahead, 1);
       if (!(await runNow(page)).paused) found.push('Ahead while paused resumed the run');
-      await page.click('#pause');
+      await clickControl(page, '#play');
       await page.waitForFunction(() => !window.pageRun.paused, null, kShortWait);
       if (addressParam(page, 'keys') !== null) found.push(`the key that resumed the run is in the address: keys=${addressParam(page, 'keys')}`);
       const typed = await typeKey();
-      await step('Back 5 s', () => page.click('#back'), -1);
+      await page.focus('#canvas');
+      await step('Ctrl+Left', back, -1);
       if (seconds(addressParam(page, 'keys')) !== typed) found.push(`after Back the address says keys=${addressParam(page, 'keys')}, not the key at ${typed / 1e9} s`);
-      await page.click('#press');
+      await clickControl(page, '#key');
       await page.waitForFunction((old) => new URL(location.href).searchParams.get('keys') !== old,
         addressParam(page, 'keys'), kShortWait);
       const retyped = seconds(addressParam(page, 'keys'));
       if (retyped >= typed) found.push(`the key typed after Back lies at ${retyped / 1e9} s, not before the one it replaces`);
-      const said = await page.textContent('#notice');
+      const said = await noticeNow(page);
       if (!/^a new run from \d+\.\d s$/.test(said)) found.push(`after the key that replaced the later one the page says "${said}"`);
     });
     return { problems };
@@ -296,7 +300,7 @@ const sliderCase = {
       `${url}?program=landscape&seed=3`, async (page, found) => {
         await waitForRefresh(page, 200);
         const slider = page.getByRole('slider', { name: 'Time in the run, in emulated seconds' });
-        await page.waitForFunction(() => /^\d+\.\d s of \d+\.\d s$/.test(document.getElementById('timeline')
+        await page.waitForFunction(() => /^\d+\.\d s of \d+\.\d s$/.test($p('timeline')
           .getAttribute('aria-valuetext')), null, kShortWait);
         await slider.focus();
         const keyPress = async (key) => {
@@ -314,8 +318,8 @@ const sliderCase = {
         const said = await slider.getAttribute('aria-valuetext');
         if (!/^\d+\.\d s of \d+\.\d s$/.test(said)) found.push(`the slider tells "${said}"`);
         if (addressParam(page, 'keys') !== null) found.push(`the slider's keys reached the program: keys=${addressParam(page, 'keys')}`);
-        await page.click('#share');
-        await page.waitForFunction(() => document.getElementById('shared').textContent !== '', null, kShortWait);
+        await clickControl(page, '#share');
+        await page.waitForFunction(() => $p('shared').textContent !== '', null, kShortWait);
         const copied = await page.evaluate(() => navigator.clipboard.readText());
         if (copied !== page.url()) found.push(`Share copied "${copied}", the address is ${page.url()}`);
       });
@@ -331,9 +335,9 @@ const sharedCase = {
   async run(browser, url) {
     const problems = await withPage(browser, kLaptop, `${url}?program=memorial&seed=7`, async (page, found) => {
       await waitForRefresh(page, 150);
-      await page.click('#faster');
+      await clickControl(page, '#faster');
       await waitForRefresh(page, 250);
-      await page.click('#press');
+      await clickControl(page, '#key');
       const first = await waitForEnd(page);
       const address = page.url();
       const firstPicture = await keptPicture(page, 'exit');
@@ -342,14 +346,15 @@ const sharedCase = {
         if (!new URL(address).searchParams.has(name)) found.push(`the address ${address} has no ${name}`);
       }
       await page.goto(address);
-      await page.waitForFunction(() => /replaying a shared run/.test(document.getElementById('status').textContent),
+      await page.waitForFunction(() => /replaying a shared run/.test($p('status').textContent),
         null, kShortWait);
       const again = await waitForEnd(page);
       if (again.status !== first.status) found.push(`replayed, the run ended with ${again.status}, first ${first.status}`);
       const picture = await keptPicture(page, 'exit');
       if (picture.rgba !== firstPicture.rgba) found.push('replayed, the last screen differs');
       if (await page.textContent('#screen-text') !== firstText) found.push('replayed, the text differs');
-      if (!await page.locator('#notice').isHidden()) found.push(`the page says "${await page.textContent('#notice')}"`);
+      const notice = await noticeNow(page);
+      if (notice !== '') found.push(`the player says "${notice}"`);
       if (page.url() !== address) found.push(`replayed, the address became ${page.url()}, was ${address}`);
     });
     return { problems };
@@ -375,8 +380,8 @@ function mismatchCase(test) {
         for (const [name, value] of Object.entries(test.change)) address.searchParams.set(name, value);
         await page.goto(address.href);
         await waitForRefresh(page, 120);
-        const said = await page.textContent('#notice');
-        if (!test.said.test(said)) found.push(`the page says "${said}"`);
+        const said = await noticeNow(page);
+        if (!test.said.test(said)) found.push(`the player says "${said}"`);
       });
       return { problems };
     },

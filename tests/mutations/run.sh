@@ -113,7 +113,7 @@ jobs=$(nproc)
 # failed LOG: the first test that failed in the ctest output LOG.
 failed() {
   sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]\{1,\} - \(.*\) (\(.*\))$/\1 (\2)/p' "$1" |
-    head -n 1
+    sed 's/  # GetParam() = .* (/ (/' | head -n 1
 }
 
 # caught NAME TESTS LOG: runs ctest on TESTS ('' for all) until a failure;

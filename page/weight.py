@@ -15,16 +15,11 @@ import sys
 page = sys.argv[1]
 
 # The first player on a page, everything it fetches before its poster
-# shows; the page, the same player with what only the page adds. The
-# player's goal is 150 KB; its budget holds it to what it weighs now,
-# since the module's C++ exceptions, which emscripten routes through
-# JavaScript while ASYNCIFY takes no WebAssembly exceptions, weigh some
-# 32 KB of it (measured without them: 106 KB of module code at -Oz).
+# shows; the page, the same player with what only the page adds.
 KB = 1024
-GOAL = 150 * KB
 BUDGETS = [
-    ("the player", ["lantern-player.js"], 170 * KB),
-    ("the page", ["index.html", "style.css", "page.js"], 177 * KB),
+    ("the player", ["lantern-player.js"], 150 * KB),
+    ("the page", ["index.html", "style.css", "page.js"], 160 * KB),
 ]
 MODULE = ["loaders.js", "loaders.wasm"]
 IMPORT = re.compile(r"^import (?:\{[^}]*\} from )?'\./([\w-]+\.js)';$", re.MULTILINE)
@@ -62,7 +57,7 @@ over = False
 for what, entries, budget in BUDGETS:
     files = fetched(entries)
     total = sum(sent(name) for name in files)
-    print(f"{what}'s first load: {total} bytes gzipped of a budget of {budget} (the goal: {GOAL})")
+    print(f"{what}'s first load: {total} bytes gzipped of a budget of {budget}")
     for name in sorted(files, key=sent, reverse=True):
         print(f"  {name:20} {sent(name):8} {100 * sent(name) / total:5.1f}%")
     if total > budget:

@@ -105,6 +105,9 @@ void AdvanceTo(std::int64_t time) {
 
 namespace {
 
+// The run ends from outside with exit status `status`.
+[[noreturn]] void EndRun(int status) { EndProgram({ProgramEnd::How::kEnded, status, {}}); }
+
 std::int64_t WallNow() {
   using namespace std::chrono;
   return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
@@ -127,7 +130,7 @@ void TakeInput(Display& display) {
   }
   ChecksumKeysEntered();
   int status = 0;
-  if (display.EndRequested(status)) throw EndOfRun{status};
+  if (display.EndRequested(status)) EndRun(status);
 }
 
 // Until the run reaches showFrom it is made unseen: no display, no
@@ -145,7 +148,7 @@ void ShowRefresh() {
   ++machine.refreshes;
   KeepPoint();
   if (RunIsUnseen()) {
-    if (clock.endRequest != 0) throw EndOfRun{clock.endRequest};
+    if (clock.endRequest != 0) EndRun(clock.endRequest);
     return;
   }
   Display* display = session.display;
@@ -154,13 +157,13 @@ void ShowRefresh() {
     display->Show(machine);
   }
   for (Observer* observer : session.observers) observer->Refresh(machine);
-  if (clock.endRequest != 0) throw EndOfRun{clock.endRequest};
+  if (clock.endRequest != 0) EndRun(clock.endRequest);
   if (display != nullptr) {
     TakeInput(*display);
     // Paused, the machine and its time stand still until a key or a seek comes.
     while (clock.paused && !clock.seekTo) {
       display->Idle(machine);
-      if (clock.endRequest != 0) throw EndOfRun{clock.endRequest};
+      if (clock.endRequest != 0) EndRun(clock.endRequest);
       TakeInput(*display);
     }
   }
@@ -190,7 +193,7 @@ void PassEvents() {
   while (clock.nextEvent <= now) {
     const std::int64_t at = clock.nextEvent;
     machine.time = at;
-    if (at >= RunEnd()) throw EndOfRun{124};
+    if (at >= RunEnd()) EndRun(124);
     // A keystroke typed during a refresh period enters the buffer just after
     // the refresh; one scripted for the same instant enters with it, so
     // that a run's keys replay exactly from their logged times.

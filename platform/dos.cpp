@@ -17,6 +17,7 @@
 #include "platform/checksum.h"
 #include "platform/clock.h"
 #include "platform/pc.h"
+#include "platform/rewind.h"
 #include "platform/session.h"
 
 namespace pc {
@@ -106,7 +107,7 @@ std::uint16_t DosErrorOf(int error) {
 }
 
 [[noreturn]] void RaiseRunError(std::uint16_t code, RunTimeUnit unit) {
-  throw RunTimeError{code, unit};
+  EndProgram({ProgramEnd::How::kRunError, code, {code, unit}});
 }
 
 std::string RunErrorReport(const RunTimeError& error) {
@@ -172,19 +173,40 @@ std::uint16_t FindFirst(std::string_view name) {
   return ResolveDosName(name) ? kDosOk : kDosNoMoreFiles;
 }
 
-FileHandle OpenFile(std::string_view name) {
-  Charge(Service::kDosCall);
+namespace {
+
+// The host file DOS opens for `name`, read only, or -1 with the DOS error
+// in `error`. Non-blocking, so that a file swapped for a FIFO after the
+// search cannot hang the open; then only a regular file is accepted.
+int OpenHostFile(std::string_view name, std::uint16_t& error) {
   const std::optional<std::string> path = ResolveDosName(name);
-  if (!path) RaiseRunError(kDosFileNotFound, RunTimeUnit::kFiles);
-  // Non-blocking, so that a file swapped for a FIFO after the search cannot
-  // hang the open; then only a regular file is accepted.
+  if (!path) {
+    error = kDosFileNotFound;
+    return -1;
+  }
   const int descriptor = open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) RaiseRunError(DosErrorOf(errno), RunTimeUnit::kFiles);
+  if (descriptor < 0) {
+    error = DosErrorOf(errno);
+    return -1;
+  }
   struct stat info {};
   if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(descriptor);
-    RaiseRunError(kDosFileNotFound, RunTimeUnit::kFiles);
+    error = kDosFileNotFound;
+    return -1;
   }
+  return descriptor;
+}
+
+}  // namespace
+
+FileHandle OpenFile(std::string_view name) {
+  Charge(Service::kDosCall);
+  // The error is raised out here, where no frame holds the path: the end
+  // of the program unwinds nothing.
+  std::uint16_t error = kDosOk;
+  const int descriptor = OpenHostFile(name, error);
+  if (descriptor < 0) RaiseRunError(error, RunTimeUnit::kFiles);
   openFiles.push_back(descriptor);
   if (!dos.dataChecksum) dos.dataChecksum = 0;  // the CRC-32 of nothing read yet
   return static_cast<FileHandle>(openFiles.size() - 1);
@@ -230,6 +252,6 @@ std::uint8_t* GetMem(std::uint16_t size) {
   return block;
 }
 
-[[noreturn]] void Halt(std::uint8_t code) { throw ProgramExit{code}; }
+[[noreturn]] void Halt(std::uint8_t code) { EndProgram({ProgramEnd::How::kHalted, code, {}}); }
 
 }  // namespace pc

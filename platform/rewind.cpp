@@ -171,26 +171,35 @@ void AcceptSeek() {
   session.sought = true;
 }
 
-// The program's entry on its stack; the end of the program, by itself or
-// from outside, lets the host go on for good (a seek puts back a point).
+// The program's entry on its stack; its end, by itself or from outside
+// (EndProgram), lets the host go on for good (a seek puts back a point).
 void ProgramMain() {
-  try {
-    runEntry();
-    programEnd = {ProgramEnd::How::kReturned, 0, {}};
-  } catch (const ProgramExit& exit) {
-    programEnd = {ProgramEnd::How::kHalted, exit.status, {}};
-  } catch (const RunTimeError& error) {
-    programEnd = {ProgramEnd::How::kRunError, error.code, error};
-  } catch (const EndOfRun& end) {
-    programEnd = {ProgramEnd::How::kEnded, end.status, {}};
-  }
-  for (;;) {
-    leaving = Leave::kEnd;
-    SwitchToHost();
-  }
+  runEntry();
+  EndProgram({ProgramEnd::How::kReturned, 0, {}});
 }
 
 }  // namespace
+
+void EndProgram(const ProgramEnd& end) {
+  if (playing) {
+    programEnd = end;
+    for (;;) {
+      leaving = Leave::kEnd;
+      SwitchToHost();
+    }
+  }
+  switch (end.how) {
+    case ProgramEnd::How::kHalted:
+      throw ProgramExit{end.status};
+    case ProgramEnd::How::kRunError:
+      throw end.error;
+    case ProgramEnd::How::kEnded:
+      throw EndOfRun{end.status};
+    case ProgramEnd::How::kReturned:
+      break;
+  }
+  std::abort();  // an entry that returns runs on its own stack
+}
 
 void BeginRun(void (*entry)()) {
   runEntry = entry;

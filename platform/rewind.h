@@ -43,6 +43,15 @@ void BeginRun(void (*entry)());
 // makes the run go on from the instant sought when PlayRun is called again.
 ProgramEnd PlayRun();
 
+// The program's run ends here: Halt, a run-time error, or the run ended
+// from outside (a time-out, a signal, the person). In a run the host goes
+// on for good and the program's stack is left as it stands, unwound by
+// nothing (so no frame of it holds a heap object at a service that may
+// end the run, as none does at a refresh). Outside a run (a test calling
+// a program's code directly) the end is thrown instead: ProgramExit,
+// RunTimeError or EndOfRun.
+[[noreturn]] void EndProgram(const ProgramEnd& end);
+
 // True when a seek has been asked and not made yet.
 bool SeekAsked();
 

@@ -566,6 +566,8 @@ TEST_F(RecordTest, ReplaySaysWhereItDiffers) {
        "memorial: cannot replay 'broken.gif': "},
       {"beside --seed", MEMORIAL_PROGRAM, "m.gif", " --seed=1", 2,
        "memorial: --replay plays the run's own seed, keys and speed: --seed cannot be given"},
+      {"beside --speed", MEMORIAL_PROGRAM, "m.gif", " --speed=50", 2,
+       "memorial: --replay plays the run's own seed, keys and speed: --speed cannot be given"},
   };
   for (const auto& c : cases) {
     const testsupport::Result run = testsupport::Run(

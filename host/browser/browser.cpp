@@ -236,7 +236,6 @@ class BrowserDisplay final : public pc::Display {
   }
 
   bool Visible() const override { return true; }
-  bool NamesRun() const override { return true; }
 
  private:
   // Draws the machine's picture unless the canvas already shows it: a text

@@ -339,10 +339,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FolderCase{"seek_back_to_the_start", {{20, kStart}}, {"--keys=30"}, {"--keys=30"}},
         FolderCase{"started_later", {}, {"--keys=30", "--start-at=10"}, {"--keys=30"}, 10},
-        FolderCase{"key_typed_after_a_seek_back",
-                   {{20, kStart}, {10, kSpace}},
-                   {"--keys=30"},
-                   {"--keys=" + host::SecondsText(pc::FirstRetraceFrom(Ns(10)))}}),
+        // The snapshot of the refresh the key is typed at belongs to both runs.
+        FolderCase{
+            "key_typed_after_a_seek_back",
+            {{20, kStart}, {10, kSpace}},
+            {"--keys=30", "--snapshot-at=10"},
+            {"--keys=" + host::SecondsText(pc::FirstRetraceFrom(Ns(10))), "--snapshot-at=10"}}),
     [](const testing::TestParamInfo<FolderCase>& param) { return std::string(param.param.name); });
 
 // A seek while recording does nothing but say why: the recording shows one

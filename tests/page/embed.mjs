@@ -55,14 +55,15 @@ const postersCase = {
   async run(browser, url, native, { pageDir }) {
     const folder = path.join(native.workDir, 'posters');
     const posters = [
-      { id: 'one', program: 'memorial', options: { seed: 5, keys: '12' }, at: 3e9 },
-      // landscape flies until a key: the native run ends past the instant.
-      { id: 'two', program: 'landscape', options: { seed: 3 }, native: { seed: 3, timeout: '11' }, at: 10e9 },
+      { id: 'one', program: 'memorial', options: { seed: 5, keys: '12' }, at: 3e9, mkland: [] },
+      // landscape flies until a key: the native run ends past the instant;
+      // its address names the map's seed.
+      { id: 'two', program: 'landscape', options: { seed: 3 }, native: { seed: 3, timeout: '11' }, at: 10e9,
+        mkland: ['--seed=7'] },
     ];
-    const map = await native.mkland([]);
-    const expected = await Promise.all(posters.map((poster) => native.program({
+    const expected = await Promise.all(posters.map(async (poster) => native.program({
       program: poster.program, options: poster.options, native: poster.native, at: [refreshFrom(poster.at)],
-    }, path.join(folder, poster.id), map)));
+    }, path.join(folder, poster.id), await native.mkland(poster.mkland))));
     const firstLoad = playerFirstLoad(pageDir);
     return withPage(browser, kLaptop, null, async (page, problems) => {
       const fetched = [];

@@ -231,7 +231,7 @@ const kControlKeys = [
 const addressKeys = (page) => new URL(page.url()).searchParams.get('keys');
 
 const keyboardCase = {
-  name: 'the keyboard table: a key on any control never reaches the program, after the end too',
+  name: 'the keyboard table: a key on any control never reaches the program, after the end too; the program\'s keys never act in the browser',
   run: (browser, url) => withPage(browser, kLaptop, `${url}?program=memorial&seed=5`, async (page, problems) => {
     await waitForRefresh(page, 30);
     for (const { control, keys } of kControlKeys) {
@@ -257,6 +257,17 @@ const keyboardCase = {
     // A key typed after the seek would have made a new run, said so.
     const said = await noticeNow(page);
     if (/new run/.test(said)) problems.push(`50 arrows after Home on the timeline made a new run: "${said}"`);
+    // The program's keys on the picture do nothing in the browser (Space
+    // would scroll the page, Backspace go back).
+    await page.evaluate(() => {
+      window.keptFromBrowser = [];
+      window.addEventListener('keydown', (event) => window.keptFromBrowser.push([event.key, event.defaultPrevented]));
+    });
+    await page.focus('#canvas');
+    for (const key of ['Space', 'Backspace', 'ArrowDown', 'a']) await page.keyboard.press(key);
+    const kept = await page.evaluate(() => window.keptFromBrowser);
+    const acted = kept.filter(([, prevented]) => !prevented).map(([key]) => key);
+    if (kept.length !== 4 || acted.length > 0) problems.push(`keys on the picture that act in the browser: ${JSON.stringify(kept)}`);
   }),
 };
 

@@ -369,7 +369,8 @@ int RunProgram(const std::vector<std::string>& args, const ProgramInfo& info, En
     if (observer != nullptr) pc::session.observers.push_back(observer);
   }
   pc::session.observers.insert(pc::session.observers.end(), observers.begin(), observers.end());
-  pc::session.checksumsAtKeys = outputs.recorder || replayWatch || display->NamesRun();
+  // The page plays every run as a replay: it too names the run with them.
+  pc::session.checksumsAtKeys = outputs.recorder || replayWatch;
   // A recording shows one run of the PC, its time going forward, and
   // carries the address that makes it again: a seek would break both.
   if (outputs.recorder) pc::session.seekRefusal = "no seeking while recording";

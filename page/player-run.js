@@ -164,7 +164,7 @@ export class Run {
         this.screen.draw(module.HEAPU8.subarray(pointer, pointer + width * height * 4), width, height);
       },
       text: (lines) => this.hooks.text(lines),
-      refreshed: (refresh, time, busyMs, speed, keys, speeds, seeks) => {
+      refreshed: (refresh, time, busyMs, speed, keys, speeds, seeks, paused) => {
         this.refreshes = refresh;
         this.time = time;
         this.furthest = Math.max(this.furthest, time);
@@ -190,7 +190,9 @@ export class Run {
           this.eventsChanged(module);
         }
         if (this.shared && time >= this.shared.last) this.sharedRunReached();
-        this.machineIs(false, speed);
+        // A seek made while paused shows its instant paused; a Pause not yet
+        // taken still stands.
+        this.machineIs(paused !== 0 || this.inputs.includes('Pause'), speed);
         this.hooks.refreshed(this);
       },
       held: (status, time) => this.programEnded(status, time),

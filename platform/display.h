@@ -84,10 +84,6 @@ class Display {
   // so: "a new run from 12.4 s".
   virtual void RunBranched(std::int64_t at);
 
-  // True when the display names the run so far as it goes (the page's
-  // address), which needs the machine's checksum at every key.
-  virtual bool NamesRun() const { return false; }
-
   // True when the display has already left the final text screen where
   // the person sees it (so the platform need not write it out again).
   virtual bool ShowsFinalText() const { return false; }

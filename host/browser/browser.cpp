@@ -55,12 +55,16 @@ EM_JS(void, PageText, (const char* text), { Module['web']['text'](UTF8ToString(t
 
 // Refresh `refresh` at emulated time `time` (ns) is on the canvas; the
 // program worked `busyMs` for it, the machine runs at `speedPercent`, `keys`
-// of the run's keys and `speeds` of its speed changes have happened, and
-// the process has taken `seeks` seeks.
+// of the run's keys and `speeds` of its speed changes have happened, the
+// process has taken `seeks` seeks, and `paused` when the machine stands (a
+// seek made while paused shows its instant paused).
 EM_JS(void, PageRefreshed,
       (double refresh, double time, double busyMs, int speedPercent, int keys, int speeds,
-       int seeks),
-      { Module['web']['refreshed'](refresh, time, busyMs, speedPercent, keys, speeds, seeks); });
+       int seeks, int paused),
+      {
+        Module['web']['refreshed'](refresh, time, busyMs, speedPercent, keys, speeds, seeks,
+                                   paused);
+      });
 
 // The run has ended at emulated time `time` (ns), which a program waiting
 // for a key may reach with no refresh shown since: its events are final,
@@ -165,7 +169,8 @@ class BrowserDisplay final : public pc::Display {
     PageRefreshed(static_cast<double>(machine.refreshes), static_cast<double>(machine.time),
                   emscripten_get_now() - resumedAt_, pc::clock.speedPercent,
                   static_cast<int>(pc::session.keysEntered),
-                  static_cast<int>(pc::session.speedsMade), static_cast<int>(pc::clock.seeks));
+                  static_cast<int>(pc::session.speedsMade), static_cast<int>(pc::clock.seeks),
+                  pc::clock.paused ? 1 : 0);
     HoldToPageClock(machine.refreshes, machine.time);
   }
 
@@ -236,7 +241,6 @@ class BrowserDisplay final : public pc::Display {
   }
 
   bool Visible() const override { return true; }
-  bool NamesRun() const override { return true; }
 
  private:
   // Draws the machine's picture unless the canvas already shows it: a text

@@ -339,10 +339,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FolderCase{"seek_back_to_the_start", {{20, kStart}}, {"--keys=30"}, {"--keys=30"}},
         FolderCase{"started_later", {}, {"--keys=30", "--start-at=10"}, {"--keys=30"}, 10},
-        FolderCase{"key_typed_after_a_seek_back",
-                   {{20, kStart}, {10, kSpace}},
-                   {"--keys=30"},
-                   {"--keys=" + host::SecondsText(pc::FirstRetraceFrom(Ns(10)))}}),
+        // The snapshot of the refresh the key is typed at belongs to both runs.
+        FolderCase{
+            "key_typed_after_a_seek_back",
+            {{20, kStart}, {10, kSpace}},
+            {"--keys=30", "--snapshot-at=10"},
+            {"--keys=" + host::SecondsText(pc::FirstRetraceFrom(Ns(10))), "--snapshot-at=10"}}),
     [](const testing::TestParamInfo<FolderCase>& param) { return std::string(param.param.name); });
 
 // A seek while recording does nothing but say why: the recording shows one
@@ -356,15 +358,17 @@ TEST_F(SeekTest, RefusedWhileRecording) {
 }
 
 // A run that checks its keys (a replay, as the page's runs do) keeps
-// checking them after a seek: the key typed after it is named with the
-// machine's checksum there, the one the same run made straight gives.
+// checking them after a seek: the key typed after it, which replaces the
+// replayed key beyond it, is named with the machine's checksum there, the
+// one the same run made straight gives, not the replaced key's.
 TEST_F(SeekTest, KeysAreCheckedAfterASeek) {
   Script sought({{3, 0, 1}, {2, kSpace}}, INT64_MAX);
-  EXPECT_EQ(host::RunProgram({"--display=none", "--replay=?program=memorial&seed=3"}, kMemorial,
-                             memorial::MemorialMain, {&sought}),
+  EXPECT_EQ(host::RunProgram({"--display=none", "--replay=?program=memorial&seed=3&keys=2.5"},
+                             kMemorial, memorial::MemorialMain, {&sought}),
             0);
   ASSERT_TRUE(sought.wentBack);
   ASSERT_EQ(sought.soFar.keys.size(), 1u);
+  ASSERT_LT(sought.soFar.keys[0], Ns(2.5)) << "the replayed key was not replaced";
   ASSERT_TRUE(sought.soFar.check) << "no checksum at the key typed after the seek";
   Script straight({}, INT64_MAX);
   const std::string keys = host::SecondsText(sought.soFar.keys[0]);

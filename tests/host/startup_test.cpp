@@ -83,22 +83,28 @@ TEST_F(Startup, DisplayAskedForByNameThatCannotBeHadIsStatus2) {
   }
 }
 
-// A folder under one that cannot be searched, for a user other than root
-// (root searches every folder): run as nobody when the test runs as root.
-TEST_F(Startup, SnapshotFolderUnderOneThatCannotBeSearchedIsStatus2) {
+// A folder that can be read but not written, and one under a folder that
+// cannot be searched, for a user other than root (root writes and searches
+// every folder): run as nobody when the test runs as root.
+TEST_F(Startup, SnapshotFolderThatCannotBeWrittenIsStatus2) {
   fs::permissions(dir_.path(),
                   fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::create_directory(dir_.path() / "locked");
   fs::permissions(dir_.path() / "locked", fs::perms::none);
+  fs::create_directory(dir_.path() / "readonly");
+  fs::permissions(dir_.path() / "readonly", fs::perms::all & ~fs::perms::owner_write &
+                                                ~fs::perms::group_write & ~fs::perms::others_write);
   const bool root = geteuid() == 0;
   if (root && !testsupport::HaveProgram("setpriv")) GTEST_SKIP() << "no setpriv to run as nobody";
   const std::string as = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  const Result run = testsupport::Run(
-      as + PROBE_PROGRAM " --display=none --snapshot-dir=locked/sub write", dir_.path());
+  for (const std::string folder : {"locked/sub", "readonly"}) {
+    const Result run = testsupport::Run(
+        as + PROBE_PROGRAM " --display=none --snapshot-dir=" + folder + " write", dir_.path());
+    EXPECT_EQ(run.status, 2) << folder << ": " << run.err;
+    EXPECT_EQ(run.out, "") << folder;
+    EXPECT_EQ(run.err, "probe: cannot write snapshots into '" + folder + "': Permission denied\n");
+  }
   fs::permissions(dir_.path() / "locked", fs::perms::owner_all);
-  EXPECT_EQ(run.status, 2) << run.err;
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "probe: cannot write snapshots into 'locked/sub': Permission denied\n");
 }
 
 // What the start-up writes to standard output itself: a failed write is a

@@ -55,14 +55,15 @@ const postersCase = {
   async run(browser, url, native, { pageDir }) {
     const folder = path.join(native.workDir, 'posters');
     const posters = [
-      { id: 'one', program: 'memorial', options: { seed: 5, keys: '12' }, at: 3e9 },
-      // landscape flies until a key: the native run ends past the instant.
-      { id: 'two', program: 'landscape', options: { seed: 3 }, native: { seed: 3, timeout: '11' }, at: 10e9 },
+      { id: 'one', program: 'memorial', options: { seed: 5, keys: '12' }, at: 3e9, mkland: [] },
+      // landscape flies until a key: the native run ends past the instant;
+      // its address names the map's seed.
+      { id: 'two', program: 'landscape', options: { seed: 3 }, native: { seed: 3, timeout: '11' }, at: 10e9,
+        mkland: ['--seed=7'] },
     ];
-    const map = await native.mkland([]);
-    const expected = await Promise.all(posters.map((poster) => native.program({
+    const expected = await Promise.all(posters.map(async (poster) => native.program({
       program: poster.program, options: poster.options, native: poster.native, at: [refreshFrom(poster.at)],
-    }, path.join(folder, poster.id), map)));
+    }, path.join(folder, poster.id), await native.mkland(poster.mkland))));
     const firstLoad = playerFirstLoad(pageDir);
     return withPage(browser, kLaptop, null, async (page, problems) => {
       const fetched = [];
@@ -230,7 +231,7 @@ const kControlKeys = [
 const addressKeys = (page) => new URL(page.url()).searchParams.get('keys');
 
 const keyboardCase = {
-  name: 'the keyboard table: a key on any control never reaches the program, after the end too',
+  name: 'the keyboard table: a key on any control never reaches the program, after the end too; the program\'s keys never act in the browser',
   run: (browser, url) => withPage(browser, kLaptop, `${url}?program=memorial&seed=5`, async (page, problems) => {
     await waitForRefresh(page, 30);
     for (const { control, keys } of kControlKeys) {
@@ -256,6 +257,17 @@ const keyboardCase = {
     // A key typed after the seek would have made a new run, said so.
     const said = await noticeNow(page);
     if (/new run/.test(said)) problems.push(`50 arrows after Home on the timeline made a new run: "${said}"`);
+    // The program's keys on the picture do nothing in the browser (Space
+    // would scroll the page, Backspace go back).
+    await page.evaluate(() => {
+      window.keptFromBrowser = [];
+      window.addEventListener('keydown', (event) => window.keptFromBrowser.push([event.key, event.defaultPrevented]));
+    });
+    await page.focus('#canvas');
+    for (const key of ['Space', 'Backspace', 'ArrowDown', 'a']) await page.keyboard.press(key);
+    const kept = await page.evaluate(() => window.keptFromBrowser);
+    const acted = kept.filter(([, prevented]) => !prevented).map(([key]) => key);
+    if (kept.length !== 4 || acted.length > 0) problems.push(`keys on the picture that act in the browser: ${JSON.stringify(kept)}`);
   }),
 };
 

@@ -83,6 +83,24 @@ async function crisp(page) {
   if (!covers(factor) || (factor > 1 && covers(factor - 1))) {
     return [`factor ${factor} for a box of ${box.width.toFixed(1)}x${box.height.toFixed(1)} device pixels`];
   }
+  // Every canvas pixel is the picture's pixel it enlarges: nothing smoothed.
+  const { count, first } = await page.evaluate((f) => {
+    const canvas = $p('canvas');
+    const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const { width, data } = window.pageRun.screen.capture();
+    let differing = 0;
+    let at = null;
+    for (let y = 0; y < canvas.height; ++y) {
+      for (let x = 0; x < canvas.width; ++x) {
+        const i = (y * canvas.width + x) * 4;
+        const j = (Math.floor(y / f) * width + Math.floor(x / f)) * 4;
+        if (shown[i] === data[j] && shown[i + 1] === data[j + 1] && shown[i + 2] === data[j + 2]) continue;
+        if (differing++ === 0) at = `(${x}, ${y})`;
+      }
+    }
+    return { count: differing, first: at };
+  }, factor);
+  if (count > 0) return [`${count} canvas pixels are not the picture's enlarged by ${factor}, the first at ${first}`];
   return [];
 }
 

@@ -278,9 +278,11 @@ const backAheadCase = {
       await page.focus('#canvas');
       await step('Ctrl+Left', back, -1);
       if (seconds(addressParam(page, 'keys')) !== typed) found.push(`after Back the address says keys=${addressParam(page, 'keys')}, not the key at ${typed / 1e9} s`);
+      // The address before the click: the key may be taken before the click resolves.
+      const replaced = addressParam(page, 'keys');
       await clickControl(page, '#key');
       await page.waitForFunction((old) => new URL(location.href).searchParams.get('keys') !== old,
-        addressParam(page, 'keys'), kShortWait);
+        replaced, kShortWait);
       const retyped = seconds(addressParam(page, 'keys'));
       if (retyped >= typed) found.push(`the key typed after Back lies at ${retyped / 1e9} s, not before the one it replaces`);
       const said = await noticeNow(page);

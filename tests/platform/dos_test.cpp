@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -178,6 +179,37 @@ TEST(DosHeap, RunningOutOfMemoryIsRunTimeError203) {
     EXPECT_EQ(pc::RunErrorReport(error), "Runtime error 203 at 0003:0000.");
   }
   pc::CloseFiles();
+}
+
+// Blocks of any size start on a paragraph and never overlap the next one,
+// and each comes cleared.
+TEST(DosHeap, BlocksStartOnParagraphsAndDoNotOverlap) {
+  pc::testing::ResetMachine();
+  const std::uint16_t sizes[] = {1, 15, 16, 17, 33, 64000, 2};
+  std::uintptr_t end = 0;
+  for (const std::uint16_t size : sizes) {
+    std::uint8_t* block = pc::GetMem(size);
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    EXPECT_EQ(start % 16, 0u) << "a block of " << size << " bytes";
+    EXPECT_GE(start, end) << "a block of " << size << " bytes overlaps the one before";
+    EXPECT_EQ(std::count(block, block + size, 0), std::ptrdiff_t{size})
+        << "a block of " << size << " bytes";
+    std::fill_n(block, size, std::uint8_t{0xAA});
+    end = start + size;
+  }
+}
+
+// Going back to a point (a seek) gives back the blocks taken since, so that
+// a run sought back again and again never runs out of memory.
+TEST(DosHeap, GoingBackToAPointGivesBackTheBlocksTakenSince) {
+  pc::testing::ResetMachine();
+  pc::GetMem(100);
+  const pc::DosMark mark = pc::MarkDos();
+  std::uint8_t* first = pc::GetMem(64000);
+  for (int seek = 0; seek < 20; ++seek) {
+    pc::ReturnDosTo(mark);
+    EXPECT_EQ(pc::GetMem(64000), first) << "after going back " << seek + 1 << " times";
+  }
 }
 
 TEST(DosRandom, SameSeedSameDrawsEveryDrawInRange) {

@@ -468,9 +468,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Replay>& param) { return std::string(param.param.name); });
 
 // A finished recording is a file of the program's own making, whichever
-// way its format writes it: its mode is what the umask leaves of 0666
-// (0644 under the usual 022), so that other users and a web server can
-// read it.
+// way its format writes it, and so is a snapshot: its mode is what the
+// umask leaves of 0666 (0644 under the usual 022), so that other users and
+// a web server can read it.
 class FinishedRecording : public RecordTest, public testing::WithParamInterface<const char*> {};
 
 std::string Octal(mode_t mode) {
@@ -489,12 +489,15 @@ TEST_P(FinishedRecording, IsReadableAsTheUmaskAllows) {
     const std::string name = std::to_string(mask) + "-" + file;
     const testsupport::Result run =
         testsupport::Run(umask + testsupport::Quote(MEMORIAL_PROGRAM) +
-                             " --display=none --timeout=1 --record-hold=0 --record=" + name,
+                             " --display=none --timeout=1 --record-hold=0 --record=" + name +
+                             " --snapshot-dir=" + name + ".snaps",
                          dir());
     EXPECT_EQ(run.status, 124) << run.err;
-    struct stat made {};
-    ASSERT_EQ(stat((dir() / name).c_str(), &made), 0) << name;
-    EXPECT_EQ(Octal(made.st_mode & 07777), Octal(0666 & ~mask)) << name;
+    for (const std::string& made : {name, name + ".snaps/exit.state"}) {
+      struct stat status {};
+      ASSERT_EQ(stat((dir() / made).c_str(), &status), 0) << made;
+      EXPECT_EQ(Octal(status.st_mode & 07777), Octal(0666 & ~mask)) << made;
+    }
   }
 }
 
@@ -566,6 +569,8 @@ TEST_F(RecordTest, ReplaySaysWhereItDiffers) {
        "memorial: cannot replay 'broken.gif': "},
       {"beside --seed", MEMORIAL_PROGRAM, "m.gif", " --seed=1", 2,
        "memorial: --replay plays the run's own seed, keys and speed: --seed cannot be given"},
+      {"beside --speed", MEMORIAL_PROGRAM, "m.gif", " --speed=50", 2,
+       "memorial: --replay plays the run's own seed, keys and speed: --speed cannot be given"},
   };
   for (const auto& c : cases) {
     const testsupport::Result run = testsupport::Run(

@@ -96,6 +96,8 @@ run_case() {
   esac
   wait_for 'pane | grep -q "^status="' 600 || fail "$name: the run did not end"
   [ "$(alternate)" = 0 ] || fail "$name: still on the alternate screen"
+  [ "$(tmux_ display-message -p -t test '#{wrap_flag}')" = 1 ] || fail "$name: line wrapping left off"
+  [ "$(tmux_ display-message -p -t test '#{cursor_flag}')" = 1 ] || fail "$name: the cursor left hidden"
   pane | grep -q "^status=$status\$" || fail "$name: exit status other than $status"
   settings=$(pane | sed -n '/^status=/,$p')
   echo "$settings" | grep -Eq '(^| )icanon( |$)' || fail "$name: line mode not restored"

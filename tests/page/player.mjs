@@ -317,9 +317,9 @@ const mapCases = [
     about: /hills\.png \(500x150\) is the map/,
   },
   {
-    what: 'a colour PNG picked (400x250) is the map `mkland --from` makes',
-    pick: { name: 'colours.png', mimeType: 'image/png', buffer: colourPicture(400, 250) },
-    about: /colours\.png \(400x250\) is the map/,
+    what: 'a colour PNG picked (400x300: a strip of 256 rows and one of 44) is the map `mkland --from` makes',
+    pick: { name: 'colours.png', mimeType: 'image/png', buffer: colourPicture(400, 300) },
+    about: /colours\.png \(400x300\) is the map/,
   },
   {
     what: 'a 16-bit PGM picked (200x300) is the map `mkland --from` makes',

@@ -87,8 +87,12 @@ class EndBySignal : public testing::TestWithParam<EndCase> {
   // Waits up to `seconds` for the child, reading its terminal; false (the
   // child killed) when it did not end.
   bool Reap(pid_t child, int terminal, double seconds, int& status) {
-    ReadTerminal(terminal, seconds, [&] { return waitpid(child, &status, WNOHANG) == child; });
-    if (WIFEXITED(status) || WIFSIGNALED(status)) return true;
+    bool ended = false;
+    ReadTerminal(terminal, seconds, [&] {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      return ended;
+    });
+    if (ended) return true;
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     return false;

@@ -56,10 +56,11 @@ trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-# step COMMAND...: runs it in a process group of its own and waits, so that
+# step COMMAND...: runs it in a process group of its own (without the lock,
+# which a process it leaves behind would hold) and waits, so that
 # a signal to this script is taken at once and ends the whole group.
 step() {
-  setsid "$@" &
+  setsid "$@" 8>&- &
   child=$!
   wait "$child"
   local status=$?

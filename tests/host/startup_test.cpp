@@ -276,6 +276,22 @@ TEST(StartupInProcess, MessagesQuoteNamesWithControlCharactersEscaped) {
   }
 }
 
+// Where one run's DOS output went is not the next run's: a run on the
+// screen after one whose output went to standard output still writes its
+// closing page there.
+TEST(StartupInProcess, TheConsoleOfOneRunIsNotTheNexts) {
+  const host::Entry writes = [] { pc::WriteLn("the closing page"); };
+  for (const char* console : {"--console=stdout", "--console=screen"}) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = host::RunProgram({"--display=none", console}, {"probe", "test"}, writes);
+    const std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << console;
+    EXPECT_EQ(out, "the closing page\n") << console;
+  }
+}
+
 TEST_F(Startup, ScriptedKeystrokeEndsTheWait) {
   const Result run = Probe("wait --keys=0.5 --timeout=2");
   EXPECT_EQ(run.status, 0);

@@ -144,6 +144,14 @@ const apiCase = {
     await page.waitForTimeout(400);
     const still = await call(page, 'one', 'return { time: player.currentTime, paused: player.paused };');
     expect('paused, the time stands', still.paused && still.time === stood, { stood, ...still });
+    // A seek made while paused shows its instant paused: no play between.
+    from = await eventCount(page);
+    await call(page, 'one', 'player.seek(3);');
+    await waitForEvent(page, 'seeked', from);
+    await page.waitForTimeout(200);
+    const pausedSeek = { events: (await eventsSince(page, from)).map((event) => event.type),
+      paused: await call(page, 'one', 'return player.paused;') };
+    expect('seek(3) while paused', pausedSeek.paused && !pausedSeek.events.includes('play'), pausedSeek);
     from = await eventCount(page);
     await call(page, 'one', 'player.play();');
     await waitForEvent(page, 'play', from);

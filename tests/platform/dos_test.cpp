@@ -95,6 +95,22 @@ TEST_F(DosFiles, ReadOnlyFilesOpenAndShortReadsAreNoError) {
   EXPECT_EQ(pc::BlockRead(file, buffer, 10), 0);
 }
 
+// Going back to a point (a seek) reads on a file open then from where it
+// was, and closes the files opened since.
+TEST_F(DosFiles, GoingBackToAPointReadsOnFromWhereTheFileWas) {
+  Make("LANDSCAP.DTA", "abcdefgh");
+  const pc::FileHandle file = pc::OpenFile("LANDSCAP.DTA");
+  std::uint8_t buffer[3] = {};
+  pc::BlockRead(file, buffer, 2);
+  const pc::DosMark mark = pc::MarkDos();
+  pc::BlockRead(file, buffer, 3);
+  pc::OpenFile("LANDSCAP.DTA");
+  pc::ReturnDosTo(mark);
+  ASSERT_EQ(pc::BlockRead(file, buffer, 3), 3);
+  EXPECT_EQ(std::string(buffer, buffer + 3), "cde");
+  EXPECT_EQ(pc::MarkDos().fileOffsets.size(), 1u) << "the file opened since is still open";
+}
+
 TEST_F(DosFiles, OpeningAMissingFileIsRunTimeError2) {
   try {
     pc::OpenFile("landscap.dta");

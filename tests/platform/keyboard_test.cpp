@@ -7,6 +7,7 @@
 #include "platform/display.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/rewind.h"
 #include "platform/session.h"
 #include "platform/testing.h"
 
@@ -75,6 +76,20 @@ TEST(Keyboard, PauseHoldsTheMachineUntilTheNextKeyWhichItSwallows) {
   EXPECT_EQ(pc::ReadKey(), 0x3062);
   EXPECT_EQ(pc::session.keyLog.size(), 1u);
   pc::SetSpeed(100);
+}
+
+// Keys typed after a seek key in the same refresh go with the run the seek
+// leaves: none of them enters.
+TEST(Keyboard, KeysTypedAfterASeekKeyInOneRefreshDoNotEnter) {
+  pc::testing::ResetMachine();
+  Typist typist({{}, {pc::kSeekBackKey, 0x1E61, 0x3062}});
+  pc::session.display = &typist;
+  pc::Delay(40);
+  pc::session.display = nullptr;
+  EXPECT_TRUE(pc::SeekAsked());
+  EXPECT_FALSE(pc::KeyWaiting());
+  EXPECT_TRUE(pc::session.keyLog.empty()) << pc::session.keyLog.size() << " keys entered";
+  pc::testing::ResetMachine();
 }
 
 // A run that checks its keys takes the machine's checksum once for the

@@ -9,6 +9,7 @@
 #include "platform/pc.h"
 #include "platform/session.h"
 #include "platform/testing.h"
+#include "platform/vga.h"
 #include "tests/support/pictures.h"
 
 namespace {
@@ -59,6 +60,19 @@ TEST(Vga, ColourRegistersKeepSixBits) {
   for (const std::uint8_t value : written) pc::Out(pc::kDacData, value);
   const std::uint8_t kept[] = {63, 0, 63, 63, 1, 0};
   EXPECT_TRUE(std::equal(std::begin(kept), std::end(kept), pc::machine.dac.begin() + 7 * 3));
+}
+
+// A mode switch loads the default colour registers, as the BIOS does: the
+// palette a program set in one mode is gone in the next.
+TEST(Vga, AModeSwitchLoadsTheDefaultColours) {
+  pc::testing::ResetMachine();
+  pc::SetVideoMode(pc::kGraphicsMode);
+  pc::Out(pc::kDacWriteIndex, 1);
+  for (int i = 0; i < 3; ++i) pc::Out(pc::kDacData, 63);
+  pc::SetVideoMode(pc::kTextMode);
+  EXPECT_TRUE(pc::machine.dac == pc::kDefaultDac)
+      << "colour 1 is " << int{pc::machine.dac[3]} << ", " << int{pc::machine.dac[4]} << ", "
+      << int{pc::machine.dac[5]};
 }
 
 // The read-pixel service works on a 16-bit offset: a column or row past the

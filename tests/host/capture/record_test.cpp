@@ -506,6 +506,19 @@ INSTANTIATE_TEST_SUITE_P(Formats, FinishedRecording, testing::Values("gif", "mp4
                            return std::string(format.param);
                          });
 
+// A snapshot written over one of an earlier run keeps the permissions its
+// person gave the file it replaces.
+TEST_F(RecordTest, SnapshotWrittenOverAnotherKeepsItsPermissions) {
+  const std::string run = "umask 022; " + testsupport::Quote(MEMORIAL_PROGRAM) +
+                          " --display=none --timeout=1 --snapshot-dir=snaps";
+  ASSERT_EQ(testsupport::Run(run, dir()).status, 124);
+  fs::permissions(dir() / "snaps" / "exit.state", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(testsupport::Run(run, dir()).status, 124);
+  struct stat made {};
+  ASSERT_EQ(stat((dir() / "snaps" / "exit.state").c_str(), &made), 0);
+  EXPECT_EQ(Octal(made.st_mode & 07777), "0600");
+}
+
 // A replay that differs from the run it names says so once, from where
 // the difference is first known, and plays on; one that names no run of
 // this program is status 2 with one line.

@@ -1,4 +1,6 @@
 // The VGA's memory as a refresh shows it.
+#include "platform/vga.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "platform/pc.h"
 #include "platform/session.h"
 #include "platform/testing.h"
-#include "platform/vga.h"
 #include "tests/support/pictures.h"
 
 namespace {

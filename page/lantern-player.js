@@ -125,22 +125,17 @@ export class LanternPlayer extends HTMLElement {
 
   // ---- the run ----
 
-  // The query of the run attribute (which may be a whole address).
-  query() {
-    const address = this.getAttribute('run') ?? '';
-    return address.includes('?') ? address.slice(address.indexOf('?')) : address;
-  }
-
   shownRun() { return this.current ?? this.finished ?? this.posterRun; }
   isPlaying() { return Boolean(this.current && this.current.running && !this.current.paused); }
 
   // The run the address names, as the module reads it, ready to start:
   // null (and said) when it names none that this player has.
   setup() {
-    const query = this.query();
+    // The run attribute as it is (a query or a whole address): the module reads either.
+    const address = this.getAttribute('run') ?? '';
     // A player given no run yet (the page's, before a program is chosen) waits for one.
-    if (query === '') return null;
-    const named = this.loaded.runOf(query);
+    if (address === '') return null;
+    const named = this.loaded.runOf(address);
     if (named.problem) {
       this.tell(`This address names no run here: ${named.problem}.`);
       return null;
@@ -149,7 +144,7 @@ export class LanternPlayer extends HTMLElement {
       this.tell(`There is no program "${named.program}" here: memorial or landscape.`);
       return null;
     }
-    const setup = { program: named.program, args: words(named.args), query, shared: named, snapshotAt: this.snapshotAt };
+    const setup = { program: named.program, args: words(named.args), address, shared: named, snapshotAt: this.snapshotAt };
     if (named.program === 'landscape') {
       const seed = this.pageMap ? this.pageMap.seed : named.mapseed ?? kDefaultMapSeed;
       setup.map = this.pageMap ? this.pageMap.bytes : this.loaded.maker.fromSeed(seed);

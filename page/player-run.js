@@ -20,8 +20,8 @@ function toBase64(bytes) {
 }
 
 export class Run {
-  // `setup`: {program, args, query, map, mapSeed, shared, startAt, poster,
-  // snapshotAt}; `query` the address the run replays (--replay); `shared`
+  // `setup`: {program, args, address, map, mapSeed, shared, startAt, poster,
+  // snapshotAt}; `address` the address the run replays (--replay); `shared`
   // what the address names while the run replays its events; `startAt`
   // the instant it is shown from (ns; made unseen up to there); `poster`:
   // the run only shows its picture at startAt and ends. `hooks` the
@@ -75,7 +75,7 @@ export class Run {
   // `startAt` when it is given.
   hostOptions(setup) {
     const at = setup.startAt === undefined ? [] : [`--start-at=${this.loaded.secondsText(setup.startAt)}`];
-    return [`--replay=${setup.query}`, ...at];
+    return [`--replay=${setup.address}`, ...at];
   }
 
   start(setup) {
@@ -166,8 +166,7 @@ export class Run {
       text: (lines) => this.hooks.text(lines),
       refreshed: (refresh, time, busyMs, speed, keys, speeds, seeks, paused) => {
         this.refreshes = refresh;
-        this.time = time;
-        this.furthest = Math.max(this.furthest, time);
+        this.reached(time);
         if (this.poster) {
           this.stopRequested = true;
           return;
@@ -199,8 +198,7 @@ export class Run {
       // The end's instant, and the events up to it, the last key's among
       // them when no refresh was shown after it.
       finished: (time) => {
-        this.time = time;
-        this.furthest = Math.max(this.furthest, time);
+        this.reached(time);
         if (!this.poster) this.eventsChanged(module);
       },
       paused: (speed) => this.machineIs(true, speed),
@@ -232,13 +230,18 @@ export class Run {
     };
   }
 
+  // The machine stands at emulated time `time` (ns).
+  reached(time) {
+    this.time = time;
+    this.furthest = Math.max(this.furthest, time);
+  }
+
   // The program has ended by itself: the module holds its last screen,
   // and seeks still go about in the run (a poster's run ends there).
   programEnded(status, time) {
     this.snapshots.exit = this.screen.capture();
     this.status = status;
-    this.time = time;
-    this.furthest = Math.max(this.furthest, time);
+    this.reached(time);
     if (this.poster) {
       this.stopRequested = true;
       return;
